@@ -1,0 +1,17 @@
+#include "Application.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(tivor::windowing::AppTitle());
+    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tivor/tivor.ico")));
+
+    tivor::mainwindow::frmMain window;
+    if (!window.Load(tivor::windowing::AppFile(QStringLiteral("Tivor.mdb")))) return 1;
+    window.show();
+    return QApplication::exec();
+}

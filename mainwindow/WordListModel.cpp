@@ -1,0 +1,52 @@
+#include "WordListModel.h"
+
+namespace tivor::mainwindow {
+
+WordListModel::WordListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void WordListModel::setListing(store::Listing listing) {
+    beginResetModel();
+    listing_ = std::move(listing);
+    endResetModel();
+}
+
+int WordListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(listing_.size());
+}
+
+int WordListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant WordListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    switch (index.column()) {
+        case NumberColumn: return QString::number(index.row() + 1);
+        case WordColumn: return QString::fromUtf8(listing_.wordAt(row));
+        case MeaningColumn: {
+            QString meaning;
+            meaningAt(index.row(), &meaning);
+            return meaning;
+        }
+        case IdColumn: return QString::number(listing_.idAt(row));
+        default: return {};
+    }
+}
+
+QVariant WordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case NumberColumn: return QStringLiteral("No.");
+        case WordColumn: return QStringLiteral("Word");
+        default: return QString();
+    }
+}
+
+store::DbError WordListModel::meaningAt(int row, QString* meaning) const {
+    meaning->clear();
+    if (!dictionary_ || row < 0 || static_cast<std::size_t>(row) >= listing_.size()) return {};
+    return dictionary_->Meaning(listing_.idAt(static_cast<std::size_t>(row)), meaning);
+}
+
+}  // namespace tivor::mainwindow

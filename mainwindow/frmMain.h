@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Dictionary.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace tivor::windowing {
+class ReportList;
+}
+namespace tivor::about {
+class frmAbout;
+}
+
+namespace tivor::mainwindow {
+
+class WordListModel;
+
+// The main window: the word list with its search box on the left, the word editor with
+// Add, Save and Delete on the right.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The start-up sequence: caption, dictionary, every word listed. Returns false when
+    // the dictionary cannot be opened; the user has then been told why.
+    bool Load(const QString& dictionaryPath);
+
+    // Refills the list with the words that contain the term; an empty term lists all.
+    void ShowWords(const QString& term);
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void PlaceOnScreen();
+    void ConnectHandlers();
+    void ShowDbError(const store::DbError& error);
+
+    void txtSearch_Change();
+    void lstView_ItemClick(int row);
+    void cmdNew_Click();
+    void cmdSave_Click();
+    void cmdDelete_Click();
+    void mnuExit_Click();
+    void mnuAbout_Click();
+
+    std::unique_ptr<store::Dictionary> gConn;
+    WordListModel* model_ = nullptr;
+    QPointer<about::frmAbout> about_;
+
+    windowing::ReportList* lstView = nullptr;
+    QLineEdit* txtSearch = nullptr;
+    QLineEdit* txtWord = nullptr;
+    QPlainTextEdit* txtMeaning = nullptr;
+    QLineEdit* gintIdItem = nullptr;
+    QToolButton* cmdNew = nullptr;
+    QToolButton* cmdSave = nullptr;
+    QToolButton* cmdDelete = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuAbout = nullptr;
+};
+
+}  // namespace tivor::mainwindow

@@ -1,0 +1,224 @@
+// How the main window looks: every control at its place, in twips, as drawn.
+#include "frmMain.h"
+
+#include "Colours.h"
+#include "Fonts.h"
+#include "ReportList.h"
+#include "Twips.h"
+#include "WordListModel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace tivor::mainwindow {
+
+using windowing::DesignColour;
+using windowing::DesignFont;
+using windowing::Twips;
+using windowing::TwipsRect;
+
+namespace {
+
+constexpr quint32 kButtonFace = 0x8000000F;
+constexpr quint32 kButtonText = 0x80000012;
+constexpr quint32 kInactiveCaptionText = 0x80000013;
+
+template <class Widget>
+Widget* Place(QWidget* parent, const char* name, QRect twipsRect) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(twipsRect);
+    return widget;
+}
+
+// An opaque label shows as a button-face bar; a transparent one lets its parent show.
+QLabel* Label(QWidget* parent, const char* name, QRect rect, const QString& text,
+              bool transparent = false) {
+    auto* label = Place<QLabel>(parent, name, rect);
+    label->setText(text);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    if (!transparent) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, DesignColour(kButtonFace));
+        palette.setColor(QPalette::WindowText, DesignColour(kButtonText));
+        label->setPalette(palette);
+        label->setAutoFillBackground(true);
+    }
+    return label;
+}
+
+void SetTextColour(QWidget* widget, quint32 colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, DesignColour(colour));
+    widget->setPalette(palette);
+}
+
+QLabel* Picture(QWidget* parent, const char* name, QRect rect, const QString& resource) {
+    auto* picture = Place<QLabel>(parent, name, rect);
+    picture->setPixmap(QPixmap(resource));
+    picture->setScaledContents(true);  // stretched to the control
+    return picture;
+}
+
+QFrame* Frame(QWidget* parent, const char* name, QRect rect) {
+    auto* frame = Place<QFrame>(parent, name, rect);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);  // an etched line, no caption
+    frame->setAutoFillBackground(true);
+    return frame;
+}
+
+QToolButton* PictureButton(QWidget* parent, const char* name, QRect rect, const QString& image,
+                           const QString& toolTip, const QString& accessibleName) {
+    auto* button = Place<QToolButton>(parent, name, rect);
+    button->setIcon(QIcon(image));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolTip(toolTip);
+    button->setAccessibleName(accessibleName);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+}  // namespace
+
+void frmMain::CreateControls() {
+    windowing::LoadFonts();
+    const QFont defaultFont = DesignFont(QStringLiteral("MS Sans Serif"), 8.25, false);
+    const QFont editorFont = DesignFont(QStringLiteral("Arial"), 9.75, true);
+    const QFont headingFont = DesignFont(QStringLiteral("Arial"), 9, true);
+    setFont(defaultFont);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(windowing::TwipsSize(10590, 5415));
+    QPalette white = client->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    client->setPalette(white);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    // Created first, so it lies beneath every other control.
+    Picture(client, "Image1", TwipsRect(-120, -120, 10875, 5805),
+            QStringLiteral(":/tivor/background.jpg"));
+
+    auto* Frame2 = Frame(client, "Frame2", TwipsRect(120, 1080, 3855, 3135));
+    QPalette frame2 = Frame2->palette();
+    frame2.setColor(QPalette::Window, DesignColour(kInactiveCaptionText));
+    Frame2->setPalette(frame2);
+
+    lstView = Place<windowing::ReportList>(Frame2, "lstView", TwipsRect(0, 600, 3855, 2535));
+    lstView->setFont(DesignFont(QStringLiteral("Arial"), 12, true));
+    lstView->setToolTip(QStringLiteral("Kata yang terdata"));
+    lstView->setAccessibleName(QStringLiteral("Words"));
+    model_ = new WordListModel(this);
+    lstView->setModel(model_);
+    lstView->setColumnWidths({Twips(640), Twips(3400), 0, 0});
+
+    txtSearch = Place<QLineEdit>(Frame2, "txtSearch", TwipsRect(1200, 120, 2655, 405));
+    txtSearch->setAccessibleName(QStringLiteral("Search"));
+    Label(Frame2, "Label3", TwipsRect(120, 240, 975, 255), QStringLiteral("Search/Cari :"));
+
+    auto* Frame1 = Frame(client, "Frame1", TwipsRect(4440, 1080, 6015, 3135));
+    cmdDelete = PictureButton(Frame1, "cmdDelete", TwipsRect(4680, 360, 615, 615),
+                              QStringLiteral(":/tivor/delete.gif"), QStringLiteral("Hapus"),
+                              QStringLiteral("Delete"));
+    cmdNew = PictureButton(Frame1, "cmdNew", TwipsRect(3480, 360, 615, 615),
+                           QStringLiteral(":/tivor/add.gif"),
+                           QStringLiteral("Penambahan Kata Baru"), QStringLiteral("Add"));
+    gintIdItem = Place<QLineEdit>(Frame1, "gintIdItem", TwipsRect(240, 2880, 615, 285));
+    gintIdItem->setFocusPolicy(Qt::NoFocus);
+    gintIdItem->hide();
+    cmdSave = PictureButton(Frame1, "cmdSave", TwipsRect(4080, 360, 615, 615),
+                            QStringLiteral(":/tivor/save.gif"), QStringLiteral("Simpan"),
+                            QStringLiteral("Save"));
+    txtMeaning = Place<QPlainTextEdit>(Frame1, "txtMeaning", TwipsRect(240, 1440, 5655, 1695));
+    txtMeaning->setFont(editorFont);
+    txtMeaning->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtMeaning->setTabChangesFocus(true);
+    txtMeaning->setAccessibleName(QStringLiteral("Meaning"));
+    txtWord = Place<QLineEdit>(Frame1, "txtWord", TwipsRect(240, 600, 3135, 405));
+    txtWord->setFont(editorFont);
+    txtWord->setAccessibleName(QStringLiteral("Word"));
+    Label(Frame1, "Label9", TwipsRect(4680, 120, 615, 255), QStringLiteral("Delete"));
+    Label(Frame1, "Label6", TwipsRect(4080, 120, 495, 255), QStringLiteral("Save"));
+    Label(Frame1, "Label4", TwipsRect(3480, 120, 615, 255), QStringLiteral("Add"));
+    Label(Frame1, "Label2", TwipsRect(240, 1080, 1215, 255), QStringLiteral("Meaning/Artinya"));
+    Label(Frame1, "Label1", TwipsRect(240, 360, 1095, 255), QStringLiteral("Word/Kata"));
+
+    QLabel* Label7 = Label(client, "Label7", TwipsRect(1800, 5040, 7935, 255),
+                           QStringLiteral("Tivor - made by the Tivor developers, free software "
+                                          "for everyone who keeps a glossary"),
+                           true);
+    Label7->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    SetTextColour(Label7, 0x0080C0FF);
+    Picture(client, "Image2", TwipsRect(120, 4680, 1620, 585), QStringLiteral(":/tivor/logo.jpg"));
+    QLabel* Label10 =
+        Label(client, "Label10", TwipsRect(4800, 360, 735, 375), QStringLiteral("V.1.2"), true);
+    Label10->setFont(DesignFont(QStringLiteral("Arial Black"), 12, true));
+    SetTextColour(Label10, 0x0080FFFF);
+    Label(client, "Label5", TwipsRect(4560, 840, 975, 495), QStringLiteral("Edit Kata"), true)
+        ->setFont(headingFont);
+    Label(client, "Cari", TwipsRect(240, 840, 2175, 495), QStringLiteral("Pencarian Kata"), true)
+        ->setFont(headingFont);
+
+    // Keyboard order; labels, frames and pictures take no focus.
+    setTabOrder(txtWord, txtMeaning);
+    setTabOrder(txtMeaning, cmdSave);
+    setTabOrder(cmdSave, txtSearch);
+    setTabOrder(txtSearch, lstView);
+    setTabOrder(lstView, cmdNew);
+    setTabOrder(cmdNew, cmdDelete);
+    txtWord->setFocus();
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    status->setFixedHeight(Twips(375));
+    auto* panel = new QLabel(status);
+    panel->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    panel->setFixedWidth(Twips(1440));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    status->addWidget(panel);
+    setStatusBar(status);
+
+    // A fixed window with a title bar and close box, but no minimize or maximize box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::CreateMenus() {
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuAbout = mnuHelp->addAction(QStringLiteral("About"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    for (QAction* action : {mnuExit, mnuAbout}) action->setMenuRole(QAction::NoRole);
+}
+
+void frmMain::PlaceOnScreen() {
+    QPoint topLeft(Twips(4635), Twips(5400));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Kept whole on a screen smaller than the one it was drawn for.
+        const QRect area = screen->availableGeometry();
+        const QSize size = sizeHint();
+        topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - size.width())));
+        topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() - size.height())));
+    }
+    move(topLeft);
+}
+
+}  // namespace tivor::mainwindow

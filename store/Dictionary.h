@@ -1,0 +1,63 @@
+#pragma once
+
+#include "DbError.h"
+#include "Listing.h"
+#include "Statement.h"
+
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace tivor::store {
+
+// The one connection to the dictionary file and every statement sent over it.
+//
+// Searches run over an in-memory copy of the words, which is re-read whenever another
+// connection has committed to the file (SQLite's data_version), and patched after our
+// own writes, so each search shows what a fresh query of the file would show.
+class Dictionary {
+public:
+    // Opens an existing dictionary read-write; never creates one. Fails when the file
+    // is missing, is not an SQLite database, or lacks the EngToMalay table's columns.
+    static std::unique_ptr<Dictionary> OpenDictionary(const QString& path, DbError* error);
+    ~Dictionary();
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+
+    // Words containing the term (case and accents ignored), in listing order.
+    DbError Search(const QString& term, Listing* out);
+    // Each write is one committed transaction: when it returns without error the word is
+    // on disk; when it fails the file is as it was.
+    DbError Insert(const QString& word, const QString& meaning, qint64* newId = nullptr);
+    DbError Delete(qint64 id);
+    // The meaning of an entry, trimmed of surrounding spaces; empty when the entry is gone.
+    DbError Meaning(qint64 id, QString* meaning);
+
+private:
+    Dictionary() = default;
+    DbError PrepareAll();
+    DbError ReadVersion(qint64* version);
+    DbError Sync();
+    DbError Reload();
+    // Runs a bound statement in its own transaction; tells whether someone else wrote
+    // to the file since our last read.
+    DbError Write(Statement& statement, bool* changedElsewhere);
+
+    sqlite3* db_ = nullptr;
+    Statement begin_, commit_, rollback_, version_, load_, insert_, delete_, meaning_;
+    std::shared_ptr<const WordIndex> index_;
+    qint64 loadedVersion_ = 0;
+    bool stale_ = true;
+};
+
+// Creates a new dictionary file with the table, its listing index and these entries
+// (word, meaning), in one transaction. Fails when the file already exists.
+struct NewEntry {
+    QByteArray word;
+    QByteArray meaning;
+};
+DbError CreateDictionary(const QString& path, const std::vector<NewEntry>& entries = {});
+
+}  // namespace tivor::store

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace tivor::store {
+
+// The search and sort key of a word: case-folded for every script and with accents
+// removed, so "cafe" finds "Café" and "ÉTÉ" finds "été". Keys are valid UTF-8.
+QByteArray FoldKey(QByteArrayView utf8);
+QByteArray FoldKey(const QString& text);
+
+// Removes leading and trailing U+0020 only; tabs and line breaks stay.
+QByteArrayView TrimSpaces(QByteArrayView utf8);
+QString TrimSpaces(const QString& text);
+
+}  // namespace tivor::store

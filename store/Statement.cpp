@@ -1,0 +1,67 @@
+#include "Statement.h"
+
+#include <sqlite3.h>
+
+namespace tivor::store {
+
+DbError LastError(sqlite3* db) {
+    if (!db) return {SQLITE_NOMEM, QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM))};
+    const int code = sqlite3_errcode(db);
+    return {code == SQLITE_OK ? SQLITE_ERROR : code, QString::fromUtf8(sqlite3_errmsg(db))};
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+DbError Statement::Prepare(sqlite3* db, const char* sql) {
+    db_ = db;
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
+        return LastError(db);
+    return {};
+}
+
+DbError Statement::Bind(int index, QByteArrayView utf8) {
+    // A null pointer would bind NULL; an empty word is empty text.
+    static const char kEmpty[] = "";
+    const char* data = utf8.data() ? utf8.data() : kEmpty;
+    if (sqlite3_bind_text64(stmt_, index, data, static_cast<sqlite3_uint64>(utf8.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+        return LastError(db_);
+    return {};
+}
+
+DbError Statement::Bind(int index, qint64 value) {
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return LastError(db_);
+    return {};
+}
+
+bool Statement::Step(DbError* error) {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) *error = LastError(db_);
+    return false;
+}
+
+DbError Statement::Run() {
+    DbError error;
+    ResetOnExit reset(*this);
+    while (Step(&error)) {
+    }
+    return error;
+}
+
+void Statement::Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+qint64 Statement::Int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+QByteArrayView Statement::Bytes(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!text) return {};
+    return QByteArrayView(text, sqlite3_column_bytes(stmt_, column));
+}
+
+}  // namespace tivor::store

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tivor::store {
+
+DbError LastError(sqlite3* db);
+
+// One prepared statement, reset after each use so it holds no lock between calls.
+class Statement {
+public:
+    Statement() = default;
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    DbError Prepare(sqlite3* db, const char* sql);
+
+    // Binds are 1-based, as in SQLite. Text is bound as UTF-8 with its exact length,
+    // so NUL characters and any other code points are stored as given.
+    DbError Bind(int index, QByteArrayView utf8);
+    DbError Bind(int index, qint64 value);
+
+    // Returns true while a row is available; done() tells the end from an error.
+    bool Step(DbError* error);
+    // Runs a statement that returns no rows.
+    DbError Run();
+    void Reset();
+
+    qint64 Int64(int column) const;
+    QByteArrayView Bytes(int column) const;  // empty for NULL
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Resets a statement when the scope ends, whatever path leaves it.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(Statement& s) : s_(s) {}
+    ~ResetOnExit() { s_.Reset(); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    Statement& s_;
+};
+
+}  // namespace tivor::store

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tivor::store {
+
+// Every word of the dictionary with its Id, in listing order, kept in memory so that a
+// search is one pass over contiguous bytes. Immutable once built: a change makes a new
+// index, so a listing that still refers to the old one stays valid.
+class WordIndex {
+public:
+    struct Entry {
+        qint64 id;
+        QByteArray word;  // as stored, untrimmed
+    };
+
+    // Sorts the entries by folded word, ties by Id.
+    static std::shared_ptr<const WordIndex> Build(std::vector<Entry> entries);
+
+    std::size_t size() const { return ids_.size(); }
+    qint64 idAt(std::size_t row) const { return ids_[row]; }
+    // The word as listed: trimmed of surrounding spaces.
+    QByteArrayView wordAt(std::size_t row) const;
+
+    // Rows whose folded word contains the folded term, ascending. An empty term matches all.
+    std::vector<std::uint32_t> Find(QByteArrayView foldedTerm) const;
+
+    std::shared_ptr<const WordIndex> WithInserted(qint64 id, QByteArrayView word) const;
+    std::shared_ptr<const WordIndex> WithRemoved(qint64 id) const;
+
+private:
+    QByteArrayView keyAt(std::size_t row) const;
+    // The row before which an entry with this key and Id belongs.
+    std::size_t LowerBound(QByteArrayView key, qint64 id) const;
+    void Append(qint64 id, QByteArrayView key, QByteArrayView word);
+    void AppendRows(const WordIndex& from, std::size_t begin, std::size_t end);
+
+    std::vector<qint64> ids_;
+    // keys_ holds every folded word in row order, each followed by a 0xFF byte, which
+    // valid UTF-8 never contains, so no match can run from one word into the next.
+    QByteArray keys_;
+    std::vector<std::uint32_t> keyStart_;  // size()+1 offsets into keys_
+    QByteArray words_;
+    std::vector<std::uint32_t> wordStart_;  // size()+1 offsets into words_
+};
+
+}  // namespace tivor::store

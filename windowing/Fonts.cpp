@@ -1,0 +1,57 @@
+#include "Fonts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace tivor::windowing {
+
+namespace {
+
+// fontconfig does not scan Wine's font folder, so its faces are loaded by hand.
+const char* const kFontFolders[] = {"/usr/share/wine/fonts"};
+const char* const kFontFiles[] = {"ms_sans_serif.ttf", "tahoma.ttf", "tahomabd.ttf"};
+
+QStringList FamiliesFor(const QString& face) {
+    if (face == QLatin1String("Arial"))
+        return {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")};
+    if (face == QLatin1String("Arial Black"))
+        return {QStringLiteral("Arial Black"), QStringLiteral("Liberation Sans"),
+                QStringLiteral("DejaVu Sans")};
+    if (face == QLatin1String("Tahoma"))
+        return {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                QStringLiteral("Liberation Sans")};
+    // MS Sans Serif and anything unknown.
+    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+            QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+}
+
+}  // namespace
+
+void LoadFonts() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    for (const char* folder : kFontFolders) {
+        const QDir dir(QString::fromLatin1(folder));
+        for (const char* file : kFontFiles) {
+            const QString path = dir.filePath(QString::fromLatin1(file));
+            if (QFile::exists(path)) QFontDatabase::addApplicationFont(path);
+        }
+    }
+}
+
+QFont DesignFont(const QString& face, qreal points, bool bold) {
+    QFont font;
+    font.setFamilies(FamiliesFor(face));
+    font.setPointSizeF(points);
+    // Arial Black has no free twin: the heaviest weight of the nearest sans stands in.
+    font.setWeight(face == QLatin1String("Arial Black") ? QFont::Black
+                   : bold                               ? QFont::Bold
+                                                        : QFont::Normal);
+    return font;
+}
+
+}  // namespace tivor::windowing

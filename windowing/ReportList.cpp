@@ -1,0 +1,92 @@
+#include "ReportList.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+namespace tivor::windowing {
+
+namespace {
+
+// Draws a cell as plain text on the selection colour where selected: a few times cheaper
+// than the style's full item drawing, which matters when every keystroke repaints the list.
+class PlainDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        painter->setPen(option.palette.color(
+            group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(option.font);
+        const QRect text = option.rect.adjusted(3, 0, -3, 0);
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        // A word may hold line breaks or tabs; the list shows it on one line.
+        QString line = shown;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\t'), QLatin1Char(' '));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          option.fontMetrics.elidedText(line, Qt::ElideRight, text.width()));
+    }
+};
+
+}  // namespace
+
+ReportList::ReportList(QWidget* parent) : QTableView(parent) {
+    setItemDelegate(new PlainDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setSortingEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    fitRowHeight();
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { emit itemClick(index.row()); });
+}
+
+void ReportList::setColumnWidths(std::initializer_list<int> widths) {
+    int column = 0;
+    for (int width : widths) {
+        setColumnHidden(column, width == 0);
+        if (width > 0) setColumnWidth(column, width);
+        ++column;
+    }
+}
+
+void ReportList::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) fitRowHeight();
+    QTableView::changeEvent(event);
+}
+
+bool ReportList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), this);
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void ReportList::fitRowHeight() {
+    const int height = fontMetrics().height() + 2;
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+}  // namespace tivor::windowing

@@ -1,0 +1,118 @@
+#include "Fixture.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace tivor::test {
+
+DictionaryFile::DictionaryFile(const std::vector<Word>& words) {
+    path_ = QDir(dir_.path()).filePath(QStringLiteral("Tivor.mdb"));
+    std::vector<store::NewEntry> entries;
+    for (const Word& w : words) entries.push_back({w.word.toUtf8(), w.meaning.toUtf8()});
+    const store::DbError e = store::CreateDictionary(path_, entries);
+    if (e) qFatal("fixture: %s", qPrintable(e.text()));
+}
+
+OtherConnection::OtherConnection(const QString& path) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        qFatal("other connection: %s", sqlite3_errmsg(db_));
+    sqlite3_busy_timeout(db_, 5000);
+}
+
+OtherConnection::~OtherConnection() { sqlite3_close_v2(db_); }
+
+void OtherConnection::exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QByteArray copy(message);
+        sqlite3_free(message);
+        qFatal("other connection: %s", copy.constData());
+    }
+}
+
+qint64 OtherConnection::insert(const QString& word, const QString& meaning) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_, "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?, ?)", -1,
+                       &stmt, nullptr);
+    const QByteArray w = word.toUtf8();
+    const QByteArray m = meaning.toUtf8();
+    sqlite3_bind_text(stmt, 1, w.constData(), w.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, m.constData(), m.size(), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) != SQLITE_DONE) qFatal("other insert: %s", sqlite3_errmsg(db_));
+    sqlite3_finalize(stmt);
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int OtherConnection::count() {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT count(*) FROM EngToMalay", -1, &stmt, nullptr);
+    sqlite3_step(stmt);
+    const int n = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+QStringList OtherConnection::words() {
+    QStringList out;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT Istilah FROM EngToMalay ORDER BY Id", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                 sqlite3_column_bytes(stmt, 0));
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+QString ReferenceFold(const QString& text) {
+    QString bare;
+    for (char32_t cp : text.normalized(QString::NormalizationForm_D).toUcs4()) {
+        if (QChar::category(cp) != QChar::Mark_NonSpacing) bare += QString::fromUcs4(&cp, 1);
+    }
+    return bare.toCaseFolded();
+}
+
+std::vector<std::pair<qint64, QString>> ReferenceSearch(const QString& path, const QString& term) {
+    OtherConnection db(path);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db.handle(), "SELECT Id, Istilah FROM EngToMalay", -1, &stmt, nullptr);
+    struct Row {
+        qint64 id;
+        QString word;
+        QByteArray key;
+    };
+    std::vector<Row> rows;
+    const QString foldedTerm = ReferenceFold(term);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString word =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                              sqlite3_column_bytes(stmt, 1));
+        const QString key = ReferenceFold(word);
+        if (!key.contains(foldedTerm)) continue;
+        QString shown = word;
+        while (shown.startsWith(u' ')) shown.remove(0, 1);
+        while (shown.endsWith(u' ')) shown.chop(1);
+        // Sorted by the listed word, compared as UTF-8 bytes, which is code point order.
+        rows.push_back({sqlite3_column_int64(stmt, 0), shown, ReferenceFold(shown).toUtf8()});
+    }
+    sqlite3_finalize(stmt);
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.key != b.key ? a.key < b.key : a.id < b.id;
+    });
+    std::vector<std::pair<qint64, QString>> out;
+    for (const Row& r : rows) out.emplace_back(r.id, r.word);
+    return out;
+}
+
+std::vector<std::pair<qint64, QString>> Rows(const store::Listing& listing) {
+    std::vector<std::pair<qint64, QString>> out;
+    for (std::size_t i = 0; i < listing.size(); ++i)
+        out.emplace_back(listing.idAt(i), QString::fromUtf8(listing.wordAt(i)));
+    return out;
+}
+
+}  // namespace tivor::test

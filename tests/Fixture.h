@@ -1,0 +1,60 @@
+#pragma once
+
+// Real dictionary files in a temporary folder, and a second connection that reads and
+// writes them behind the program's back.
+
+#include "Dictionary.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+namespace tivor::test {
+
+struct Word {
+    QString word;
+    QString meaning;
+};
+
+// A folder that lives as long as the fixture, holding a Tivor.mdb made of the words.
+class DictionaryFile {
+public:
+    explicit DictionaryFile(const std::vector<Word>& words = {});
+    DictionaryFile(std::initializer_list<Word> words)
+        : DictionaryFile(std::vector<Word>(words)) {}
+    QString path() const { return path_; }
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+// Another program's connection to the same file, through SQLite directly.
+class OtherConnection {
+public:
+    explicit OtherConnection(const QString& path);
+    ~OtherConnection();
+    void exec(const char* sql);
+    qint64 insert(const QString& word, const QString& meaning);
+    int count();
+    QStringList words();  // every Istilah, in Id order
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The reference search: every row read afresh with one SELECT, folded and filtered with
+// Qt's own string functions, sorted by folded word and Id. Gives (Id, listed word) pairs.
+std::vector<std::pair<qint64, QString>> ReferenceSearch(const QString& path, const QString& term);
+QString ReferenceFold(const QString& text);
+
+// The (Id, listed word) pairs of a listing.
+std::vector<std::pair<qint64, QString>> Rows(const store::Listing& listing);
+
+}  // namespace tivor::test

@@ -1,0 +1,43 @@
+#include "Gui.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+
+namespace tivor::test {
+
+AlertWatcher::AlertWatcher() {
+    connect(&timer_, &QTimer::timeout, this, &AlertWatcher::answer);
+    timer_.start(5);
+}
+
+void AlertWatcher::answer() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    seen_.push_back({box->windowTitle(), box->text(), box->icon(),
+                     static_cast<int>(box->buttons().size())});
+    box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+}
+
+QStringList AlertWatcher::texts() const {
+    QStringList out;
+    for (const Seen& s : seen_) out << s.text;
+    return out;
+}
+
+void ClickRow(QAbstractItemView* view, int row, int column) {
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+QStringList Column(QAbstractItemView* view, int column) {
+    QStringList out;
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->index(row, column).data().toString();
+    return out;
+}
+
+}  // namespace tivor::test

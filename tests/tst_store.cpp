@@ -1,0 +1,289 @@
+// The dictionary store on real files: opening, listing order, search, writes.
+#include "Dictionary.h"
+#include "Fixture.h"
+#include "Fold.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace tivor;
+using tivor::test::DictionaryFile;
+using tivor::test::OtherConnection;
+
+namespace {
+
+std::unique_ptr<store::Dictionary> Open(const QString& path) {
+    store::DbError e;
+    auto dict = store::Dictionary::OpenDictionary(path, &e);
+    if (!dict) qWarning("open: %s", qPrintable(e.text()));
+    return dict;
+}
+
+QStringList Words(store::Dictionary& dict, const QString& term) {
+    store::Listing listing;
+    const store::DbError e = dict.Search(term, &listing);
+    if (e) qWarning("search: %s", qPrintable(e.text()));
+    QStringList out;
+    for (std::size_t i = 0; i < listing.size(); ++i) out << QString::fromUtf8(listing.wordAt(i));
+    return out;
+}
+
+QByteArray FileBytes(const QString& path) {
+    if (!QFile::exists(path)) return {};
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+}  // namespace
+
+class StoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsInAlphabeticalOrder();
+    void foldsCaseAndAccents_data();
+    void foldsCaseAndAccents();
+    void trimsOnlySpaces();
+    void storesTextExactly_data();
+    void storesTextExactly();
+    void duplicatesGetNewIdsAndIdsAreNeverReused();
+    void seesOtherConnectionsWrites();
+    void refusesFilesItCannotUse_data();
+    void refusesFilesItCannotUse();
+    void listsMoreThanSixteenBitsOfRows();
+    void fastSearchAgreesWithReference();
+    void failedWriteChangesNothing();
+};
+
+void StoreTest::listsInAlphabeticalOrder() {
+    DictionaryFile file({{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"},
+                         {"Zebra", "z"}, {"ábaco", "a"}, {"Ápel", "b"}, {"apel", "again"},
+                         {"  dadu", "dice"}});
+    auto dict = Open(file.path());
+    QVERIFY(dict);
+    // Case and accents do not split the alphabet; equal words keep the order they were added;
+    // a word sorts as it is listed, without its surrounding spaces.
+    QCOMPARE(Words(*dict, QString()),
+             QStringList({"ábaco", "apel", "Ápel", "apel", "bulan", "cinta", "dadu", "Zebra"}));
+    QCOMPARE(Words(*dict, "a"), QStringList({"ábaco", "apel", "Ápel", "apel", "bulan", "cinta",
+                                             "dadu", "Zebra"}));
+    QCOMPARE(Words(*dict, "n"), QStringList({"bulan", "cinta"}));
+}
+
+void StoreTest::foldsCaseAndAccents_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("ascii case") << "Apple" << "aPP" << true;
+    QTest::newRow("accent in word") << "Café" << "cafe" << true;
+    QTest::newRow("accent in term") << "cafe" << "CAFÉ" << true;
+    QTest::newRow("upper accents") << "été" << "ÉTÉ" << true;
+    QTest::newRow("decomposed accent") << QString::fromUtf8("e\u0301te\u0301") << "ete" << true;
+    QTest::newRow("greek") << "ΣΟΦΙΑ" << "σοφια" << true;
+    QTest::newRow("cyrillic") << "Москва" << "МОСК" << true;
+    QTest::newRow("german sharp s") << "Straße" << "STRASSE" << false;
+    QTest::newRow("dotted capital I") << "İstanbul" << "istan" << true;
+    QTest::newRow("other letters differ") << "apple" << "appel" << false;
+    QTest::newRow("percent is literal") << "100%" << "0%" << true;
+    QTest::newRow("percent is not a wildcard") << "100 pct" << "0%" << false;
+    QTest::newRow("underscore is literal") << "a_b" << "_" << true;
+    QTest::newRow("underscore is not a wildcard") << "ab" << "a_" << false;
+    QTest::newRow("apostrophe") << "o'clock" << "o'c" << true;
+    QTest::newRow("space term") << "ice cream" << " " << true;
+    QTest::newRow("leading space of stored word") << "  cinta" << " c" << true;
+    QTest::newRow("emoji") << "smile 😀" << "😀" << true;
+    QTest::newRow("emoji differs") << "smile 😀" << "😁" << false;
+    QTest::newRow("backslash") << "a\\b" << "\\" << true;
+}
+
+void StoreTest::foldsCaseAndAccents() {
+    QFETCH(QString, word);
+    QFETCH(QString, term);
+    QFETCH(bool, found);
+    DictionaryFile file({{word, "m"}, {"zzz", "other"}});
+    auto dict = Open(file.path());
+    QVERIFY(dict);
+    QCOMPARE(Words(*dict, term).contains(store::TrimSpaces(word)), found);
+    QCOMPARE(test::ReferenceSearch(file.path(), term).size(), std::size_t(found ? 1 : 0));
+}
+
+void StoreTest::trimsOnlySpaces() {
+    DictionaryFile file({{"  cinta  ", "  love\n\tdeep \n  "}, {"\tapel", "apple"}});
+    auto dict = Open(file.path());
+    store::Listing listing;
+    QVERIFY(!dict->Search(QString(), &listing));
+    QCOMPARE(listing.size(), std::size_t(2));
+    QCOMPARE(QString::fromUtf8(listing.wordAt(0)), QString("\tapel"));
+    QCOMPARE(QString::fromUtf8(listing.wordAt(1)), QString("cinta"));
+    QString meaning;
+    QVERIFY(!dict->Meaning(listing.idAt(1), &meaning));
+    QCOMPARE(meaning, QString("love\n\tdeep \n"));
+}
+
+void StoreTest::storesTextExactly_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("apostrophes") << "don't" << "it's ''quoted''";
+    QTest::newRow("quotes") << "\"say\"" << "she said \"hi\"";
+    QTest::newRow("pattern characters") << "50%_off" << "%_[]^";
+    QTest::newRow("backslashes") << "C:\\dir\\" << "\\n is not a newline";
+    QTest::newRow("line breaks and tabs") << "two\twords" << "line 1\nline 2\r\nline 3\n";
+    QTest::newRow("unicode") << "naïve Ärger" << "kecil 😀 עברית עם ניקוד";
+    QTest::newRow("nul character") << QString::fromUtf16(u"a\0b", 3) << QString::fromUtf16(u"x\0", 2);
+    QTest::newRow("hostile sql") << "'); DROP TABLE EngToMalay; --" << "%' OR '1'='1";
+}
+
+void StoreTest::storesTextExactly() {
+    QFETCH(QString, word);
+    QFETCH(QString, meaning);
+    DictionaryFile file;
+    auto dict = Open(file.path());
+    qint64 id = 0;
+    QVERIFY(!dict->Insert(word, meaning, &id));
+    // A second program sees exactly the typed text.
+    QCOMPARE(OtherConnection(file.path()).words(), QStringList({word}));
+    auto reopened = Open(file.path());
+    QCOMPARE(Words(*reopened, word), QStringList({word}));
+    QString stored;
+    QVERIFY(!reopened->Meaning(id, &stored));
+    QCOMPARE(stored, meaning);
+}
+
+void StoreTest::duplicatesGetNewIdsAndIdsAreNeverReused() {
+    DictionaryFile file({{"apel", "apple"}});
+    auto dict = Open(file.path());
+    qint64 first = 0, second = 0, third = 0;
+    QVERIFY(!dict->Insert("kucing", "cat", &first));
+    QVERIFY(!dict->Insert("kucing", "cat", &second));
+    QVERIFY(second > first);
+    QCOMPARE(Words(*dict, "kuc"), QStringList({"kucing", "kucing"}));
+    QVERIFY(!dict->Delete(second));
+    QVERIFY(!dict->Insert("anjing", "dog", &third));
+    QVERIFY(third > second);
+    // Deleting a deleted Id again changes nothing and is not an error.
+    QVERIFY(!dict->Delete(second));
+    QCOMPARE(Words(*dict, QString()), QStringList({"anjing", "apel", "kucing"}));
+    QCOMPARE(OtherConnection(file.path()).count(), 3);
+}
+
+void StoreTest::seesOtherConnectionsWrites() {
+    DictionaryFile file({{"apel", "apple"}});
+    auto dict = Open(file.path());
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
+    OtherConnection other(file.path());
+    const qint64 id = other.insert("bulan", "moon");
+    QCOMPARE(Words(*dict, "b"), QStringList({"bulan"}));
+    // Our write after theirs: both show, in order.
+    QVERIFY(!dict->Insert("cinta", "love"));
+    other.exec("UPDATE EngToMalay SET Istilah = 'Apel merah' WHERE Istilah = 'apel'");
+    QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "bulan", "cinta"}));
+    other.exec(qPrintable(QString("DELETE FROM EngToMalay WHERE Id = %1").arg(id)));
+    QVERIFY(!dict->Insert("anggur", "grape"));
+    QCOMPARE(Words(*dict, QString()), QStringList({"anggur", "Apel merah", "cinta"}));
+}
+
+void StoreTest::refusesFilesItCannotUse_data() {
+    QTest::addColumn<QByteArray>("content");  // written as the file; "-" for no file
+    QTest::addColumn<QString>("schema");       // run on an empty database instead, when set
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing") << QByteArray("-") << QString() << 14;
+    QTest::newRow("random bytes") << QByteArray(4096, '\x5a') << QString() << 26;
+    QTest::newRow("access database header")
+        << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2048, '\0')
+        << QString() << 26;
+    QTest::newRow("empty file") << QByteArray() << QString() << 1;
+    QTest::newRow("no table") << QByteArray() << "CREATE TABLE Other(x)" << 1;
+    QTest::newRow("other columns") << QByteArray() << "CREATE TABLE EngToMalay(Id, Word, Meaning)"
+                                   << 1;
+}
+
+void StoreTest::refusesFilesItCannotUse() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, schema);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tivor.mdb");
+    if (content != "-") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    if (!schema.isEmpty()) OtherConnection(path).exec(qPrintable(schema));
+    const QByteArray before = FileBytes(path);
+    store::DbError e;
+    QVERIFY(!store::Dictionary::OpenDictionary(path, &e));
+    QCOMPARE(e.code, code);
+    QVERIFY(!e.message.isEmpty());
+    // Never created, never changed.
+    QCOMPARE(QFile::exists(path), content != "-");
+    QCOMPARE(FileBytes(path), before);
+}
+
+void StoreTest::listsMoreThanSixteenBitsOfRows() {
+    std::vector<test::Word> words;
+    for (int i = 0; i < 70000; ++i) words.push_back({QString("w%1").arg(i, 6, 10, QChar('0')), "m"});
+    DictionaryFile file(words);
+    auto dict = Open(file.path());
+    store::Listing listing;
+    QVERIFY(!dict->Search(QString(), &listing));
+    QCOMPARE(listing.size(), std::size_t(70000));
+    QCOMPARE(QString::fromUtf8(listing.wordAt(69999)), QString("w069999"));
+    QVERIFY(!dict->Search("w0", &listing));
+    QCOMPARE(listing.size(), std::size_t(70000));
+}
+
+void StoreTest::fastSearchAgreesWithReference() {
+    // Letters that fold in interesting ways, pattern characters and multi-byte text.
+    const QStringList pieces = {"a", "A", "e", "é", "É", "ß", "ss", "İ", "i", "ı", "σ", "Σ",
+                                "ς", "ö", "o\u0308", "n", "an", "ang", " ", "'", "%", "_",
+                                "😀", "ﬁ", "Ω", "x", "\t", "k", "ng"};
+    QRandomGenerator rng(20261222);
+    auto randomText = [&](int maxPieces) {
+        QString s;
+        const int n = rng.bounded(1, maxPieces + 1);
+        for (int i = 0; i < n; ++i) s += pieces[rng.bounded(pieces.size())];
+        return s;
+    };
+    std::vector<test::Word> words;
+    for (int i = 0; i < 3000; ++i) words.push_back({randomText(8), "m"});
+    DictionaryFile file(words);
+    auto dict = Open(file.path());
+    OtherConnection other(file.path());
+    for (int round = 0; round < 300; ++round) {
+        // Writes from both sides keep the in-memory copy honest.
+        if (round % 10 == 0) dict->Insert(randomText(6), "ours");
+        if (round % 25 == 0) other.insert(randomText(6), "theirs");
+        if (round % 30 == 0) dict->Delete(rng.bounded(1, 3000));
+        const QString term = round % 3 == 0 ? QString() : randomText(3);
+        store::Listing listing;
+        QVERIFY(!dict->Search(term, &listing));
+        const auto expected = test::ReferenceSearch(file.path(), term);
+        if (test::Rows(listing) != expected)
+            QFAIL(qPrintable(QString("term '%1': %2 rows, reference %3")
+                                 .arg(term)
+                                 .arg(listing.size())
+                                 .arg(expected.size())));
+    }
+}
+
+void StoreTest::failedWriteChangesNothing() {
+    DictionaryFile file({{"apel", "apple"}});
+    auto dict = Open(file.path());
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
+    OtherConnection other(file.path());
+    other.exec("BEGIN EXCLUSIVE");
+    const store::DbError e = dict->Insert("bulan", "moon");
+    QCOMPARE(e.code, 5);  // SQLITE_BUSY after the short wait
+    QVERIFY(!e.message.isEmpty());
+    QVERIFY(dict->Delete(1));
+    other.exec("COMMIT");
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
+    QCOMPARE(other.count(), 1);
+    // Once the lock is gone the same write goes through.
+    QVERIFY(!dict->Insert("bulan", "moon"));
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan"}));
+}
+
+QTEST_GUILESS_MAIN(StoreTest)
+#include "tst_store.moc"

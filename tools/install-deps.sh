@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what Tivor needs to build, run and test on Debian 12.
+set -euo pipefail
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev zlib1g-dev sqlite3
+    libbenchmark-dev
+    dict-freedict-eng-ind
+    fonts-liberation2 fonts-wine
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

@@ -129,6 +129,9 @@ void frmMain::CreateControls() {
     Label(Frame2, "Label3", TwipsRect(120, 240, 975, 255), QStringLiteral("Search/Cari :"));
 
     auto* Frame1 = Frame(client, "Frame1", TwipsRect(4440, 1080, 6015, 3135));
+    QPalette frame1 = Frame1->palette();
+    frame1.setColor(QPalette::Window, DesignColour(kButtonFace));  // a frame's own default
+    Frame1->setPalette(frame1);
     cmdDelete = PictureButton(Frame1, "cmdDelete", TwipsRect(4680, 360, 615, 615),
                               QStringLiteral(":/tivor/delete.gif"), QStringLiteral("Hapus"),
                               QStringLiteral("Delete"));

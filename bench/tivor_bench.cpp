@@ -1,0 +1,173 @@
+// From a term's change to the word list repainted, on 10k, 100k and 1M-row dictionaries,
+// against the plain fresh-query refill; start-up to the first painted list; memory.
+#include "Data.h"
+#include "PlainRefill.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace tivor;
+
+namespace {
+
+const int kSizes[] = {10000, 100000, 1000000};
+const char* const kTerms[] = {"", "a", "an", "ang", "xq"};
+
+QString DataFolder() {
+    const QByteArray env = qgetenv("TIVOR_BENCH_DATA");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data")
+                         : QString::fromLocal8Bit(env);
+}
+
+QString Dictionary(int rows) { return bench::MakeDictionary(DataFolder(), rows); }
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// One loaded main window per size, kept for all terms.
+mainwindow::frmMain& Window(int rows) {
+    static std::map<int, std::unique_ptr<mainwindow::frmMain>> windows;
+    auto& w = windows[rows];
+    if (!w) {
+        w = std::make_unique<mainwindow::frmMain>();
+        if (!w->Load(Dictionary(rows))) qFatal("cannot load the bench dictionary");
+        w->show();
+        QCoreApplication::processEvents();
+    }
+    return *w;
+}
+
+void Refill(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const QString term = QString::fromLatin1(kTerms[state.range(1)]);
+    mainwindow::frmMain& window = Window(rows);
+    auto* list = window.findChild<QTableView*>(QStringLiteral("lstView"));
+    for (auto _ : state) {
+        window.ShowWords(term);
+        list->viewport()->repaint();
+    }
+    state.counters["rows"] = list->model()->rowCount();
+}
+
+void PlainRefillBench(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const QString term = QString::fromLatin1(kTerms[state.range(1)]);
+    bench::PlainRefill plain(Dictionary(rows));
+    int matched = 0;
+    for (auto _ : state) matched = plain.Refill(term);
+    state.counters["rows"] = matched;
+}
+
+void Startup(benchmark::State& state) {
+    const QString path = Dictionary(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        mainwindow::frmMain window;
+        window.Load(path);
+        window.show();
+        window.findChild<QTableView*>(QStringLiteral("lstView"))->viewport()->repaint();
+        state.PauseTiming();
+        window.close();
+        state.ResumeTiming();
+    }
+}
+
+void Memory(benchmark::State& state) {
+    const QString path = Dictionary(static_cast<int>(state.range(0)));
+    const double fileBytes = static_cast<double>(QFile(path).size());
+    for (auto _ : state) {
+        const long before = ResidentKiB();
+        auto window = std::make_unique<mainwindow::frmMain>();
+        window->Load(path);
+        window->show();
+        QCoreApplication::processEvents();
+        state.counters["rss_over_file"] = ResidentKiB() * 1024.0 / fileBytes;
+        state.counters["added_over_file"] = (ResidentKiB() - before) * 1024.0 / fileBytes;
+        state.counters["file_MB"] = fileBytes / 1e6;
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int rows : kSizes)
+        for (int term = 0; term < int(std::size(kTerms)); ++term) b->Args({rows, term});
+}
+
+// Prints, after the usual table, how many times faster each refill is than the plain one.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            // "PlainRefill/1000/2/iterations:3/real_time" -> "PlainRefill/1000/2"
+            std::string name = run.benchmark_name();
+            for (const char* tail : {"/real_time", "/iterations:"}) {
+                const auto at = name.find(tail);
+                if (at != std::string::npos) name.erase(at);
+            }
+            times_[name] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-9s %-6s %12s %12s %9s\n", "rows", "term", "ours ms", "plain ms", "ratio");
+        for (int rows : kSizes) {
+            for (int t = 0; t < int(std::size(kTerms)); ++t) {
+                const std::string args = "/" + std::to_string(rows) + "/" + std::to_string(t);
+                const auto ours = times_.find("Refill" + args);
+                const auto plain = times_.find("PlainRefill" + args);
+                if (ours == times_.end() || plain == times_.end()) continue;
+                std::printf("%-9d %-6s %12.3f %12.1f %8.0fx\n", rows,
+                            *kTerms[t] ? kTerms[t] : "\"\"", ours->second, plain->second,
+                            plain->second / ours->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+BENCHMARK(Refill)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainRefillBench)
+    ->Name("PlainRefill")
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(Startup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(5);
+BENCHMARK(Memory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

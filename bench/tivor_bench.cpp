@@ -46,9 +46,10 @@ long ResidentKiB() {
     return 0;
 }
 
-// One loaded main window per size, kept for all terms.
+// One loaded main window per size, kept for all terms; gone before the application is.
+std::map<int, std::unique_ptr<mainwindow::frmMain>> windows;
+
 mainwindow::frmMain& Window(int rows) {
-    static std::map<int, std::unique_ptr<mainwindow::frmMain>> windows;
     auto& w = windows[rows];
     if (!w) {
         w = std::make_unique<mainwindow::frmMain>();
@@ -93,17 +94,17 @@ void Startup(benchmark::State& state) {
     }
 }
 
+// Runs first, so the process holds nothing but Qt and this one window: the resident size
+// is the program's whole footprint on a dictionary of this size.
 void Memory(benchmark::State& state) {
     const QString path = Dictionary(static_cast<int>(state.range(0)));
     const double fileBytes = static_cast<double>(QFile(path).size());
     for (auto _ : state) {
-        const long before = ResidentKiB();
         auto window = std::make_unique<mainwindow::frmMain>();
         window->Load(path);
         window->show();
         QCoreApplication::processEvents();
         state.counters["rss_over_file"] = ResidentKiB() * 1024.0 / fileBytes;
-        state.counters["added_over_file"] = (ResidentKiB() - before) * 1024.0 / fileBytes;
         state.counters["file_MB"] = fileBytes / 1e6;
     }
 }
@@ -151,6 +152,7 @@ private:
 
 }  // namespace
 
+BENCHMARK(Memory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Refill)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainRefillBench)
     ->Name("PlainRefill")
@@ -160,7 +162,6 @@ BENCHMARK(PlainRefillBench)
     ->Iterations(3);
 BENCHMARK(Startup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(5);
-BENCHMARK(Memory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -169,5 +170,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    windows.clear();
     return 0;
 }

@@ -97,6 +97,7 @@ void frmMain::CreateControls() {
     const QFont editorFont = DesignFont(QStringLiteral("Arial"), 9.75, true);
     const QFont headingFont = DesignFont(QStringLiteral("Arial"), 9, true);
     setFont(defaultFont);
+    setWindowIcon(QIcon(QStringLiteral(":/tivor/tivor.ico")));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

@@ -45,6 +45,7 @@ ReportList::ReportList(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);  // Tab leaves the list, as in any other control
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);

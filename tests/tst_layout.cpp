@@ -1,0 +1,207 @@
+// The main window's looks: every control at its place, keyboard order, tips, menus, icon.
+#include "Fixture.h"
+#include "Twips.h"
+#include "frmMain.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QtEndian>
+
+using namespace tivor;
+using windowing::TwipsRect;
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { delete window_; }
+    void controlsAtTheirPlaces_data();
+    void controlsAtTheirPlaces();
+    void windowIsFixedAndWhite();
+    void keyboardOrderStartsInTheWordBox();
+    void toolTipsAndAccessibleNames_data();
+    void toolTipsAndAccessibleNames();
+    void fontsAndColours();
+    void menusHaveNoShortcuts();
+    void statusBarHasOneEmptyPanel();
+    void iconHoldsSevenImages();
+
+private:
+    template <class T = QWidget>
+    T* find(const char* name) {
+        return window_->findChild<T*>(QLatin1String(name));
+    }
+    test::DictionaryFile* file_ = nullptr;
+    mainwindow::frmMain* window_ = nullptr;
+};
+
+void LayoutTest::initTestCase() {
+    file_ = new test::DictionaryFile({{"apel", "apple"}, {"bulan", "moon"}});
+    window_ = new mainwindow::frmMain;
+    QVERIFY(window_->Load(file_->path()));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+}
+
+void LayoutTest::controlsAtTheirPlaces_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("twips");
+    const char* window = "client";
+    struct Row {
+        const char* name;
+        const char* in;
+        int l, t, w, h;
+    } rows[] = {
+        {"Frame2", window, 120, 1080, 3855, 3135},   {"lstView", "Frame2", 0, 600, 3855, 2535},
+        {"txtSearch", "Frame2", 1200, 120, 2655, 405}, {"Label3", "Frame2", 120, 240, 975, 255},
+        {"Frame1", window, 4440, 1080, 6015, 3135},  {"cmdDelete", "Frame1", 4680, 360, 615, 615},
+        {"cmdNew", "Frame1", 3480, 360, 615, 615},   {"gintIdItem", "Frame1", 240, 2880, 615, 285},
+        {"cmdSave", "Frame1", 4080, 360, 615, 615},  {"txtMeaning", "Frame1", 240, 1440, 5655, 1695},
+        {"txtWord", "Frame1", 240, 600, 3135, 405},  {"Label9", "Frame1", 4680, 120, 615, 255},
+        {"Label6", "Frame1", 4080, 120, 495, 255},   {"Label4", "Frame1", 3480, 120, 615, 255},
+        {"Label2", "Frame1", 240, 1080, 1215, 255},  {"Label1", "Frame1", 240, 360, 1095, 255},
+        {"Label7", window, 1800, 5040, 7935, 255},   {"Image2", window, 120, 4680, 1620, 585},
+        {"Label10", window, 4800, 360, 735, 375},    {"Label5", window, 4560, 840, 975, 495},
+        {"Cari", window, 240, 840, 2175, 495},       {"Image1", window, -120, -120, 10875, 5805},
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << r.name << r.in << TwipsRect(r.l, r.t, r.w, r.h);
+}
+
+void LayoutTest::controlsAtTheirPlaces() {
+    QFETCH(QString, name);
+    QFETCH(QString, container);
+    QFETCH(QRect, twips);
+    QWidget* control = window_->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), container);
+    QCOMPARE(control->geometry(), twips);
+}
+
+void LayoutTest::windowIsFixedAndWhite() {
+    QWidget* client = find("client");
+    QCOMPARE(client->size() + QSize(0, find("StatusBar1")->height()), QSize(706, 386));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QCOMPARE(client->palette().color(QPalette::Window), QColor(Qt::white));
+    const Qt::WindowFlags flags = window_->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // The background picture lies beneath every other control.
+    QCOMPARE(client->children().first(), find("Image1"));
+    QVERIFY(!find<QLabel>("Image1")->pixmap().isNull());
+    QVERIFY(!find<QLabel>("Image2")->pixmap().isNull());
+}
+
+void LayoutTest::keyboardOrderStartsInTheWordBox() {
+    QCOMPARE(QApplication::focusWidget(), find("txtWord"));
+    QStringList order;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, QStringList({"txtMeaning", "cmdSave", "txtSearch", "lstView", "cmdNew",
+                                 "cmdDelete", "txtWord"}));
+    for (const char* name : {"Label1", "Label3", "Frame1", "Frame2", "Image1", "gintIdItem"})
+        QCOMPARE(find(name)->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!find("gintIdItem")->isVisible());
+}
+
+void LayoutTest::toolTipsAndAccessibleNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("accessible");
+    QTest::newRow("add") << "cmdNew" << "Penambahan Kata Baru" << "Add";
+    QTest::newRow("save") << "cmdSave" << "Simpan" << "Save";
+    QTest::newRow("delete") << "cmdDelete" << "Hapus" << "Delete";
+    QTest::newRow("list") << "lstView" << "Kata yang terdata" << "Words";
+    QTest::newRow("search") << "txtSearch" << "" << "Search";
+    QTest::newRow("word") << "txtWord" << "" << "Word";
+    QTest::newRow("meaning") << "txtMeaning" << "" << "Meaning";
+}
+
+void LayoutTest::toolTipsAndAccessibleNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, accessible);
+    QWidget* control = window_->findChild<QWidget*>(name);
+    QCOMPARE(control->toolTip(), toolTip);
+    QCOMPARE(control->accessibleName(), accessible);
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        QVERIFY(button->text().isEmpty());  // only the picture shows
+        QVERIFY(!button->icon().isNull());
+    }
+}
+
+void LayoutTest::fontsAndColours() {
+    auto* list = find<QTableView>("lstView");
+    QCOMPARE(list->font().pointSizeF(), 12.0);
+    QVERIFY(list->font().bold());
+    QCOMPARE(list->columnWidth(0), 43);   // 640 twips
+    QCOMPARE(list->columnWidth(1), 227);  // 3400 twips
+    QCOMPARE(find("txtWord")->font().pointSizeF(), 9.75);
+    QVERIFY(find("txtMeaning")->font().bold());
+    QCOMPARE(find("Label5")->font().pointSizeF(), 9.0);
+    QCOMPARE(find("Label7")->palette().color(QPalette::WindowText), QColor(0xFF, 0xC0, 0x80));
+    QCOMPARE(find("Label10")->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x80));
+    // Opaque labels are button-face bars; transparent ones let the picture show through.
+    const QPalette app = QApplication::palette();
+    QVERIFY(find("Label3")->autoFillBackground());
+    QCOMPARE(find("Label3")->palette().color(QPalette::Window), app.color(QPalette::Button));
+    QCOMPARE(find("Label3")->palette().color(QPalette::WindowText),
+             app.color(QPalette::ButtonText));
+    for (const char* name : {"Label5", "Label7", "Label10", "Cari"})
+        QVERIFY2(!find(name)->autoFillBackground(), name);
+    QCOMPARE(find<QLabel>("Label3")->text(), QString("Search/Cari :"));
+    QCOMPARE(find<QLabel>("Label10")->text(), QString("V.1.2"));
+    QCOMPARE(find<QLabel>("Cari")->text(), QString("Pencarian Kata"));
+    QCOMPARE(find<QLabel>("Label5")->text(), QString("Edit Kata"));
+}
+
+void LayoutTest::menusHaveNoShortcuts() {
+    QStringList seen;
+    for (QAction* menu : window_->menuBar()->actions()) {
+        seen << menu->text();
+        for (QAction* entry : menu->menu()->actions()) {
+            seen << entry->text();
+            QVERIFY(entry->shortcut().isEmpty());
+            QVERIFY(!entry->isCheckable());
+        }
+    }
+    QCOMPARE(seen, QStringList({"File", "Exit", "Help", "About"}));  // no '&' access keys
+}
+
+void LayoutTest::statusBarHasOneEmptyPanel() {
+    auto* status = find<QStatusBar>("StatusBar1");
+    QCOMPARE(window_->statusBar(), status);
+    const QList<QLabel*> panels = status->findChildren<QLabel*>();
+    QCOMPARE(panels.size(), 1);
+    QCOMPARE(panels[0]->width(), 96);  // 1440 twips
+    QVERIFY(panels[0]->text().isEmpty());
+    QCOMPARE(status->height(), 25);
+    QCOMPARE(status->geometry().bottom(), window_->rect().bottom());
+}
+
+void LayoutTest::iconHoldsSevenImages() {
+    QFile ico(":/tivor/tivor.ico");
+    QVERIFY(ico.open(QIODevice::ReadOnly));
+    const QByteArray data = ico.readAll();
+    QCOMPARE(qFromLittleEndian<quint16>(data.constData() + 4), quint16(7));
+    QStringList images;  // size x bits per pixel, from the icon's directory
+    for (int i = 0; i < 7; ++i) {
+        const char* entry = data.constData() + 6 + 16 * i;
+        const int size = static_cast<unsigned char>(entry[0]) ? static_cast<unsigned char>(entry[0])
+                                                               : 256;
+        images << QString("%1x%2").arg(size).arg(qFromLittleEndian<quint16>(entry + 6));
+    }
+    QCOMPARE(images, QStringList({"48x8", "32x8", "16x8", "256x32", "48x32", "32x32", "16x32"}));
+    QVERIFY(!window_->windowIcon().isNull());
+}
+
+QTEST_MAIN(LayoutTest)
+#include "tst_layout.moc"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Tivor needs to build, run and test on Debian 12.
+# "run" adds the help viewer; "test" adds what the tests read the help file with.
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -7,7 +8,12 @@ packages=(
     libbenchmark-dev
     dict-freedict-eng-ind
     fonts-liberation2 fonts-wine
+    fp-utils
 )
+case "${1:-}" in
+    run) packages+=(xchm) ;;
+    test) packages+=(libchm-bin) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -77,6 +77,7 @@ private slots:
     void deleteWithNothingClickedSendsNothing();
     void refusedWritesKeepTheEditor();
     void otherProgramsWordsShowAtTheNextKeystroke();
+    void refusedRefillKeepsThePreviousRows();
     void unusableFileStopsBeforeTheWindow_data();
     void unusableFileStopsBeforeTheWindow();
     void aboutIsOneModelessWindow();
@@ -277,6 +278,24 @@ void MainWindowTest::otherProgramsWordsShowAtTheNextKeystroke() {
     QTest::mouseClick(second.save, Qt::LeftButton);
     first.type(first.search, "u");
     QCOMPARE(first.words(), QStringList({"buku", "bulan"}));
+}
+
+void MainWindowTest::refusedRefillKeepsThePreviousRows() {
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    MainWindow w(file.path());
+    w.type(w.search, "b");
+    OtherConnection other(file.path());
+    other.exec("BEGIN EXCLUSIVE");
+    other.exec("INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('cinta', 'love')");
+    {
+        AlertWatcher alerts;
+        QTest::keyClick(w.search, Qt::Key_Backspace);
+        QCOMPARE(alerts.texts(), QStringList({"Error 5: database is locked"}));
+    }
+    QCOMPARE(w.words(), QStringList({"bulan"}));
+    other.exec("COMMIT");
+    w.type(w.search, "a");
+    QCOMPARE(w.words(), QStringList({"apel", "bulan", "cinta"}));
 }
 
 void MainWindowTest::unusableFileStopsBeforeTheWindow_data() {

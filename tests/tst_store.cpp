@@ -45,6 +45,7 @@ private slots:
     void foldsCaseAndAccents_data();
     void foldsCaseAndAccents();
     void trimsOnlySpaces();
+    void nullsShowAsEmptyText();
     void storesTextExactly_data();
     void storesTextExactly();
     void duplicatesGetNewIdsAndIdsAreNeverReused();
@@ -119,6 +120,22 @@ void StoreTest::trimsOnlySpaces() {
     QString meaning;
     QVERIFY(!dict->Meaning(listing.idAt(1), &meaning));
     QCOMPARE(meaning, QString("love\n\tdeep \n"));
+}
+
+void StoreTest::nullsShowAsEmptyText() {
+    DictionaryFile file({{"apel", "apple"}});
+    OtherConnection(file.path()).exec("INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES "
+                                      "(NULL, 'no word'), ('kosong', NULL)");
+    auto dict = Open(file.path());
+    store::Listing listing;
+    QVERIFY(!dict->Search(QString(), &listing));
+    QCOMPARE(test::Rows(listing), (std::vector<std::pair<qint64, QString>>{
+                                      {2, ""}, {1, "apel"}, {3, "kosong"}}));
+    QString meaning = "x";
+    QVERIFY(!dict->Meaning(3, &meaning));
+    QCOMPARE(meaning, QString());
+    QVERIFY(!dict->Search("o", &listing));
+    QCOMPARE(listing.size(), std::size_t(1));
 }
 
 void StoreTest::storesTextExactly_data() {

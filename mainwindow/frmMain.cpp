@@ -48,20 +48,21 @@ bool frmMain::Load(const QString& dictionaryPath) {
         return false;
     }
     model_->setDictionary(gConn.get());
-    ShowWords(QString());
-    return true;
+    // A file whose words cannot be read (a damaged one, say) is not worked on.
+    return ShowWords(QString());
 }
 
 void frmMain::ShowDbError(const store::DbError& error) { windowing::ShowAlert(this, error.text()); }
 
-void frmMain::ShowWords(const QString& term) {
+bool frmMain::ShowWords(const QString& term) {
     store::Listing listing;
     if (store::DbError error = gConn->Search(term, &listing)) {
         ShowDbError(error);  // the previous rows stay
-        return;
+        return false;
     }
     model_->setListing(std::move(listing));
     lstView->scrollToTop();
+    return true;
 }
 
 void frmMain::ConnectHandlers() {

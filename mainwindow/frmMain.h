@@ -37,7 +37,8 @@ public:
     bool Load(const QString& dictionaryPath);
 
     // Refills the list with the words that contain the term; an empty term lists all.
-    void ShowWords(const QString& term);
+    // When the database refuses, tells the user, keeps the rows and returns false.
+    bool ShowWords(const QString& term);
 
 private:
     void CreateControls();

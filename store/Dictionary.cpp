@@ -1,5 +1,6 @@
 #include "Dictionary.h"
 
+#include "Connection.h"
 #include "Fold.h"
 
 #include <QFile>
@@ -8,72 +9,21 @@
 
 namespace tivor::store {
 
-namespace {
-
-constexpr int kBusyWaitMs = 2000;
-
-constexpr const char* kCheckTable = "SELECT Id, Istilah, IstilahDesc FROM EngToMalay LIMIT 0";
-// The NOCASE index gives this order without a sort; rows then arrive almost in listing order.
-constexpr const char* kLoadWords =
-    "SELECT Id, Istilah FROM EngToMalay ORDER BY Istilah COLLATE NOCASE, Id";
-constexpr const char* kInsert = "Insert into EngToMalay(Istilah,IstilahDesc)Values(?,?)";
-constexpr const char* kDelete = "Delete from EngToMalay Where Id = ?";
-constexpr const char* kMeaning = "SELECT IstilahDesc FROM EngToMalay WHERE Id = ?";
-
-constexpr const char* kSchema =
-    "CREATE TABLE EngToMalay ("
-    "Id INTEGER PRIMARY KEY AUTOINCREMENT, Istilah TEXT, IstilahDesc TEXT);"
-    "CREATE INDEX EngToMalay_Istilah ON EngToMalay (Istilah COLLATE NOCASE);";
-
-DbError Exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
-    return {};
-}
-
-QByteArray NativePath(const QString& path) { return path.toUtf8(); }
-
-}  // namespace
-
 std::unique_ptr<Dictionary> Dictionary::OpenDictionary(const QString& path, DbError* error) {
-    std::unique_ptr<Dictionary> dict(new Dictionary);
-    const int rc = sqlite3_open_v2(NativePath(path).constData(), &dict->db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        *error = dict->db_ ? LastError(dict->db_)
-                           : DbError{rc, QString::fromUtf8(sqlite3_errstr(rc))};
-        return nullptr;
-    }
-    sqlite3_busy_timeout(dict->db_, kBusyWaitMs);
-    Statement check;
-    DbError e = check.Prepare(dict->db_, kCheckTable);
-    if (!e) check.Step(&e);
-    if (!e) e = dict->PrepareAll();
-    if (e) {
-        *error = e;
-        return nullptr;
-    }
-    return dict;
+    std::unique_ptr<Connection> connection = Connection::Open(path, error);
+    if (!connection) return nullptr;
+    return std::unique_ptr<Dictionary>(new Dictionary(path, std::move(connection)));
 }
 
-// close_v2 defers the close until the member statements are finalized after this body.
-Dictionary::~Dictionary() { sqlite3_close_v2(db_); }
+Dictionary::Dictionary(const QString& path, std::unique_ptr<Connection> connection)
+    : path_(path), c_(std::move(connection)) {}
 
-DbError Dictionary::PrepareAll() {
-    const std::pair<Statement*, const char*> all[] = {
-        {&begin_, "BEGIN IMMEDIATE"}, {&commit_, "COMMIT"},  {&rollback_, "ROLLBACK"},
-        {&version_, "PRAGMA data_version"}, {&load_, kLoadWords}, {&insert_, kInsert},
-        {&delete_, kDelete},          {&meaning_, kMeaning},
-    };
-    for (const auto& [statement, sql] : all) {
-        if (DbError e = statement->Prepare(db_, sql)) return e;
-    }
-    return {};
-}
+Dictionary::~Dictionary() = default;
 
 DbError Dictionary::ReadVersion(qint64* version) {
-    ResetOnExit reset(version_);
+    ResetOnExit reset(c_->version);
     DbError e;
-    if (version_.Step(&e)) *version = version_.Int64(0);
+    if (c_->version.Step(&e)) *version = c_->version.Int64(0);
     return e;
 }
 
@@ -83,11 +33,12 @@ DbError Dictionary::Reload() {
     std::vector<WordIndex::Entry> entries;
     if (index_) entries.reserve(index_->size());
     {
-        ResetOnExit reset(load_);
+        Statement& load = c_->load;
+        ResetOnExit reset(load);
         DbError e;
-        while (load_.Step(&e)) {
-            const QByteArrayView word = load_.Bytes(1);
-            entries.push_back({load_.Int64(0), QByteArray(word.data(), word.size())});
+        while (load.Step(&e)) {
+            const QByteArrayView word = load.Bytes(1);
+            entries.push_back({load.Int64(0), QByteArray(word.data(), word.size())});
         }
         if (e) return e;
     }
@@ -97,7 +48,20 @@ DbError Dictionary::Reload() {
     return {};
 }
 
+DbError Dictionary::FollowFile() {
+    if (!c_->FileMoved()) return {};
+    DbError e;
+    std::unique_ptr<Connection> fresh = Connection::Open(path_, &e);
+    if (!fresh) return e;
+    c_ = std::move(fresh);
+    stale_ = true;
+    return {};
+}
+
 DbError Dictionary::Sync() {
+    // A file that is gone can still be read through our connection; the words stay listed
+    // until a file is back at the path.
+    FollowFile();
     if (!stale_) {
         qint64 version = 0;
         if (DbError e = ReadVersion(&version)) return e;
@@ -117,14 +81,14 @@ DbError Dictionary::Search(const QString& term, Listing* out) {
 
 DbError Dictionary::Write(Statement& statement, bool* changedElsewhere) {
     ResetOnExit resetStatement(statement);
-    if (DbError e = begin_.Run()) return e;
+    if (DbError e = c_->begin.Run()) return e;
     qint64 version = 0;
     DbError e = ReadVersion(&version);
     if (!e) e = statement.Run();
-    if (!e) e = commit_.Run();
+    if (!e) e = c_->commit.Run();
     if (e) {
         // A failed COMMIT may leave the transaction open; roll it back so nothing is half done.
-        if (!sqlite3_get_autocommit(db_)) rollback_.Run();
+        if (c_->InTransaction()) c_->rollback.Run();
         return e;
     }
     *changedElsewhere = stale_ || version != loadedVersion_;
@@ -132,14 +96,16 @@ DbError Dictionary::Write(Statement& statement, bool* changedElsewhere) {
 }
 
 DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* newId) {
+    // Never write to a file that was removed or replaced: nobody could find the word again.
+    if (DbError e = FollowFile()) return e;
     const QByteArray wordUtf8 = word.toUtf8();
     const QByteArray meaningUtf8 = meaning.toUtf8();
-    DbError e = insert_.Bind(1, QByteArrayView(wordUtf8));
-    if (!e) e = insert_.Bind(2, QByteArrayView(meaningUtf8));
+    DbError e = c_->insert.Bind(1, QByteArrayView(wordUtf8));
+    if (!e) e = c_->insert.Bind(2, QByteArrayView(meaningUtf8));
     bool changedElsewhere = false;
-    if (!e) e = Write(insert_, &changedElsewhere);
+    if (!e) e = Write(c_->insert, &changedElsewhere);
     if (e) return e;
-    const qint64 id = sqlite3_last_insert_rowid(db_);
+    const qint64 id = c_->LastInsertId();
     if (newId) *newId = id;
     if (changedElsewhere)
         stale_ = true;
@@ -149,9 +115,10 @@ DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* 
 }
 
 DbError Dictionary::Delete(qint64 id) {
-    DbError e = delete_.Bind(1, id);
+    if (DbError e = FollowFile()) return e;
+    DbError e = c_->remove.Bind(1, id);
     bool changedElsewhere = false;
-    if (!e) e = Write(delete_, &changedElsewhere);
+    if (!e) e = Write(c_->remove, &changedElsewhere);
     if (e) return e;
     if (changedElsewhere)
         stale_ = true;
@@ -161,21 +128,27 @@ DbError Dictionary::Delete(qint64 id) {
 }
 
 DbError Dictionary::Meaning(qint64 id, QString* meaning) {
-    ResetOnExit reset(meaning_);
-    DbError e = meaning_.Bind(1, id);
+    Statement& select = c_->meaning;
+    ResetOnExit reset(select);
+    DbError e = select.Bind(1, id);
     meaning->clear();
-    if (!e && meaning_.Step(&e)) *meaning = QString::fromUtf8(TrimSpaces(meaning_.Bytes(0)));
+    if (!e && select.Step(&e)) *meaning = QString::fromUtf8(TrimSpaces(select.Bytes(0)));
     return e;
 }
 
 namespace {
 
+DbError Exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
+    return {};
+}
+
 DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
     if (DbError e = Exec(db, "BEGIN")) return e;
-    DbError e = Exec(db, kSchema);
+    DbError e = Exec(db, kSchemaStatements);
     {
         Statement insert;
-        if (!e) e = insert.Prepare(db, kInsert);
+        if (!e) e = insert.Prepare(db, kInsertStatement);
         for (auto it = entries.begin(); !e && it != entries.end(); ++it) {
             e = insert.Bind(1, QByteArrayView(it->word));
             if (!e) e = insert.Bind(2, QByteArrayView(it->meaning));
@@ -191,7 +164,7 @@ DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
 DbError CreateDictionary(const QString& path, const std::vector<NewEntry>& entries) {
     if (QFile::exists(path)) return {SQLITE_CANTOPEN, QStringLiteral("file already exists")};
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(NativePath(path).constData(), &db,
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DbError e = rc == SQLITE_OK ? Fill(db, entries) : LastError(db);
     sqlite3_close_v2(db);

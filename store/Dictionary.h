@@ -2,15 +2,15 @@
 
 #include "DbError.h"
 #include "Listing.h"
-#include "Statement.h"
 
 #include <QString>
 
 #include <memory>
 
-struct sqlite3;
-
 namespace tivor::store {
+
+struct Connection;
+class Statement;
 
 // The one connection to the dictionary file and every statement sent over it.
 //
@@ -36,17 +36,18 @@ public:
     DbError Meaning(qint64 id, QString* meaning);
 
 private:
-    Dictionary() = default;
-    DbError PrepareAll();
+    Dictionary(const QString& path, std::unique_ptr<Connection> connection);
     DbError ReadVersion(qint64* version);
     DbError Sync();
     DbError Reload();
+    // When the file was removed or replaced behind our back, opens the one now at the path.
+    DbError FollowFile();
     // Runs a bound statement in its own transaction; tells whether someone else wrote
     // to the file since our last read.
     DbError Write(Statement& statement, bool* changedElsewhere);
 
-    sqlite3* db_ = nullptr;
-    Statement begin_, commit_, rollback_, version_, load_, insert_, delete_, meaning_;
+    QString path_;
+    std::unique_ptr<Connection> c_;
     std::shared_ptr<const WordIndex> index_;
     qint64 loadedVersion_ = 0;
     bool stale_ = true;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DbError.h"
+#include "Statement.h"
+
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace tivor::store {
+
+// One open connection to a dictionary file with its statements prepared.
+struct Connection {
+    // Opens an existing file read-write, never creating it, and checks that it holds the
+    // EngToMalay table with its three columns.
+    static std::unique_ptr<Connection> Open(const QString& path, DbError* error);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // True when the file at the path is no longer the one this connection has open
+    // (deleted, renamed or replaced): writing to it would write to a file nobody can find.
+    bool FileMoved() const;
+    bool InTransaction() const;
+    qint64 LastInsertId() const;
+
+    sqlite3* db = nullptr;
+    Statement begin, commit, rollback, version, load, insert, remove, meaning;
+
+private:
+    Connection() = default;
+    DbError Prepare();
+};
+
+extern const char* const kInsertStatement;
+extern const char* const kSchemaStatements;
+
+}  // namespace tivor::store

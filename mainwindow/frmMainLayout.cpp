@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <limits>
+
 namespace tivor::mainwindow {
 
 using windowing::DesignColour;
@@ -153,6 +155,9 @@ void frmMain::CreateControls() {
     txtWord = Place<QLineEdit>(Frame1, "txtWord", TwipsRect(240, 600, 3135, 405));
     txtWord->setFont(editorFont);
     txtWord->setAccessibleName(QStringLiteral("Word"));
+    // Words and terms as long as the user likes; a line edit stops at 32767 by default.
+    txtWord->setMaxLength(std::numeric_limits<int>::max());
+    txtSearch->setMaxLength(std::numeric_limits<int>::max());
     Label(Frame1, "Label9", TwipsRect(4680, 120, 615, 255), QStringLiteral("Delete"));
     Label(Frame1, "Label6", TwipsRect(4080, 120, 495, 255), QStringLiteral("Save"));
     Label(Frame1, "Label4", TwipsRect(3480, 120, 615, 255), QStringLiteral("Add"));

@@ -49,11 +49,12 @@ DbError Dictionary::Reload() {
 }
 
 DbError Dictionary::FollowFile() {
-    if (!c_->FileMoved()) return {};
+    if (!reopen_ && !c_->FileMoved()) return {};
     DbError e;
     std::unique_ptr<Connection> fresh = Connection::Open(path_, &e);
     if (!fresh) return e;
     c_ = std::move(fresh);
+    reopen_ = false;
     stale_ = true;
     return {};
 }
@@ -89,6 +90,9 @@ DbError Dictionary::Write(Statement& statement, bool* changedElsewhere) {
     if (e) {
         // A failed COMMIT may leave the transaction open; roll it back so nothing is half done.
         if (c_->InTransaction()) c_->rollback.Run();
+        // SQLite opens a write-protected file read-only and keeps it so; once the user has
+        // made it writable again, only a new connection can write.
+        if (e.code == SQLITE_READONLY) reopen_ = true;
         return e;
     }
     *changedElsewhere = stale_ || version != loadedVersion_;

@@ -40,7 +40,8 @@ private:
     DbError ReadVersion(qint64* version);
     DbError Sync();
     DbError Reload();
-    // When the file was removed or replaced behind our back, opens the one now at the path.
+    // When the file was removed or replaced behind our back, or was read-only, opens the one
+    // now at the path.
     DbError FollowFile();
     // Runs a bound statement in its own transaction; tells whether someone else wrote
     // to the file since our last read.
@@ -51,6 +52,7 @@ private:
     std::shared_ptr<const WordIndex> index_;
     qint64 loadedVersion_ = 0;
     bool stale_ = true;
+    bool reopen_ = false;
 };
 
 // Creates a new dictionary file with the table, its listing index and these entries

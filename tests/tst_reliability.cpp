@@ -1,0 +1,340 @@
+// Bad files, refused writes, two programs on one file and hostile input, on the real window.
+#include "Fixture.h"
+#include "Gui.h"
+#include "frmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace tivor;
+using test::AlertWatcher;
+using test::Column;
+using test::DictionaryFile;
+using test::OtherConnection;
+
+namespace {
+
+struct Window {
+    explicit Window(const QString& path) : loaded(window.Load(path)) {
+        if (loaded) window.show();
+    }
+    template <class T = QWidget>
+    T* find(const char* name) {
+        return window.findChild<T*>(QLatin1String(name));
+    }
+    QStringList words() { return Column(find<QTableView>("lstView"), 1); }
+    void search(const QString& term) { find<QLineEdit>("txtSearch")->setText(term); }
+    void edit(const QString& word, const QString& meaning) {
+        find<QLineEdit>("txtWord")->setText(word);
+        find<QPlainTextEdit>("txtMeaning")->setPlainText(meaning);
+    }
+    QString word() { return find<QLineEdit>("txtWord")->text(); }
+    QString meaning() { return find<QPlainTextEdit>("txtMeaning")->toPlainText(); }
+    void click(const char* button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
+    void clickRow(int row) { test::ClickRow(find<QTableView>("lstView"), row); }
+
+    mainwindow::frmMain window;
+    bool loaded;
+};
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+// Lets no file of this process grow past its size now, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+}  // namespace
+
+class ReliabilityTest : public QObject {
+    Q_OBJECT
+private slots:
+    void malformedFilesStopCleanly_data();
+    void malformedFilesStopCleanly();
+    void refusedWritesLoseNothing_data();
+    void refusedWritesLoseNothing();
+    void twoProgramsSavingAlternately();
+    void unusualTextStoredExactly_data();
+    void unusualTextStoredExactly();
+    void invalidUtf8FromAnotherProgram();
+    void hostileInputIsJustText_data();
+    void hostileInputIsJustText();
+};
+
+void ReliabilityTest::malformedFilesStopCleanly_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"empty file", "truncated database", "random bytes",
+                             "access database header", "directory", "no table", "other columns",
+                             "unreadable"})
+        QTest::newRow(kind) << kind;
+}
+
+void ReliabilityTest::malformedFilesStopCleanly() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tivor.mdb");
+    auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    if (kind == "empty file") write({});
+    if (kind == "random bytes") {
+        QByteArray noise(64 * 1024, '\0');
+        for (char& c : noise) c = static_cast<char>(std::rand());
+        write(noise);
+    }
+    if (kind == "access database header")
+        write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4096, '\x7f'));
+    if (kind == "directory") QVERIFY(QDir().mkdir(path));
+    if (kind == "no table" || kind == "other columns") {
+        write({});
+        OtherConnection(path).exec(kind == "no table" ? "CREATE TABLE Words(Id, Istilah)"
+                                                      : "CREATE TABLE EngToMalay(Id, Kata, Arti)");
+    }
+    if (kind == "truncated database") {
+        std::vector<test::Word> words;
+        for (int i = 0; i < 5000; ++i) words.push_back({QString("kata%1").arg(i), "arti"});
+        DictionaryFile full(words);
+        QByteArray bytes = Bytes(full.path());
+        bytes.truncate(bytes.size() * 2 / 5);
+        write(bytes);
+    }
+    if (kind == "unreadable") {
+        if (IsRoot()) QSKIP("file permissions do not bind root");
+        DictionaryFile good({{"apel", "apple"}});
+        QFile::copy(good.path(), path);
+    }
+    const QByteArray before = Bytes(path);
+    if (kind == "unreadable") QFile::setPermissions(path, {});
+    AlertWatcher alerts;
+    {
+        Window w(path);
+        QVERIFY(!w.loaded);
+        QVERIFY(!w.window.isVisible());
+    }
+    QCOMPARE(alerts.texts().size(), 1);
+    QVERIFY2(alerts.texts()[0].startsWith("Error "), qPrintable(alerts.texts()[0]));
+    qInfo("%s: %s", qPrintable(kind), qPrintable(alerts.texts()[0].section('\n', 0, 0)));
+    if (kind == "directory") QVERIFY(QFileInfo(path).isDir());
+    if (kind == "unreadable") QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(Bytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"Tivor.mdb"}));  // no journal or other file left behind
+}
+
+void ReliabilityTest::refusedWritesLoseNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("alert");
+    QTest::addColumn<bool>("deleteRefused");
+    QTest::newRow("locked") << "locked" << "Error 5: database is locked" << true;
+    // A file that may not grow: SQLite reports the failed write as an I/O error.
+    QTest::newRow("disk full") << "full" << "Error 10: disk I/O error" << false;
+    QTest::newRow("file removed") << "removed" << "Error 14: unable to open database file" << true;
+    QTest::newRow("read-only file") << "read-only file"
+                                    << "Error 8: attempt to write a readonly database" << true;
+    QTest::newRow("read-only folder") << "read-only folder" << "Error " << true;
+}
+
+void ReliabilityTest::refusedWritesLoseNothing() {
+    QFETCH(QString, fault);
+    QFETCH(QString, alert);
+    QFETCH(bool, deleteRefused);
+    if (fault.startsWith("read-only") && IsRoot()) QSKIP("file permissions do not bind root");
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    const QString path = file.path();
+    const QString backup = file.folder() + "/backup.mdb";
+    QFile::copy(path, backup);
+    if (fault == "read-only file") QFile::setPermissions(path, QFile::ReadOwner);
+    Window w(path);
+    QVERIFY(w.loaded);
+    w.clickRow(0);  // apel
+    const QString big = (QString("x").repeated(79) + "\n").repeated(2500);  // grows the file
+    w.edit("cinta", "love " + big);
+
+    std::unique_ptr<OtherConnection> holder;
+    std::unique_ptr<FileSizeLimit> limit;
+    if (fault == "locked") {
+        holder = std::make_unique<OtherConnection>(path);
+        holder->exec("BEGIN EXCLUSIVE");
+    }
+    if (fault == "full") limit = std::make_unique<FileSizeLimit>(QFileInfo(path).size());
+    if (fault == "removed") QVERIFY(QFile::remove(path));
+    if (fault == "read-only folder")
+        QFile::setPermissions(file.folder(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        AlertWatcher alerts;
+        w.click("cmdSave");
+        QCOMPARE(alerts.texts().size(), 1);
+        QVERIFY2(alerts.texts()[0].startsWith(alert), qPrintable(alerts.texts()[0]));
+        qInfo("%s, Save: %s", qPrintable(fault), qPrintable(alerts.texts()[0]));
+        QCOMPARE(w.word(), QString("cinta"));  // the editor keeps what was typed
+        QCOMPARE(w.meaning(), "love " + big);
+        QCOMPARE(w.words(), QStringList({"apel", "bulan"}));
+        w.click("cmdDelete");
+        QCOMPARE(alerts.texts().size(), deleteRefused ? 2 : 1);
+        if (deleteRefused) QCOMPARE(w.words(), QStringList({"apel", "bulan"}));
+    }
+    if (!deleteRefused) {  // the Delete went through and cleared the editor
+        QCOMPARE(w.words(), QStringList({"bulan"}));
+        w.edit("cinta", "love " + big);
+    }
+    // The cause goes away; the same Save goes through.
+    holder.reset();
+    limit.reset();
+    if (fault == "removed") QVERIFY(QFile::copy(backup, path));
+    if (fault.startsWith("read-only")) {
+        QFile::setPermissions(file.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    AlertWatcher none;
+    w.click("cmdSave");
+    QVERIFY2(none.texts().isEmpty(), qPrintable(none.texts().join('|')));
+    QCOMPARE(w.word(), QString());
+    const QStringList expected = deleteRefused ? QStringList({"apel", "bulan", "cinta"})
+                                               : QStringList({"bulan", "cinta"});
+    QCOMPARE(w.words(), expected);
+    QCOMPARE(OtherConnection(path).words(), deleteRefused
+                                                ? QStringList({"apel", "bulan", "cinta"})
+                                                : QStringList({"bulan", "cinta"}));
+    test::OtherConnection check(path);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(check.handle(), "PRAGMA integrity_check", -1, &stmt, nullptr);
+    sqlite3_step(stmt);
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+             QString("ok"));
+    sqlite3_finalize(stmt);
+}
+
+void ReliabilityTest::twoProgramsSavingAlternately() {
+    DictionaryFile file;
+    Window a(file.path());
+    Window b(file.path());
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        Window& saver = i % 2 ? b : a;
+        Window& other = i % 2 ? a : b;
+        const QString word = QString("kata%1").arg(i, 2, 10, QChar('0'));
+        saver.edit(word, "arti");
+        saver.click("cmdSave");
+        expected << word;
+        // The other one sees it at its next keystroke.
+        other.search("k");
+        QCOMPARE(other.words(), expected);
+        other.search("");
+    }
+    QCOMPARE(OtherConnection(file.path()).count(), 40);
+}
+
+void ReliabilityTest::unusualTextStoredExactly_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("1 MB each") << "panjang" + QString("ab").repeated(512 * 1024)
+                               << QString("arti\n").repeated(200 * 1024);
+    QTest::newRow("10000 characters") << QString("kata").repeated(2500) << "long";
+    QTest::newRow("NUL characters") << QString::fromUtf16(u"nul\0word", 8)
+                                    << QString::fromUtf16(u"a\0b\0", 4);
+    QTest::newRow("right to left") << "שלום עולם" << "مرحبا بالعالم";
+    QTest::newRow("combining accents") << QString::fromUtf8("cafe\u0301 n\u0303o") << "e\u0301";
+    QTest::newRow("emoji") << "kucing 🐈‍⬛" << "👩‍👩‍👧 🇮🇩";
+}
+
+void ReliabilityTest::unusualTextStoredExactly() {
+    QFETCH(QString, word);
+    QFETCH(QString, meaning);
+    DictionaryFile file({{"apel", "apple"}});
+    Window w(file.path());
+    w.edit(word, meaning);
+    AlertWatcher alerts;
+    w.click("cmdSave");
+    QVERIFY(alerts.texts().isEmpty());
+    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", word}));
+    w.search(word.left(7));
+    QCOMPARE(w.words(), QStringList({word}));
+    w.clickRow(0);
+    QCOMPARE(w.word(), word);
+    QCOMPARE(w.meaning(), meaning);
+}
+
+void ReliabilityTest::invalidUtf8FromAnotherProgram() {
+    DictionaryFile file({{"apel", "apple"}});
+    {
+        OtherConnection other(file.path());
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(other.handle(), "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?, ?)",
+                           -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, "bad \xff\xfe word \xc3", -1, SQLITE_STATIC);
+        sqlite3_bind_blob(stmt, 2, "\x80\x81 meaning", 10, SQLITE_STATIC);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_finalize(stmt);
+    }
+    Window w(file.path());
+    QVERIFY(w.loaded);
+    QCOMPARE(w.words().size(), 2);
+    w.search("word");
+    QCOMPARE(w.words().size(), 1);
+    QVERIFY(w.words()[0].contains(QChar::ReplacementCharacter));
+    w.clickRow(0);
+    QVERIFY(w.meaning().endsWith(" meaning"));
+}
+
+void ReliabilityTest::hostileInputIsJustText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("drop table") << "'); DROP TABLE EngToMalay; --";
+    QTest::newRow("always true") << "%' OR '1'='1";
+    QTest::newRow("quotes") << "\"'\"''\"";
+    QTest::newRow("backslashes") << "\\'; \\\\ \\%";
+    QTest::newRow("comment") << "x */ /* -- ;";
+    QTest::newRow("second statement") << "a'); DELETE FROM EngToMalay WHERE ('1'='1";
+}
+
+void ReliabilityTest::hostileInputIsJustText() {
+    QFETCH(QString, text);
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    Window w(file.path());
+    AlertWatcher alerts;
+    w.search(text);  // the search box
+    QCOMPARE(w.words(), QStringList());
+    w.search("");
+    w.edit(text, text);  // the word and the meaning
+    w.click("cmdSave");
+    w.search(text);
+    QCOMPARE(w.words(), QStringList({text}));
+    w.clickRow(0);
+    QCOMPARE(w.meaning(), text);
+    w.click("cmdDelete");
+    QVERIFY(alerts.texts().isEmpty());
+    OtherConnection other(file.path());
+    QCOMPARE(other.words(), QStringList({"apel", "bulan"}));  // the table intact
+}
+
+QTEST_MAIN(ReliabilityTest)
+#include "tst_reliability.moc"

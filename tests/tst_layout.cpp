@@ -19,7 +19,10 @@ class LayoutTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase() { delete window_; }
+    void cleanupTestCase() {
+        delete window_;
+        delete file_;
+    }
     void controlsAtTheirPlaces_data();
     void controlsAtTheirPlaces();
     void windowIsFixedAndWhite();

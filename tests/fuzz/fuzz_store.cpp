@@ -1,0 +1,120 @@
+// Fuzzes the store: random words go in through Insert, a random term comes back through
+// Search, and the rows must be exactly those of a plain search over what was stored,
+// folded with Qt's own string functions.
+#include "Dictionary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace tivor;
+
+namespace {
+
+struct Row {
+    qint64 id;
+    QString word;
+};
+
+std::unique_ptr<store::Dictionary> dict;
+std::vector<Row> stored;  // what the file holds, as our reference sees it
+
+QString Fold(const QString& text) {
+    QString bare;
+    for (char32_t cp : text.normalized(QString::NormalizationForm_D).toUcs4())
+        if (QChar::category(cp) != QChar::Mark_NonSpacing) bare += QString::fromUcs4(&cp, 1);
+    return bare.toCaseFolded();
+}
+
+QString Trim(QString s) {
+    while (s.startsWith(u' ')) s.remove(0, 1);
+    while (s.endsWith(u' ')) s.chop(1);
+    return s;
+}
+
+[[noreturn]] void Fail(const char* what, const QString& detail) {
+    std::fprintf(stderr, "%s: %s\n", what, qPrintable(detail));
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const QString folder = QDir("/dev/shm").exists() ? "/dev/shm" : QDir::tempPath();
+    const QString path = QString("%1/tivor-fuzz-%2.mdb").arg(folder).arg(QCoreApplication::applicationPid());
+    QFile::remove(path);
+    if (store::DbError e = store::CreateDictionary(path)) Fail("create", e.text());
+    store::DbError e;
+    dict = store::Dictionary::OpenDictionary(path, &e);
+    if (!dict) Fail("open", e.text());
+    std::atexit([] {
+        dict.reset();
+        QFile::remove(QString("/dev/shm/tivor-fuzz-%1.mdb").arg(QCoreApplication::applicationPid()));
+    });
+    return 0;
+}
+
+// Input: fields separated by 0x1F. The first is the search term; each further field is a
+// word to add (its meaning is the field again), or, when it starts with 0x7F, a delete of
+// the stored row its second byte points at.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QList<QByteArray> fields = input.split('\x1f');
+    const QString term = QString::fromUtf8(fields[0]);
+    for (qsizetype i = 1; i < fields.size() && i < 12; ++i) {
+        const QByteArray& f = fields[i];
+        if (f.startsWith('\x7f') && f.size() > 1 && !stored.empty()) {
+            const std::size_t victim = static_cast<unsigned char>(f[1]) % stored.size();
+            if (store::DbError e = dict->Delete(stored[victim].id)) Fail("delete", e.text());
+            stored.erase(stored.begin() + static_cast<long>(victim));
+            continue;
+        }
+        const QString word = QString::fromUtf8(f);
+        qint64 id = 0;
+        if (store::DbError e = dict->Insert(word, word, &id)) Fail("insert", e.text());
+        stored.push_back({id, word});
+    }
+    // Keep the file small: forget the oldest words now and then.
+    while (stored.size() > 200) {
+        if (store::DbError e = dict->Delete(stored.front().id)) Fail("delete", e.text());
+        stored.erase(stored.begin());
+    }
+
+    struct Expected {
+        QByteArray key;
+        qint64 id;
+        QString shown;
+    };
+    std::vector<Expected> expected;
+    const QString folded = Fold(term);
+    for (const Row& r : stored)
+        if (Fold(r.word).contains(folded))
+            expected.push_back({Fold(Trim(r.word)).toUtf8(), r.id, Trim(r.word)});
+    std::sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+        return a.key != b.key ? a.key < b.key : a.id < b.id;
+    });
+
+    store::Listing listing;
+    if (store::DbError e = dict->Search(term, &listing)) Fail("search", e.text());
+    if (listing.size() != expected.size())
+        Fail("row count", QString("term '%1': %2, expected %3")
+                              .arg(term)
+                              .arg(listing.size())
+                              .arg(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (listing.idAt(i) != expected[i].id ||
+            QString::fromUtf8(listing.wordAt(i)) != expected[i].shown)
+            Fail("row", QString("term '%1', row %2: '%3', expected '%4'")
+                            .arg(term)
+                            .arg(i)
+                            .arg(QString::fromUtf8(listing.wordAt(i)), expected[i].shown));
+    }
+    return 0;
+}

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "DictionaryLocation.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -8,10 +9,11 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(tivor::windowing::AppTitle());
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setDesktopFileName(QStringLiteral("tivor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tivor/tivor.ico")));
 
     tivor::mainwindow::frmMain window;
-    if (!window.Load(tivor::windowing::AppFile(QStringLiteral("Tivor.mdb")))) return 1;
+    if (!window.Load(tivor::windowing::DictionaryPath())) return 1;
     window.show();
     return QApplication::exec();
 }

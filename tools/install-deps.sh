@@ -12,7 +12,7 @@ packages=(
 )
 case "${1:-}" in
     run) packages+=(xchm) ;;
-    test) packages+=(libchm-bin clang libclang-rt-14-dev) ;;
+    test) packages+=(libchm-bin clang libclang-rt-14-dev desktop-file-utils dpkg-dev file) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

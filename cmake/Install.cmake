@@ -1,0 +1,52 @@
+# Where things go on install, and the Debian package.
+include(GNUInstallDirs)
+
+if(WIN32)
+    # A portable folder: the program, its dictionary and its help side by side.
+    set(TIVOR_APP_DIR ${CMAKE_INSTALL_BINDIR})
+else()
+    set(TIVOR_APP_DIR ${CMAKE_INSTALL_LIBEXECDIR}/tivor)
+endif()
+
+install(TARGETS tivor RUNTIME DESTINATION ${TIVOR_APP_DIR})
+install(FILES ${TIVOR_BUNDLED_DICT} DESTINATION ${TIVOR_APP_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+if(TARGET tivor_help)
+    install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/help.chm DESTINATION ${TIVOR_APP_DIR})
+endif()
+
+if(NOT WIN32)
+    # bin/tivor links to the program in its own folder; the program finds its files
+    # through its real path.
+    install(CODE "
+        set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        file(MAKE_DIRECTORY \"\${bin}\")
+        file(CREATE_LINK ../${TIVOR_APP_DIR}/tivor \"\${bin}/tivor\" SYMBOLIC)
+    ")
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/tivor.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    foreach(size 16 32 48 256)
+        install(FILES ${PROJECT_SOURCE_DIR}/resources/tivor-${size}.png
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+                RENAME tivor.png)
+    endforeach()
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tivor)
+endif()
+
+set(CPACK_PACKAGE_NAME tivor)
+set(CPACK_PACKAGE_VERSION "1.00")
+set(CPACK_PACKAGE_VENDOR "Tivor developers")
+set(CPACK_PACKAGE_CONTACT "Tivor developers <tivor@tivor.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "personal English-Indonesian dictionary")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tivor keeps your own English-Indonesian glossary in one file: a word list that narrows \
+on every keystroke, and an editor to add and delete words. Comes with the FreeDict \
+English-Indonesian dictionary.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm, fonts-wine")
+include(CPack)

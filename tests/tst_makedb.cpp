@@ -1,0 +1,110 @@
+// tivor-makedb: a dictd dictionary in, a Tivor dictionary out; nothing ever overwritten.
+#include "Dictionary.h"
+#include "Fixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tivor;
+
+namespace {
+
+// dictd's base-64 numbers, most significant digit first.
+QByteArray Base64Number(qint64 n) {
+    static const char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out;
+    do {
+        out.prepend(digits[n % 64]);
+        n /= 64;
+    } while (n > 0);
+    return out;
+}
+
+// Writes name.dict and name.index holding these (headword, entry text) pairs.
+QString WriteDictd(const QString& folder, const QList<QPair<QByteArray, QByteArray>>& entries) {
+    QByteArray dict, index;
+    for (const auto& [headword, text] : entries) {
+        index += headword + '\t' + Base64Number(dict.size()) + '\t' + Base64Number(text.size()) + '\n';
+        dict += text;
+    }
+    const QString base = folder + "/test";
+    QFile d(base + ".dict"), i(base + ".index");
+    d.open(QIODevice::WriteOnly);
+    d.write(dict);
+    i.open(QIODevice::WriteOnly);
+    i.write(index);
+    return base + ".dict";
+}
+
+int MakeDb(const QStringList& args) {
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + "/tivor-makedb", args);
+    p.waitForFinished();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QByteArray Hash(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+}  // namespace
+
+class MakeDbTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsHeadwordsAndMeanings();
+    void neverOverwrites();
+    void makesAnEmptyDictionary();
+};
+
+void MakeDbTest::readsHeadwordsAndMeanings() {
+    QTemporaryDir dir;
+    const QString dict = WriteDictd(
+        dir.path(), {{"00-database-info", "00-database-info\nabout this dictionary\n"},
+                     {"00databaseurl", "00databaseurl\nhttp://example.org\n"},
+                     {"apel", "apel /ˈa.pəl/ <n>\napple\n  a round fruit\n"},
+                     {"ice cream", "ice cream\nes krim\n\n"},
+                     {"o'clock", "o'clock\npukul\n"}});
+    const QString out = dir.path() + "/Tivor.mdb";
+    QCOMPARE(MakeDb({"--dict", dict, out}), 0);
+    QCOMPARE(test::OtherConnection(out).words(), QStringList({"apel", "ice cream", "o'clock"}));
+    store::DbError e;
+    auto opened = store::Dictionary::OpenDictionary(out, &e);
+    QVERIFY(opened);
+    QString meaning;
+    QVERIFY(!opened->Meaning(1, &meaning));
+    QCOMPARE(meaning, QString("apple\n  a round fruit"));  // line breaks kept
+    QVERIFY(!opened->Meaning(2, &meaning));
+    QCOMPARE(meaning, QString("es krim"));
+}
+
+void MakeDbTest::neverOverwrites() {
+    test::DictionaryFile own({{"kata saya", "my own word"}});
+    const QByteArray before = Hash(own.path());
+    QCOMPARE(MakeDb({own.path()}), 1);
+    QCOMPARE(MakeDb({"--if-missing", own.path()}), 0);
+    QCOMPARE(Hash(own.path()), before);
+    QVERIFY(!QFile::exists(own.path() + ".partial"));
+}
+
+void MakeDbTest::makesAnEmptyDictionary() {
+    QTemporaryDir dir;
+    const QString out = dir.path() + "/Tivor.mdb";
+    QCOMPARE(MakeDb({out}), 0);
+    store::DbError e;
+    auto opened = store::Dictionary::OpenDictionary(out, &e);
+    QVERIFY(opened);
+    store::Listing listing;
+    QVERIFY(!opened->Search(QString(), &listing));
+    QCOMPARE(listing.size(), std::size_t(0));
+    QVERIFY(!opened->Insert("pertama", "first"));
+}
+
+QTEST_GUILESS_MAIN(MakeDbTest)
+#include "tst_makedb.moc"

@@ -108,6 +108,8 @@ void frmAbout::CreateControls() {
 
 void frmAbout::cmdOK_Click() { close(); }
 
-void frmAbout::Command1_Click() { windowing::OpenWithDesktop(windowing::AppFile(QStringLiteral("help.chm"))); }
+void frmAbout::Command1_Click() {
+    windowing::OpenWithDesktop(windowing::AppFile(QStringLiteral("help.chm")));
+}
 
 }  // namespace tivor::about

@@ -14,12 +14,11 @@ namespace tivor::bench {
 namespace {
 
 QByteArray RandomWord(QRandomGenerator& rng, int i) {
-    static const char* const syllables[] = {"a",  "an", "ang", "ba", "be", "bi", "bu", "ca", "da",
-                                            "di", "du", "e",  "ga", "gi", "ha", "i",  "ja", "ka",
-                                            "ke", "ki", "ku", "la", "li", "lu", "ma", "me", "mi",
-                                            "mu", "na", "ni", "nya", "o",  "pa", "pe", "ra", "ri",
-                                            "ru", "sa", "se", "si", "su", "ta", "te", "ti", "tu",
-                                            "u",  "wa", "ya", "ng", "er", "or", "is", "ol", "ut"};
+    static const char* const syllables[] = {
+        "a",  "an", "ang", "ba", "be", "bi", "bu", "ca", "da", "di", "du", "e",  "ga", "gi",
+        "ha", "i",  "ja",  "ka", "ke", "ki", "ku", "la", "li", "lu", "ma", "me", "mi", "mu",
+        "na", "ni", "nya", "o",  "pa", "pe", "ra", "ri", "ru", "sa", "se", "si", "su", "ta",
+        "te", "ti", "tu",  "u",  "wa", "ya", "ng", "er", "or", "is", "ol", "ut"};
     const int n = 2 + rng.bounded(3);
     QByteArray word;
     for (int s = 0; s < n; ++s) word += syllables[rng.bounded(int(std::size(syllables)))];

@@ -39,8 +39,7 @@ int PlainRefill::Refill(const QString& term) {
                                      sqlite3_column_bytes(stmt, c))
                 .trimmed();
         };
-        items << new QTreeWidgetItem(
-            QStringList{QString::number(++n), text(1), text(2), text(0)});
+        items << new QTreeWidgetItem(QStringList{QString::number(++n), text(1), text(2), text(0)});
     }
     sqlite3_finalize(stmt);
     list_->addTopLevelItems(items);

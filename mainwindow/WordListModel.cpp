@@ -22,24 +22,31 @@ QVariant WordListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     const auto row = static_cast<std::size_t>(index.row());
     switch (index.column()) {
-        case NumberColumn: return QString::number(index.row() + 1);
-        case WordColumn: return QString::fromUtf8(listing_.wordAt(row));
+        case NumberColumn:
+            return QString::number(index.row() + 1);
+        case WordColumn:
+            return QString::fromUtf8(listing_.wordAt(row));
         case MeaningColumn: {
             QString meaning;
             meaningAt(index.row(), &meaning);
             return meaning;
         }
-        case IdColumn: return QString::number(listing_.idAt(row));
-        default: return {};
+        case IdColumn:
+            return QString::number(listing_.idAt(row));
+        default:
+            return {};
     }
 }
 
 QVariant WordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-        case NumberColumn: return QStringLiteral("No.");
-        case WordColumn: return QStringLiteral("Word");
-        default: return QString();
+        case NumberColumn:
+            return QStringLiteral("No.");
+        case WordColumn:
+            return QStringLiteral("Word");
+        default:
+            return QString();
     }
 }
 

@@ -224,8 +224,10 @@ void frmMain::PlaceOnScreen() {
         // Kept whole on a screen smaller than the one it was drawn for.
         const QRect area = screen->availableGeometry();
         const QSize size = sizeHint();
-        topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - size.width())));
-        topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() - size.height())));
+        topLeft.setX(
+            qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - size.width())));
+        topLeft.setY(
+            qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() - size.height())));
     }
     move(topLeft);
 }

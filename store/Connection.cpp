@@ -26,8 +26,8 @@ const char* const kSchemaStatements =
 
 std::unique_ptr<Connection> Connection::Open(const QString& path, DbError* error) {
     std::unique_ptr<Connection> c(new Connection);
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &c->db, SQLITE_OPEN_READWRITE,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &c->db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         *error = c->db ? LastError(c->db) : DbError{rc, QString::fromUtf8(sqlite3_errstr(rc))};
         return nullptr;
@@ -49,8 +49,9 @@ Connection::~Connection() { sqlite3_close_v2(db); }
 
 DbError Connection::Prepare() {
     const std::pair<Statement*, const char*> all[] = {
-        {&begin, "BEGIN IMMEDIATE"}, {&commit, "COMMIT"},   {&rollback, "ROLLBACK"},
-        {&version, "PRAGMA data_version"}, {&load, kLoadWords}, {&insert, kInsertStatement},
+        {&begin, "BEGIN IMMEDIATE"}, {&commit, "COMMIT"},
+        {&rollback, "ROLLBACK"},     {&version, "PRAGMA data_version"},
+        {&load, kLoadWords},         {&insert, kInsertStatement},
         {&remove, kDelete},          {&meaning, kMeaning},
     };
     for (const auto& [statement, sql] : all) {

@@ -29,7 +29,8 @@ QString FoldText(const QString& text) {
                                 ? QChar::surrogateToUcs4(decomposed.at(i), decomposed.at(i + 1))
                                 : decomposed.at(i).unicode();
         const int units = cp > 0xFFFF ? 2 : 1;
-        if (QChar::category(cp) != QChar::Mark_NonSpacing) bare.append(QStringView(decomposed).mid(i, units));
+        if (QChar::category(cp) != QChar::Mark_NonSpacing)
+            bare.append(QStringView(decomposed).mid(i, units));
         i += units - 1;
     }
     return bare.toCaseFolded();

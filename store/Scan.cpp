@@ -28,7 +28,8 @@ int LowestBit(unsigned mask) { return __builtin_ctz(mask); }
 const char* FindPortable(const char* begin, const char* end, const char* needle, std::size_t m) {
     const char* last = end - m;
     for (const char* p = begin; p <= last;) {
-        p = static_cast<const char*>(std::memchr(p, needle[0], static_cast<std::size_t>(last - p) + 1));
+        p = static_cast<const char*>(
+            std::memchr(p, needle[0], static_cast<std::size_t>(last - p) + 1));
         if (!p) return end;
         if (std::memcmp(p + 1, needle + 1, m - 1) == 0) return p;
         ++p;

@@ -77,7 +77,8 @@ std::shared_ptr<const WordIndex> WordIndex::Build(std::vector<Entry> entries) {
         return KeyLess(keys[a], entries[a].id, keys[b], entries[b].id);
     };
     // Rows usually arrive in the database index's order, which matches ours for ASCII.
-    if (!std::is_sorted(order.begin(), order.end(), less)) std::sort(order.begin(), order.end(), less);
+    if (!std::is_sorted(order.begin(), order.end(), less))
+        std::sort(order.begin(), order.end(), less);
 
     auto index = std::make_shared<WordIndex>();
     index->ids_.reserve(entries.size());

@@ -37,8 +37,8 @@ void OtherConnection::exec(const char* sql) {
 
 qint64 OtherConnection::insert(const QString& word, const QString& meaning) {
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db_, "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?, ?)", -1,
-                       &stmt, nullptr);
+    sqlite3_prepare_v2(db_, "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?, ?)", -1, &stmt,
+                       nullptr);
     const QByteArray w = word.toUtf8();
     const QByteArray m = meaning.toUtf8();
     sqlite3_bind_text(stmt, 1, w.constData(), w.size(), SQLITE_TRANSIENT);

@@ -24,8 +24,7 @@ struct Word {
 class DictionaryFile {
 public:
     explicit DictionaryFile(const std::vector<Word>& words = {});
-    DictionaryFile(std::initializer_list<Word> words)
-        : DictionaryFile(std::vector<Word>(words)) {}
+    DictionaryFile(std::initializer_list<Word> words) : DictionaryFile(std::vector<Word>(words)) {}
     QString path() const { return path_; }
     QString folder() const { return dir_.path(); }
 

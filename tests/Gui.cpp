@@ -15,8 +15,8 @@ AlertWatcher::AlertWatcher() {
 void AlertWatcher::answer() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    seen_.push_back({box->windowTitle(), box->text(), box->icon(),
-                     static_cast<int>(box->buttons().size())});
+    seen_.push_back(
+        {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
     box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
 }
 

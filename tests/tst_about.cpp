@@ -85,7 +85,8 @@ void AboutTest::windowAndFocus() {
     QCOMPARE(about->size(), QSize(349, 194));
     QCOMPARE(about->minimumSize(), about->maximumSize());
     QCOMPARE(about->palette().color(QPalette::Window), QColor(Qt::white));
-    QVERIFY(!(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(
+        !(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(about->windowTitle().isEmpty());
     QVERIFY(!about->isModal());
     QCOMPARE(QApplication::focusWidget(), about->findChild<QWidget*>("cmdOK"));
@@ -159,8 +160,8 @@ void AboutTest::helpFileHoldsItsPages() {
         return QString::fromUtf8(f.readAll());
     };
     const QString toc = extract("/toc.hhc");
-    for (const char* page : {"index.html", "searching.html", "editing.html", "dictionary.html",
-                             "credits.html"})
+    for (const char* page :
+         {"index.html", "searching.html", "editing.html", "dictionary.html", "credits.html"})
         QVERIFY2(toc.contains(QLatin1String(page)), page);
     QVERIFY(extract("/credits.html").contains("Attribution-ShareAlike 3.0"));
 }

@@ -61,17 +61,28 @@ void LayoutTest::controlsAtTheirPlaces_data() {
         const char* in;
         int l, t, w, h;
     } rows[] = {
-        {"Frame2", window, 120, 1080, 3855, 3135},   {"lstView", "Frame2", 0, 600, 3855, 2535},
-        {"txtSearch", "Frame2", 1200, 120, 2655, 405}, {"Label3", "Frame2", 120, 240, 975, 255},
-        {"Frame1", window, 4440, 1080, 6015, 3135},  {"cmdDelete", "Frame1", 4680, 360, 615, 615},
-        {"cmdNew", "Frame1", 3480, 360, 615, 615},   {"gintIdItem", "Frame1", 240, 2880, 615, 285},
-        {"cmdSave", "Frame1", 4080, 360, 615, 615},  {"txtMeaning", "Frame1", 240, 1440, 5655, 1695},
-        {"txtWord", "Frame1", 240, 600, 3135, 405},  {"Label9", "Frame1", 4680, 120, 615, 255},
-        {"Label6", "Frame1", 4080, 120, 495, 255},   {"Label4", "Frame1", 3480, 120, 615, 255},
-        {"Label2", "Frame1", 240, 1080, 1215, 255},  {"Label1", "Frame1", 240, 360, 1095, 255},
-        {"Label7", window, 1800, 5040, 7935, 255},   {"Image2", window, 120, 4680, 1620, 585},
-        {"Label10", window, 4800, 360, 735, 375},    {"Label5", window, 4560, 840, 975, 495},
-        {"Cari", window, 240, 840, 2175, 495},       {"Image1", window, -120, -120, 10875, 5805},
+        {"Frame2", window, 120, 1080, 3855, 3135},
+        {"lstView", "Frame2", 0, 600, 3855, 2535},
+        {"txtSearch", "Frame2", 1200, 120, 2655, 405},
+        {"Label3", "Frame2", 120, 240, 975, 255},
+        {"Frame1", window, 4440, 1080, 6015, 3135},
+        {"cmdDelete", "Frame1", 4680, 360, 615, 615},
+        {"cmdNew", "Frame1", 3480, 360, 615, 615},
+        {"gintIdItem", "Frame1", 240, 2880, 615, 285},
+        {"cmdSave", "Frame1", 4080, 360, 615, 615},
+        {"txtMeaning", "Frame1", 240, 1440, 5655, 1695},
+        {"txtWord", "Frame1", 240, 600, 3135, 405},
+        {"Label9", "Frame1", 4680, 120, 615, 255},
+        {"Label6", "Frame1", 4080, 120, 495, 255},
+        {"Label4", "Frame1", 3480, 120, 615, 255},
+        {"Label2", "Frame1", 240, 1080, 1215, 255},
+        {"Label1", "Frame1", 240, 360, 1095, 255},
+        {"Label7", window, 1800, 5040, 7935, 255},
+        {"Image2", window, 120, 4680, 1620, 585},
+        {"Label10", window, 4800, 360, 735, 375},
+        {"Label5", window, 4560, 840, 975, 495},
+        {"Cari", window, 240, 840, 2175, 495},
+        {"Image1", window, -120, -120, 10875, 5805},
     };
     for (const Row& r : rows)
         QTest::newRow(r.name) << r.name << r.in << TwipsRect(r.l, r.t, r.w, r.h);
@@ -119,13 +130,27 @@ void LayoutTest::toolTipsAndAccessibleNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("accessible");
-    QTest::newRow("add") << "cmdNew" << "Penambahan Kata Baru" << "Add";
-    QTest::newRow("save") << "cmdSave" << "Simpan" << "Save";
-    QTest::newRow("delete") << "cmdDelete" << "Hapus" << "Delete";
-    QTest::newRow("list") << "lstView" << "Kata yang terdata" << "Words";
-    QTest::newRow("search") << "txtSearch" << "" << "Search";
-    QTest::newRow("word") << "txtWord" << "" << "Word";
-    QTest::newRow("meaning") << "txtMeaning" << "" << "Meaning";
+    QTest::newRow("add") << "cmdNew"
+                         << "Penambahan Kata Baru"
+                         << "Add";
+    QTest::newRow("save") << "cmdSave"
+                          << "Simpan"
+                          << "Save";
+    QTest::newRow("delete") << "cmdDelete"
+                            << "Hapus"
+                            << "Delete";
+    QTest::newRow("list") << "lstView"
+                          << "Kata yang terdata"
+                          << "Words";
+    QTest::newRow("search") << "txtSearch"
+                            << ""
+                            << "Search";
+    QTest::newRow("word") << "txtWord"
+                          << ""
+                          << "Word";
+    QTest::newRow("meaning") << "txtMeaning"
+                             << ""
+                             << "Meaning";
 }
 
 void LayoutTest::toolTipsAndAccessibleNames() {
@@ -198,8 +223,8 @@ void LayoutTest::iconHoldsSevenImages() {
     QStringList images;  // size x bits per pixel, from the icon's directory
     for (int i = 0; i < 7; ++i) {
         const char* entry = data.constData() + 6 + 16 * i;
-        const int size = static_cast<unsigned char>(entry[0]) ? static_cast<unsigned char>(entry[0])
-                                                               : 256;
+        const int size =
+            static_cast<unsigned char>(entry[0]) ? static_cast<unsigned char>(entry[0]) : 256;
         images << QString("%1x%2").arg(size).arg(qFromLittleEndian<quint16>(entry + 6));
     }
     QCOMPARE(images, QStringList({"48x8", "32x8", "16x8", "256x32", "48x32", "32x32", "16x32"}));

@@ -99,7 +99,8 @@ void MainWindowTest::startsWithEveryWordNumbered() {
 }
 
 void MainWindowTest::typingNarrowsOneRefillPerEdit() {
-    DictionaryFile file({{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"}, {"nasi", "rice"}});
+    DictionaryFile file(
+        {{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"}, {"nasi", "rice"}});
     MainWindow w(file.path());
     QSignalSpy refills(w.list->model(), &QAbstractItemModel::modelReset);
     w.type(w.search, "n");
@@ -147,9 +148,15 @@ void MainWindowTest::saveChecksTheEditor_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("meaning");
     QTest::addColumn<QString>("alert");
-    QTest::newRow("both empty") << "" << "" << "Enter the word. ";
-    QTest::newRow("word empty") << "" << "love" << "Enter the word. ";
-    QTest::newRow("meaning empty") << "cinta" << "" << "Enter the meaning of word.";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "Enter the word. ";
+    QTest::newRow("word empty") << ""
+                                << "love"
+                                << "Enter the word. ";
+    QTest::newRow("meaning empty") << "cinta"
+                                   << ""
+                                   << "Enter the meaning of word.";
 }
 
 void MainWindowTest::saveChecksTheEditor() {
@@ -250,8 +257,8 @@ void MainWindowTest::refusedWritesKeepTheEditor() {
         AlertWatcher alerts;
         QTest::mouseClick(w.save, Qt::LeftButton);
         QTest::mouseClick(w.remove, Qt::LeftButton);
-        QCOMPARE(alerts.texts(), QStringList({"Error 5: database is locked",
-                                              "Error 5: database is locked"}));
+        QCOMPARE(alerts.texts(),
+                 QStringList({"Error 5: database is locked", "Error 5: database is locked"}));
     }
     QCOMPARE(w.word->text(), QString("bulanx"));
     QCOMPARE(w.meaning->toPlainText(), QString("moon"));

@@ -14,8 +14,7 @@ namespace {
 
 // dictd's base-64 numbers, most significant digit first.
 QByteArray Base64Number(qint64 n) {
-    static const char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     QByteArray out;
     do {
         out.prepend(digits[n % 64]);
@@ -28,7 +27,8 @@ QByteArray Base64Number(qint64 n) {
 QString WriteDictd(const QString& folder, const QList<QPair<QByteArray, QByteArray>>& entries) {
     QByteArray dict, index;
     for (const auto& [headword, text] : entries) {
-        index += headword + '\t' + Base64Number(dict.size()) + '\t' + Base64Number(text.size()) + '\n';
+        index +=
+            headword + '\t' + Base64Number(dict.size()) + '\t' + Base64Number(text.size()) + '\n';
         dict += text;
     }
     const QString base = folder + "/test";
@@ -65,12 +65,12 @@ private slots:
 
 void MakeDbTest::readsHeadwordsAndMeanings() {
     QTemporaryDir dir;
-    const QString dict = WriteDictd(
-        dir.path(), {{"00-database-info", "00-database-info\nabout this dictionary\n"},
-                     {"00databaseurl", "00databaseurl\nhttp://example.org\n"},
-                     {"apel", "apel /ˈa.pəl/ <n>\napple\n  a round fruit\n"},
-                     {"ice cream", "ice cream\nes krim\n\n"},
-                     {"o'clock", "o'clock\npukul\n"}});
+    const QString dict =
+        WriteDictd(dir.path(), {{"00-database-info", "00-database-info\nabout this dictionary\n"},
+                                {"00databaseurl", "00databaseurl\nhttp://example.org\n"},
+                                {"apel", "apel /ˈa.pəl/ <n>\napple\n  a round fruit\n"},
+                                {"ice cream", "ice cream\nes krim\n\n"},
+                                {"o'clock", "o'clock\npukul\n"}});
     const QString out = dir.path() + "/Tivor.mdb";
     QCOMPARE(MakeDb({"--dict", dict, out}), 0);
     QCOMPARE(test::OtherConnection(out).words(), QStringList({"apel", "ice cream", "o'clock"}));

@@ -13,10 +13,10 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
-#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <csignal>
+#include <functional>
 
 using namespace tivor;
 using test::AlertWatcher;
@@ -91,9 +91,9 @@ private slots:
 
 void ReliabilityTest::malformedFilesStopCleanly_data() {
     QTest::addColumn<QString>("kind");
-    for (const char* kind : {"empty file", "truncated database", "random bytes",
-                             "access database header", "directory", "no table", "other columns",
-                             "unreadable"})
+    for (const char* kind :
+         {"empty file", "truncated database", "random bytes", "access database header", "directory",
+          "no table", "other columns", "unreadable"})
         QTest::newRow(kind) << kind;
 }
 
@@ -155,13 +155,17 @@ void ReliabilityTest::refusedWritesLoseNothing_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("alert");
     QTest::addColumn<bool>("deleteRefused");
-    QTest::newRow("locked") << "locked" << "Error 5: database is locked" << true;
+    QTest::newRow("locked") << "locked"
+                            << "Error 5: database is locked" << true;
     // A file that may not grow: SQLite reports the failed write as an I/O error.
-    QTest::newRow("disk full") << "full" << "Error 10: disk I/O error" << false;
-    QTest::newRow("file removed") << "removed" << "Error 14: unable to open database file" << true;
+    QTest::newRow("disk full") << "full"
+                               << "Error 10: disk I/O error" << false;
+    QTest::newRow("file removed") << "removed"
+                                  << "Error 14: unable to open database file" << true;
     QTest::newRow("read-only file") << "read-only file"
                                     << "Error 8: attempt to write a readonly database" << true;
-    QTest::newRow("read-only folder") << "read-only folder" << "Error " << true;
+    QTest::newRow("read-only folder") << "read-only folder"
+                                      << "Error " << true;
 }
 
 void ReliabilityTest::refusedWritesLoseNothing() {
@@ -176,7 +180,7 @@ void ReliabilityTest::refusedWritesLoseNothing() {
     if (fault == "read-only file") QFile::setPermissions(path, QFile::ReadOwner);
     Window w(path);
     QVERIFY(w.loaded);
-    w.clickRow(0);  // apel
+    w.clickRow(0);                                                          // apel
     const QString big = (QString("x").repeated(79) + "\n").repeated(2500);  // grows the file
     w.edit("cinta", "love " + big);
 
@@ -212,19 +216,19 @@ void ReliabilityTest::refusedWritesLoseNothing() {
     limit.reset();
     if (fault == "removed") QVERIFY(QFile::copy(backup, path));
     if (fault.startsWith("read-only")) {
-        QFile::setPermissions(file.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(file.folder(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
     AlertWatcher none;
     w.click("cmdSave");
     QVERIFY2(none.texts().isEmpty(), qPrintable(none.texts().join('|')));
     QCOMPARE(w.word(), QString());
-    const QStringList expected = deleteRefused ? QStringList({"apel", "bulan", "cinta"})
-                                               : QStringList({"bulan", "cinta"});
+    const QStringList expected =
+        deleteRefused ? QStringList({"apel", "bulan", "cinta"}) : QStringList({"bulan", "cinta"});
     QCOMPARE(w.words(), expected);
-    QCOMPARE(OtherConnection(path).words(), deleteRefused
-                                                ? QStringList({"apel", "bulan", "cinta"})
-                                                : QStringList({"bulan", "cinta"}));
+    QCOMPARE(OtherConnection(path).words(), deleteRefused ? QStringList({"apel", "bulan", "cinta"})
+                                                          : QStringList({"bulan", "cinta"}));
     test::OtherConnection check(path);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(check.handle(), "PRAGMA integrity_check", -1, &stmt, nullptr);
@@ -260,11 +264,13 @@ void ReliabilityTest::unusualTextStoredExactly_data() {
     QTest::newRow("1 MB each") << "panjang" + QString("ab").repeated(512 * 1024)
                                << QString("arti\n").repeated(200 * 1024);
     QTest::newRow("10000 characters") << QString("kata").repeated(2500) << "long";
-    QTest::newRow("NUL characters") << QString::fromUtf16(u"nul\0word", 8)
-                                    << QString::fromUtf16(u"a\0b\0", 4);
-    QTest::newRow("right to left") << "שלום עולם" << "مرحبا بالعالم";
+    QTest::newRow("NUL characters")
+        << QString::fromUtf16(u"nul\0word", 8) << QString::fromUtf16(u"a\0b\0", 4);
+    QTest::newRow("right to left") << "שלום עולם"
+                                   << "مرحبا بالعالم";
     QTest::newRow("combining accents") << QString::fromUtf8("cafe\u0301 n\u0303o") << "e\u0301";
-    QTest::newRow("emoji") << "kucing 🐈‍⬛" << "👩‍👩‍👧 🇮🇩";
+    QTest::newRow("emoji") << "kucing 🐈‍⬛"
+                           << "👩‍👩‍👧 🇮🇩";
 }
 
 void ReliabilityTest::unusualTextStoredExactly() {
@@ -289,8 +295,9 @@ void ReliabilityTest::invalidUtf8FromAnotherProgram() {
     {
         OtherConnection other(file.path());
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(other.handle(), "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?, ?)",
-                           -1, &stmt, nullptr);
+        sqlite3_prepare_v2(other.handle(),
+                           "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?, ?)", -1, &stmt,
+                           nullptr);
         sqlite3_bind_text(stmt, 1, "bad \xff\xfe word \xc3", -1, SQLITE_STATIC);
         sqlite3_bind_blob(stmt, 2, "\x80\x81 meaning", 10, SQLITE_STATIC);
         QCOMPARE(sqlite3_step(stmt), SQLITE_DONE);

@@ -58,8 +58,13 @@ private slots:
 };
 
 void StoreTest::listsInAlphabeticalOrder() {
-    DictionaryFile file({{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"},
-                         {"Zebra", "z"}, {"ábaco", "a"}, {"Ápel", "b"}, {"apel", "again"},
+    DictionaryFile file({{"cinta", "love"},
+                         {"apel", "apple"},
+                         {"bulan", "moon"},
+                         {"Zebra", "z"},
+                         {"ábaco", "a"},
+                         {"Ápel", "b"},
+                         {"apel", "again"},
                          {"  dadu", "dice"}});
     auto dict = Open(file.path());
     QVERIFY(dict);
@@ -67,8 +72,8 @@ void StoreTest::listsInAlphabeticalOrder() {
     // a word sorts as it is listed, without its surrounding spaces.
     QCOMPARE(Words(*dict, QString()),
              QStringList({"ábaco", "apel", "Ápel", "apel", "bulan", "cinta", "dadu", "Zebra"}));
-    QCOMPARE(Words(*dict, "a"), QStringList({"ábaco", "apel", "Ápel", "apel", "bulan", "cinta",
-                                             "dadu", "Zebra"}));
+    QCOMPARE(Words(*dict, "a"),
+             QStringList({"ábaco", "apel", "Ápel", "apel", "bulan", "cinta", "dadu", "Zebra"}));
     QCOMPARE(Words(*dict, "n"), QStringList({"bulan", "cinta"}));
 }
 
@@ -76,26 +81,45 @@ void StoreTest::foldsCaseAndAccents_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("term");
     QTest::addColumn<bool>("found");
-    QTest::newRow("ascii case") << "Apple" << "aPP" << true;
-    QTest::newRow("accent in word") << "Café" << "cafe" << true;
-    QTest::newRow("accent in term") << "cafe" << "CAFÉ" << true;
-    QTest::newRow("upper accents") << "été" << "ÉTÉ" << true;
+    QTest::newRow("ascii case") << "Apple"
+                                << "aPP" << true;
+    QTest::newRow("accent in word") << "Café"
+                                    << "cafe" << true;
+    QTest::newRow("accent in term") << "cafe"
+                                    << "CAFÉ" << true;
+    QTest::newRow("upper accents") << "été"
+                                   << "ÉTÉ" << true;
     QTest::newRow("decomposed accent") << QString::fromUtf8("e\u0301te\u0301") << "ete" << true;
-    QTest::newRow("greek") << "ΣΟΦΙΑ" << "σοφια" << true;
-    QTest::newRow("cyrillic") << "Москва" << "МОСК" << true;
-    QTest::newRow("german sharp s") << "Straße" << "STRASSE" << false;
-    QTest::newRow("dotted capital I") << "İstanbul" << "istan" << true;
-    QTest::newRow("other letters differ") << "apple" << "appel" << false;
-    QTest::newRow("percent is literal") << "100%" << "0%" << true;
-    QTest::newRow("percent is not a wildcard") << "100 pct" << "0%" << false;
-    QTest::newRow("underscore is literal") << "a_b" << "_" << true;
-    QTest::newRow("underscore is not a wildcard") << "ab" << "a_" << false;
-    QTest::newRow("apostrophe") << "o'clock" << "o'c" << true;
-    QTest::newRow("space term") << "ice cream" << " " << true;
-    QTest::newRow("leading space of stored word") << "  cinta" << " c" << true;
-    QTest::newRow("emoji") << "smile 😀" << "😀" << true;
-    QTest::newRow("emoji differs") << "smile 😀" << "😁" << false;
-    QTest::newRow("backslash") << "a\\b" << "\\" << true;
+    QTest::newRow("greek") << "ΣΟΦΙΑ"
+                           << "σοφια" << true;
+    QTest::newRow("cyrillic") << "Москва"
+                              << "МОСК" << true;
+    QTest::newRow("german sharp s") << "Straße"
+                                    << "STRASSE" << false;
+    QTest::newRow("dotted capital I") << "İstanbul"
+                                      << "istan" << true;
+    QTest::newRow("other letters differ") << "apple"
+                                          << "appel" << false;
+    QTest::newRow("percent is literal") << "100%"
+                                        << "0%" << true;
+    QTest::newRow("percent is not a wildcard") << "100 pct"
+                                               << "0%" << false;
+    QTest::newRow("underscore is literal") << "a_b"
+                                           << "_" << true;
+    QTest::newRow("underscore is not a wildcard") << "ab"
+                                                  << "a_" << false;
+    QTest::newRow("apostrophe") << "o'clock"
+                                << "o'c" << true;
+    QTest::newRow("space term") << "ice cream"
+                                << " " << true;
+    QTest::newRow("leading space of stored word") << "  cinta"
+                                                  << " c" << true;
+    QTest::newRow("emoji") << "smile 😀"
+                           << "😀" << true;
+    QTest::newRow("emoji differs") << "smile 😀"
+                                   << "😁" << false;
+    QTest::newRow("backslash") << "a\\b"
+                               << "\\" << true;
 }
 
 void StoreTest::foldsCaseAndAccents() {
@@ -124,13 +148,15 @@ void StoreTest::trimsOnlySpaces() {
 
 void StoreTest::nullsShowAsEmptyText() {
     DictionaryFile file({{"apel", "apple"}});
-    OtherConnection(file.path()).exec("INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES "
-                                      "(NULL, 'no word'), ('kosong', NULL)");
+    OtherConnection(file.path())
+        .exec(
+            "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES "
+            "(NULL, 'no word'), ('kosong', NULL)");
     auto dict = Open(file.path());
     store::Listing listing;
     QVERIFY(!dict->Search(QString(), &listing));
-    QCOMPARE(test::Rows(listing), (std::vector<std::pair<qint64, QString>>{
-                                      {2, ""}, {1, "apel"}, {3, "kosong"}}));
+    QCOMPARE(test::Rows(listing),
+             (std::vector<std::pair<qint64, QString>>{{2, ""}, {1, "apel"}, {3, "kosong"}}));
     QString meaning = "x";
     QVERIFY(!dict->Meaning(3, &meaning));
     QCOMPARE(meaning, QString());
@@ -141,14 +167,22 @@ void StoreTest::nullsShowAsEmptyText() {
 void StoreTest::storesTextExactly_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("meaning");
-    QTest::newRow("apostrophes") << "don't" << "it's ''quoted''";
-    QTest::newRow("quotes") << "\"say\"" << "she said \"hi\"";
-    QTest::newRow("pattern characters") << "50%_off" << "%_[]^";
-    QTest::newRow("backslashes") << "C:\\dir\\" << "\\n is not a newline";
-    QTest::newRow("line breaks and tabs") << "two\twords" << "line 1\nline 2\r\nline 3\n";
-    QTest::newRow("unicode") << "naïve Ärger" << "kecil 😀 עברית עם ניקוד";
-    QTest::newRow("nul character") << QString::fromUtf16(u"a\0b", 3) << QString::fromUtf16(u"x\0", 2);
-    QTest::newRow("hostile sql") << "'); DROP TABLE EngToMalay; --" << "%' OR '1'='1";
+    QTest::newRow("apostrophes") << "don't"
+                                 << "it's ''quoted''";
+    QTest::newRow("quotes") << "\"say\""
+                            << "she said \"hi\"";
+    QTest::newRow("pattern characters") << "50%_off"
+                                        << "%_[]^";
+    QTest::newRow("backslashes") << "C:\\dir\\"
+                                 << "\\n is not a newline";
+    QTest::newRow("line breaks and tabs") << "two\twords"
+                                          << "line 1\nline 2\r\nline 3\n";
+    QTest::newRow("unicode") << "naïve Ärger"
+                             << "kecil 😀 עברית עם ניקוד";
+    QTest::newRow("nul character")
+        << QString::fromUtf16(u"a\0b", 3) << QString::fromUtf16(u"x\0", 2);
+    QTest::newRow("hostile sql") << "'); DROP TABLE EngToMalay; --"
+                                 << "%' OR '1'='1";
 }
 
 void StoreTest::storesTextExactly() {
@@ -202,7 +236,7 @@ void StoreTest::seesOtherConnectionsWrites() {
 
 void StoreTest::refusesFilesItCannotUse_data() {
     QTest::addColumn<QByteArray>("content");  // written as the file; "-" for no file
-    QTest::addColumn<QString>("schema");       // run on an empty database instead, when set
+    QTest::addColumn<QString>("schema");      // run on an empty database instead, when set
     QTest::addColumn<int>("code");
     QTest::newRow("missing") << QByteArray("-") << QString() << 14;
     QTest::newRow("random bytes") << QByteArray(4096, '\x5a') << QString() << 26;
@@ -211,8 +245,8 @@ void StoreTest::refusesFilesItCannotUse_data() {
         << QString() << 26;
     QTest::newRow("empty file") << QByteArray() << QString() << 1;
     QTest::newRow("no table") << QByteArray() << "CREATE TABLE Other(x)" << 1;
-    QTest::newRow("other columns") << QByteArray() << "CREATE TABLE EngToMalay(Id, Word, Meaning)"
-                                   << 1;
+    QTest::newRow("other columns")
+        << QByteArray() << "CREATE TABLE EngToMalay(Id, Word, Meaning)" << 1;
 }
 
 void StoreTest::refusesFilesItCannotUse() {
@@ -239,7 +273,8 @@ void StoreTest::refusesFilesItCannotUse() {
 
 void StoreTest::listsMoreThanSixteenBitsOfRows() {
     std::vector<test::Word> words;
-    for (int i = 0; i < 70000; ++i) words.push_back({QString("w%1").arg(i, 6, 10, QChar('0')), "m"});
+    for (int i = 0; i < 70000; ++i)
+        words.push_back({QString("w%1").arg(i, 6, 10, QChar('0')), "m"});
     DictionaryFile file(words);
     auto dict = Open(file.path());
     store::Listing listing;
@@ -252,9 +287,9 @@ void StoreTest::listsMoreThanSixteenBitsOfRows() {
 
 void StoreTest::fastSearchAgreesWithReference() {
     // Letters that fold in interesting ways, pattern characters and multi-byte text.
-    const QStringList pieces = {"a", "A", "e", "é", "É", "ß", "ss", "İ", "i", "ı", "σ", "Σ",
-                                "ς", "ö", "o\u0308", "n", "an", "ang", " ", "'", "%", "_",
-                                "😀", "ﬁ", "Ω", "x", "\t", "k", "ng"};
+    const QStringList pieces = {"a", "A", "e", "é", "É",       "ß", "ss", "İ",   "i", "ı",
+                                "σ", "Σ", "ς", "ö", "o\u0308", "n", "an", "ang", " ", "'",
+                                "%", "_", "😀", "ﬁ", "Ω",       "x", "\t", "k",   "ng"};
     QRandomGenerator rng(20261222);
     auto randomText = [&](int maxPieces) {
         QString s;

@@ -10,19 +10,30 @@ namespace {
 QColor SystemColour(int index) {
     const QPalette palette = QGuiApplication::palette();
     switch (index) {
-        case 5: return palette.color(QPalette::Base);            // window background
-        case 8: return palette.color(QPalette::Text);            // window text
-        case 13: return palette.color(QPalette::Highlight);
-        case 14: return palette.color(QPalette::HighlightedText);
-        case 15: return palette.color(QPalette::Button);         // button face
-        case 16: return palette.color(QPalette::Dark);           // button shadow
-        case 17: return palette.color(QPalette::Disabled, QPalette::Text);  // grey text
-        case 18: return palette.color(QPalette::ButtonText);
+        case 5:
+            return palette.color(QPalette::Base);  // window background
+        case 8:
+            return palette.color(QPalette::Text);  // window text
+        case 13:
+            return palette.color(QPalette::Highlight);
+        case 14:
+            return palette.color(QPalette::HighlightedText);
+        case 15:
+            return palette.color(QPalette::Button);  // button face
+        case 16:
+            return palette.color(QPalette::Dark);  // button shadow
+        case 17:
+            return palette.color(QPalette::Disabled, QPalette::Text);  // grey text
+        case 18:
+            return palette.color(QPalette::ButtonText);
         // Inactive caption text: a light grey on the classic scheme; the palette's
         // midlight is the nearest role that every style fills.
-        case 19: return palette.color(QPalette::Midlight);
-        case 20: return palette.color(QPalette::Light);          // button highlight
-        default: return palette.color(QPalette::Window);
+        case 19:
+            return palette.color(QPalette::Midlight);
+        case 20:
+            return palette.color(QPalette::Light);  // button highlight
+        default:
+            return palette.color(QPalette::Window);
     }
 }
 

@@ -33,9 +33,8 @@ QString DictionaryPathFor(const QString& appFolder, const QString& userDataFolde
 }
 
 QString DictionaryPath() {
-    const QString data =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-        QStringLiteral("/tivor");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/tivor");
     return DictionaryPathFor(AppFolder(), data);
 }
 

@@ -48,7 +48,8 @@ QString Trim(QString s) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const QString folder = QDir("/dev/shm").exists() ? "/dev/shm" : QDir::tempPath();
-    const QString path = QString("%1/tivor-fuzz-%2.mdb").arg(folder).arg(QCoreApplication::applicationPid());
+    const QString path =
+        QString("%1/tivor-fuzz-%2.mdb").arg(folder).arg(QCoreApplication::applicationPid());
     QFile::remove(path);
     if (store::DbError e = store::CreateDictionary(path)) Fail("create", e.text());
     store::DbError e;
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!dict) Fail("open", e.text());
     std::atexit([] {
         dict.reset();
-        QFile::remove(QString("/dev/shm/tivor-fuzz-%1.mdb").arg(QCoreApplication::applicationPid()));
+        QFile::remove(
+            QString("/dev/shm/tivor-fuzz-%1.mdb").arg(QCoreApplication::applicationPid()));
     });
     return 0;
 }

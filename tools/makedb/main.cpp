@@ -1,6 +1,6 @@
 // tivor-makedb: makes a Tivor.mdb, empty or from a dictd dictionary.
-#include "Dictionary.h"
 #include "DictdReader.h"
+#include "Dictionary.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -66,6 +67,22 @@ QStringList OtherConnection::words() {
                                  sqlite3_column_bytes(stmt, 0));
     sqlite3_finalize(stmt);
     return out;
+}
+
+QString OtherConnection::integrityCheck() {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &stmt, nullptr);
+    QString result;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 QString ReferenceFold(const QString& text) {

@@ -41,12 +41,16 @@ public:
     void exec(const char* sql);
     qint64 insert(const QString& word, const QString& meaning);
     int count();
-    QStringList words();  // every Istilah, in Id order
+    QStringList words();       // every Istilah, in Id order
+    QString integrityCheck();  // "ok" for a sound file
     sqlite3* handle() const { return db_; }
 
 private:
     sqlite3* db_ = nullptr;
 };
+
+// Writes bytes as a file, as another program might have left it.
+void WriteFile(const QString& path, const QByteArray& bytes);
 
 // The reference search: every row read afresh with one SELECT, folded and filtered with
 // Qt's own string functions, sorted by folded word and Id. Gives (Id, listed word) pairs.

@@ -17,17 +17,6 @@ using namespace tivor;
 
 namespace {
 
-QString IntegrityCheck(const QString& path) {
-    test::OtherConnection db(path);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &stmt, nullptr);
-    QString result;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    return result;
-}
-
 // Every row as word -> meaning; fails on a row that is not a whole driver word.
 QHash<QString, QString> Contents(const QString& path) {
     test::OtherConnection db(path);
@@ -81,8 +70,7 @@ void CrashTest::killedAtAnyMomentLosesNothing() {
                 leaving = -1;
             }
         }
-        const QString integrity = IntegrityCheck(file.path());
-        QCOMPARE(integrity, QString("ok"));
+        QCOMPARE(test::OtherConnection(file.path()).integrityCheck(), QString("ok"));
         const QHash<QString, QString> rows = Contents(file.path());
         if (leaving >= 0 && !rows.contains(test::CrashWord(leaving))) {
             saved.remove(leaving);

@@ -318,11 +318,7 @@ void MainWindowTest::unusableFileStopsBeforeTheWindow() {
     QFETCH(QString, alert);
     QTemporaryDir dir;
     const QString path = dir.filePath("Tivor.mdb");
-    if (content != "-") {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
+    if (content != "-") test::WriteFile(path, content);
     AlertWatcher alerts;
     MainWindow w(path);
     QVERIFY(!w.loaded);

@@ -101,11 +101,7 @@ void ReliabilityTest::malformedFilesStopCleanly() {
     QFETCH(QString, kind);
     QTemporaryDir dir;
     const QString path = dir.filePath("Tivor.mdb");
-    auto write = [&](const QByteArray& bytes) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
+    auto write = [&](const QByteArray& bytes) { test::WriteFile(path, bytes); };
     if (kind == "empty file") write({});
     if (kind == "random bytes") {
         QByteArray noise(64 * 1024, '\0');
@@ -229,13 +225,7 @@ void ReliabilityTest::refusedWritesLoseNothing() {
     QCOMPARE(w.words(), expected);
     QCOMPARE(OtherConnection(path).words(), deleteRefused ? QStringList({"apel", "bulan", "cinta"})
                                                           : QStringList({"bulan", "cinta"}));
-    test::OtherConnection check(path);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(check.handle(), "PRAGMA integrity_check", -1, &stmt, nullptr);
-    sqlite3_step(stmt);
-    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
-             QString("ok"));
-    sqlite3_finalize(stmt);
+    QCOMPARE(OtherConnection(path).integrityCheck(), QString("ok"));
 }
 
 void ReliabilityTest::twoProgramsSavingAlternately() {

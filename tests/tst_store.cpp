@@ -255,11 +255,7 @@ void StoreTest::refusesFilesItCannotUse() {
     QFETCH(int, code);
     QTemporaryDir dir;
     const QString path = dir.filePath("Tivor.mdb");
-    if (content != "-") {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
+    if (content != "-") test::WriteFile(path, content);
     if (!schema.isEmpty()) OtherConnection(path).exec(qPrintable(schema));
     const QByteArray before = FileBytes(path);
     store::DbError e;

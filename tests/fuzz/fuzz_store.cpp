@@ -2,6 +2,7 @@
 // Search, and the rows must be exactly those of a plain search over what was stored,
 // folded with Qt's own string functions.
 #include "Dictionary.h"
+#include "Fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,13 +26,6 @@ struct Row {
 
 std::unique_ptr<store::Dictionary> dict;
 std::vector<Row> stored;  // what the file holds, as our reference sees it
-
-QString Fold(const QString& text) {
-    QString bare;
-    for (char32_t cp : text.normalized(QString::NormalizationForm_D).toUcs4())
-        if (QChar::category(cp) != QChar::Mark_NonSpacing) bare += QString::fromUcs4(&cp, 1);
-    return bare.toCaseFolded();
-}
 
 QString Trim(QString s) {
     while (s.startsWith(u' ')) s.remove(0, 1);
@@ -95,10 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString shown;
     };
     std::vector<Expected> expected;
-    const QString folded = Fold(term);
+    const QString folded = test::ReferenceFold(term);
     for (const Row& r : stored)
-        if (Fold(r.word).contains(folded))
-            expected.push_back({Fold(Trim(r.word)).toUtf8(), r.id, Trim(r.word)});
+        if (test::ReferenceFold(r.word).contains(folded))
+            expected.push_back({test::ReferenceFold(Trim(r.word)).toUtf8(), r.id, Trim(r.word)});
     std::sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
         return a.key != b.key ? a.key < b.key : a.id < b.id;
     });

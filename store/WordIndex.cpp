@@ -139,6 +139,9 @@ std::vector<std::uint32_t> WordIndex::Find(QByteArrayView foldedTerm) const {
         std::iota(rows.begin(), rows.end(), 0u);
         return rows;
     }
+    // Room for every row up front: pages are only touched as rows are found, and a term
+    // that matches most words never pays for the vector growing.
+    rows.reserve(n);
     const char* base = keys_.constData();
     const char* end = base + keys_.size();
     const std::uint32_t* starts = keyStart_.data();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -135,7 +136,8 @@ void MainWindowTest::rowClickFillsEditor() {
     QCOMPARE(w.meaning->toPlainText(), QString("apple\nfruit\n\tred"));
     QCOMPARE(w.id->text(), QString("1"));
     QVERIFY(!w.id->isVisible());
-    QCOMPARE(refills.count(), 0);  // filling the editor starts no search
+    QCOMPARE(refills.count(), 0);                         // filling the editor starts no search
+    QCOMPARE(w.list->horizontalScrollBar()->value(), 0);  // the numbers stay in sight
     QCOMPARE(w.search->text(), QString("a"));
     // The row's number stays its number: no editing in place.
     QTest::mouseDClick(w.list->viewport(), Qt::LeftButton, {},

@@ -72,6 +72,10 @@ void ReportList::setColumnWidths(std::initializer_list<int> widths) {
     }
 }
 
+void ReportList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableView::scrollTo(index.isValid() ? index.siblingAtColumn(0) : index, hint);
+}
+
 void ReportList::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) fitRowHeight();
     QTableView::changeEvent(event);

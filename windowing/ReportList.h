@@ -16,6 +16,10 @@ public:
     // Widths in pixels; a width of 0 hides the column.
     void setColumnWidths(std::initializer_list<int> widths);
 
+    // Brings a row into view by its first column, so that a click on a wide column never
+    // scrolls the row numbers out of sight.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     // The user clicked a row (anywhere on it); gives the row's position from 0.
     void itemClick(int row);

@@ -25,6 +25,10 @@ const char* const kSchemaStatements =
     "CREATE INDEX EngToMalay_Istilah ON EngToMalay (Istilah COLLATE NOCASE);";
 
 std::unique_ptr<Connection> Connection::Open(const QString& path, DbError* error) {
+    // Memory statistics take a global lock on every allocation SQLite makes, which shows
+    // when a million words are read at start. Only possible before SQLite is first used.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(configured);
     std::unique_ptr<Connection> c(new Connection);
     const int rc =
         sqlite3_open_v2(path.toUtf8().constData(), &c->db, SQLITE_OPEN_READWRITE, nullptr);

@@ -30,19 +30,16 @@ DbError Dictionary::ReadVersion(qint64* version) {
 DbError Dictionary::Reload() {
     qint64 version = 0;
     if (DbError e = ReadVersion(&version)) return e;
-    std::vector<WordIndex::Entry> entries;
-    if (index_) entries.reserve(index_->size());
+    // A re-read is sized by the last one; most of the words will still be there.
+    WordIndex::Builder words(index_ ? index_->size() + 64 : 0, index_ ? index_->bytes() + 1024 : 0);
     {
         Statement& load = c_->load;
         ResetOnExit reset(load);
         DbError e;
-        while (load.Step(&e)) {
-            const QByteArrayView word = load.Bytes(1);
-            entries.push_back({load.Int64(0), QByteArray(word.data(), word.size())});
-        }
+        while (load.Step(&e)) words.Add(load.Int64(0), load.Bytes(1));
         if (e) return e;
     }
-    index_ = WordIndex::Build(std::move(entries));
+    index_ = words.Finish();
     loadedVersion_ = version;
     stale_ = false;
     return {};

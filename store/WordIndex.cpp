@@ -61,35 +61,72 @@ void WordIndex::AppendRows(const WordIndex& from, std::size_t begin, std::size_t
     }
 }
 
-std::shared_ptr<const WordIndex> WordIndex::Build(std::vector<Entry> entries) {
-    std::vector<QByteArray> keys;
-    keys.reserve(entries.size());
-    qsizetype keyBytes = 0;
-    qsizetype wordBytes = 0;
-    for (const Entry& e : entries) {
-        keys.push_back(FoldKey(QByteArrayView(e.word)));
-        keyBytes += keys.back().size() + 1;
-        wordBytes += e.word.size();
+void WordIndex::AppendFolded(qint64 id, QByteArrayView word) {
+    // Plain ASCII is folded where it lands; only other text goes through a temporary key.
+    const bool ascii = std::all_of(word.begin(), word.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        Append(id, FoldKey(word), word);
+        return;
     }
-    std::vector<std::uint32_t> order(entries.size());
-    std::iota(order.begin(), order.end(), 0u);
-    auto less = [&](std::uint32_t a, std::uint32_t b) {
-        return KeyLess(keys[a], entries[a].id, keys[b], entries[b].id);
-    };
-    // Rows usually arrive in the database index's order, which matches ours for ASCII.
-    if (!std::is_sorted(order.begin(), order.end(), less))
-        std::sort(order.begin(), order.end(), less);
+    if (keyStart_.empty()) keyStart_.push_back(0);
+    if (wordStart_.empty()) wordStart_.push_back(0);
+    ids_.push_back(id);
+    const qsizetype from = keys_.size();
+    keys_.append(word);
+    for (qsizetype i = from; i < keys_.size(); ++i) {
+        char& c = keys_.data()[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    keys_.append(kEndOfKey);
+    keyStart_.push_back(static_cast<std::uint32_t>(keys_.size()));
+    words_.append(TrimSpaces(word));
+    wordStart_.push_back(static_cast<std::uint32_t>(words_.size()));
+}
 
-    auto index = std::make_shared<WordIndex>();
-    index->ids_.reserve(entries.size());
-    index->keyStart_.reserve(entries.size() + 1);
-    index->wordStart_.reserve(entries.size() + 1);
-    index->keys_.reserve(keyBytes);
-    index->words_.reserve(wordBytes);
-    index->keyStart_.push_back(0);
-    index->wordStart_.push_back(0);
-    for (std::uint32_t i : order) index->Append(entries[i].id, keys[i], entries[i].word);
-    return index;
+bool WordIndex::InOrder() const {
+    for (std::size_t row = 1; row < size(); ++row)
+        if (KeyLess(keyAt(row), ids_[row], keyAt(row - 1), ids_[row - 1])) return false;
+    return true;
+}
+
+std::shared_ptr<const WordIndex> WordIndex::Sorted() const {
+    std::vector<std::uint32_t> order(size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return KeyLess(keyAt(a), ids_[a], keyAt(b), ids_[b]);
+    });
+    auto sorted = std::make_shared<WordIndex>();
+    sorted->ids_.reserve(size());
+    sorted->keyStart_.reserve(size() + 1);
+    sorted->wordStart_.reserve(size() + 1);
+    sorted->keys_.reserve(keys_.size());
+    sorted->words_.reserve(words_.size());
+    for (std::uint32_t row : order) sorted->AppendRows(*this, row, row + 1);
+    if (sorted->keyStart_.empty()) sorted->keyStart_.push_back(0);
+    if (sorted->wordStart_.empty()) sorted->wordStart_.push_back(0);
+    return sorted;
+}
+
+WordIndex::Builder::Builder(std::size_t expectedRows, qsizetype expectedBytes)
+    : index_(std::make_shared<WordIndex>()) {
+    index_->ids_.reserve(expectedRows);
+    index_->keys_.reserve(expectedBytes);
+    index_->words_.reserve(expectedBytes);
+    index_->keyStart_.reserve(expectedRows + 1);
+    index_->wordStart_.reserve(expectedRows + 1);
+    index_->keyStart_.push_back(0);
+    index_->wordStart_.push_back(0);
+}
+
+void WordIndex::Builder::Add(qint64 id, QByteArrayView word) { index_->AppendFolded(id, word); }
+
+std::shared_ptr<const WordIndex> WordIndex::Builder::Finish() {
+    // Rows usually arrive in the database index's order, which matches ours for ASCII.
+    std::shared_ptr<const WordIndex> done =
+        index_->InOrder() ? std::shared_ptr<const WordIndex>(index_) : index_->Sorted();
+    index_ = std::make_shared<WordIndex>();
+    return done;
 }
 
 std::size_t WordIndex::LowerBound(QByteArrayView key, qint64 id) const {

@@ -15,15 +15,20 @@ namespace tivor::store {
 // index, so a listing that still refers to the old one stays valid.
 class WordIndex {
 public:
-    struct Entry {
-        qint64 id;
-        QByteArray word;  // as stored, untrimmed
+    // Collects words as they are read, straight into the index's own storage, then puts
+    // them in listing order: by folded word, ties by Id.
+    class Builder {
+    public:
+        explicit Builder(std::size_t expectedRows = 0, qsizetype expectedBytes = 0);
+        void Add(qint64 id, QByteArrayView word);  // the word as stored, untrimmed
+        std::shared_ptr<const WordIndex> Finish();
+
+    private:
+        std::shared_ptr<WordIndex> index_;
     };
 
-    // Sorts the entries by folded word, ties by Id.
-    static std::shared_ptr<const WordIndex> Build(std::vector<Entry> entries);
-
     std::size_t size() const { return ids_.size(); }
+    qsizetype bytes() const { return keys_.size(); }
     qint64 idAt(std::size_t row) const { return ids_[row]; }
     // The word as listed: trimmed of surrounding spaces.
     QByteArrayView wordAt(std::size_t row) const;
@@ -39,6 +44,9 @@ private:
     // The row before which an entry with this key and Id belongs.
     std::size_t LowerBound(QByteArrayView key, qint64 id) const;
     void Append(qint64 id, QByteArrayView key, QByteArrayView word);
+    void AppendFolded(qint64 id, QByteArrayView word);
+    bool InOrder() const;
+    std::shared_ptr<const WordIndex> Sorted() const;
     void AppendRows(const WordIndex& from, std::size_t begin, std::size_t end);
 
     std::vector<qint64> ids_;

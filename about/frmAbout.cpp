@@ -11,8 +11,8 @@
 
 namespace tivor::about {
 
-using windowing::DesignColour;
-using windowing::DesignFont;
+using windowing::ClassicColour;
+using windowing::ClassicFont;
 using windowing::TwipsRect;
 
 namespace {
@@ -47,7 +47,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
 
 void frmAbout::CreateControls() {
     windowing::LoadFonts();
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 8.25, false));
+    setFont(ClassicFont(QStringLiteral("MS Sans Serif"), 8.25, false));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
@@ -60,7 +60,7 @@ void frmAbout::CreateControls() {
     Label1 = Label(this, QStringLiteral("Label1"), TwipsRect(720, 0, 4095, 615),
                    windowing::AppTitle() + QStringLiteral(" V.1.2"));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label1->setFont(DesignFont(QStringLiteral("Tahoma"), 12, true));
+    Label1->setFont(ClassicFont(QStringLiteral("Tahoma"), 12, true));
 
     const QString lines[4] = {
         QStringLiteral("Dibuat oleh para pengembang Tivor"),
@@ -71,8 +71,8 @@ void frmAbout::CreateControls() {
     const QRect places[4] = {TwipsRect(2400, 360, 2895, 255), TwipsRect(2400, 600, 2415, 255),
                              TwipsRect(2400, 840, 2415, 255), TwipsRect(2400, 1080, 2415, 495)};
     QPalette bar = palette();
-    bar.setColor(QPalette::Window, DesignColour(kButtonFace));
-    bar.setColor(QPalette::WindowText, DesignColour(kButtonText));
+    bar.setColor(QPalette::Window, ClassicColour(kButtonFace));
+    bar.setColor(QPalette::WindowText, ClassicColour(kButtonText));
     for (int i = 0; i < 4; ++i) {
         Label3[i] = Label(this, QStringLiteral("Label3_%1").arg(i), places[i], lines[i]);
         Label3[i]->setProperty("index", i);
@@ -85,15 +85,15 @@ void frmAbout::CreateControls() {
     Label2 = Label(this, QStringLiteral("Label2"), TwipsRect(360, 1680, 3975, 255),
                    QStringLiteral("https://tivor.example/"));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label2->setFont(DesignFont(QStringLiteral("Tahoma"), 9, true));
+    Label2->setFont(ClassicFont(QStringLiteral("Tahoma"), 9, true));
     QPalette blue = Label2->palette();
-    blue.setColor(QPalette::WindowText, DesignColour(0x00800000));
+    blue.setColor(QPalette::WindowText, ClassicColour(0x00800000));
     Label2->setPalette(blue);
 
     Command1 = new QPushButton(QStringLiteral("Help/Bantuan"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(TwipsRect(240, 2040, 2175, 735));
-    Command1->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    Command1->setFont(ClassicFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     Command1->setAutoDefault(false);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);

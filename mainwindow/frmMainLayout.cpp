@@ -23,8 +23,8 @@
 
 namespace tivor::mainwindow {
 
-using windowing::DesignColour;
-using windowing::DesignFont;
+using windowing::ClassicColour;
+using windowing::ClassicFont;
 using windowing::Twips;
 using windowing::TwipsRect;
 
@@ -51,8 +51,8 @@ QLabel* Label(QWidget* parent, const char* name, QRect rect, const QString& text
     label->setTextFormat(Qt::PlainText);
     if (!transparent) {
         QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, DesignColour(kButtonFace));
-        palette.setColor(QPalette::WindowText, DesignColour(kButtonText));
+        palette.setColor(QPalette::Window, ClassicColour(kButtonFace));
+        palette.setColor(QPalette::WindowText, ClassicColour(kButtonText));
         label->setPalette(palette);
         label->setAutoFillBackground(true);
     }
@@ -61,7 +61,7 @@ QLabel* Label(QWidget* parent, const char* name, QRect rect, const QString& text
 
 void SetTextColour(QWidget* widget, quint32 colour) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, DesignColour(colour));
+    palette.setColor(QPalette::WindowText, ClassicColour(colour));
     widget->setPalette(palette);
 }
 
@@ -95,9 +95,9 @@ QToolButton* PictureButton(QWidget* parent, const char* name, QRect rect, const 
 
 void frmMain::CreateControls() {
     windowing::LoadFonts();
-    const QFont defaultFont = DesignFont(QStringLiteral("MS Sans Serif"), 8.25, false);
-    const QFont editorFont = DesignFont(QStringLiteral("Arial"), 9.75, true);
-    const QFont headingFont = DesignFont(QStringLiteral("Arial"), 9, true);
+    const QFont defaultFont = ClassicFont(QStringLiteral("MS Sans Serif"), 8.25, false);
+    const QFont editorFont = ClassicFont(QStringLiteral("Arial"), 9.75, true);
+    const QFont headingFont = ClassicFont(QStringLiteral("Arial"), 9, true);
     setFont(defaultFont);
     setWindowIcon(QIcon(QStringLiteral(":/tivor/tivor.ico")));
 
@@ -116,11 +116,11 @@ void frmMain::CreateControls() {
 
     auto* Frame2 = Frame(client, "Frame2", TwipsRect(120, 1080, 3855, 3135));
     QPalette frame2 = Frame2->palette();
-    frame2.setColor(QPalette::Window, DesignColour(kInactiveCaptionText));
+    frame2.setColor(QPalette::Window, ClassicColour(kInactiveCaptionText));
     Frame2->setPalette(frame2);
 
     lstView = Place<windowing::ReportList>(Frame2, "lstView", TwipsRect(0, 600, 3855, 2535));
-    lstView->setFont(DesignFont(QStringLiteral("Arial"), 12, true));
+    lstView->setFont(ClassicFont(QStringLiteral("Arial"), 12, true));
     lstView->setToolTip(QStringLiteral("Kata yang terdata"));
     lstView->setAccessibleName(QStringLiteral("Words"));
     model_ = new WordListModel(this);
@@ -133,7 +133,7 @@ void frmMain::CreateControls() {
 
     auto* Frame1 = Frame(client, "Frame1", TwipsRect(4440, 1080, 6015, 3135));
     QPalette frame1 = Frame1->palette();
-    frame1.setColor(QPalette::Window, DesignColour(kButtonFace));  // a frame's own default
+    frame1.setColor(QPalette::Window, ClassicColour(kButtonFace));  // a frame's own default
     Frame1->setPalette(frame1);
     cmdDelete = PictureButton(Frame1, "cmdDelete", TwipsRect(4680, 360, 615, 615),
                               QStringLiteral(":/tivor/delete.gif"), QStringLiteral("Hapus"),
@@ -168,12 +168,12 @@ void frmMain::CreateControls() {
                            QStringLiteral("Tivor - made by the Tivor developers, free software "
                                           "for everyone who keeps a glossary"),
                            true);
-    Label7->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    Label7->setFont(ClassicFont(QStringLiteral("MS Sans Serif"), 8.25, true));
     SetTextColour(Label7, 0x0080C0FF);
     Picture(client, "Image2", TwipsRect(120, 4680, 1620, 585), QStringLiteral(":/tivor/logo.jpg"));
     QLabel* Label10 =
         Label(client, "Label10", TwipsRect(4800, 360, 735, 375), QStringLiteral("V.1.2"), true);
-    Label10->setFont(DesignFont(QStringLiteral("Arial Black"), 12, true));
+    Label10->setFont(ClassicFont(QStringLiteral("Arial Black"), 12, true));
     SetTextColour(Label10, 0x0080FFFF);
     Label(client, "Label5", TwipsRect(4560, 840, 975, 495), QStringLiteral("Edit Kata"), true)
         ->setFont(headingFont);

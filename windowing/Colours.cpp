@@ -39,7 +39,7 @@ QColor SystemColour(int index) {
 
 }  // namespace
 
-QColor DesignColour(quint32 value) {
+QColor ClassicColour(quint32 value) {
     if (value & 0x80000000u) return SystemColour(static_cast<int>(value & 0xFFu));
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }

@@ -7,6 +7,6 @@ namespace tivor::windowing {
 
 // A colour written as 0x00BBGGRR, or, with the top bit set, the system colour of that
 // index, taken from the application palette.
-QColor DesignColour(quint32 value);
+QColor ClassicColour(quint32 value);
 
 }  // namespace tivor::windowing

@@ -43,7 +43,7 @@ void LoadFonts() {
     }
 }
 
-QFont DesignFont(const QString& face, qreal points, bool bold) {
+QFont ClassicFont(const QString& face, qreal points, bool bold) {
     QFont font;
     font.setFamilies(FamiliesFor(face));
     font.setPointSizeF(points);

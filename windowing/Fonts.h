@@ -10,6 +10,6 @@ namespace tivor::windowing {
 void LoadFonts();
 
 // A font by its classic Windows face name, mapped to the nearest face on this system.
-QFont DesignFont(const QString& face, qreal points, bool bold);
+QFont ClassicFont(const QString& face, qreal points, bool bold);
 
 }  // namespace tivor::windowing

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <limits>
 
@@ -221,15 +222,19 @@ void frmMain::CreateMenus() {
 void frmMain::PlaceOnScreen() {
     QPoint topLeft(Twips(4635), Twips(5400));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        // Kept whole on a screen smaller than the one it was drawn for.
+        // Kept whole on a screen smaller than the one it was drawn for: the final size is
+        // known once the layout has run, the frame's once the native window exists.
+        layout()->activate();
+        winId();
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QSize outer = size().grownBy(frame);
         const QRect area = screen->availableGeometry();
-        const QSize size = sizeHint();
-        topLeft.setX(
-            qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() - size.width())));
-        topLeft.setY(
-            qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() - size.height())));
+        topLeft.setX(qBound(area.left(), topLeft.x(),
+                            qMax(area.left(), area.left() + area.width() - outer.width())));
+        topLeft.setY(qBound(area.top(), topLeft.y(),
+                            qMax(area.top(), area.top() + area.height() - outer.height())));
     }
-    move(topLeft);
+    move(topLeft);  // the frame's top-left corner, as on the platform the layout was made on
 }
 
 }  // namespace tivor::mainwindow

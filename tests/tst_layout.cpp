@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -106,6 +107,14 @@ void LayoutTest::windowIsFixedAndWhite() {
     const Qt::WindowFlags flags = window_->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // First placed at 4635, 5400 twips, or as near as keeps it whole on a smaller screen.
+    const QRect screen = window_->screen()->availableGeometry();
+    const QRect frame = window_->frameGeometry();
+    QVERIFY2(
+        screen.contains(frame),
+        qPrintable(QString("%1 on %2").arg(QDebug::toString(frame), QDebug::toString(screen))));
+    if (screen.width() >= 309 + frame.width()) QCOMPARE(frame.x(), 309);
+    if (screen.height() >= 360 + frame.height()) QCOMPARE(frame.y(), 360);
     // The background picture lies beneath every other control.
     QCOMPARE(client->children().first(), find("Image1"));
     QVERIFY(!find<QLabel>("Image1")->pixmap().isNull());

@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#ifdef TIVOR_HAVE_ZLIB
 #include <zlib.h>
+#endif
 
 namespace tivor::tools {
 
@@ -22,6 +24,7 @@ bool DecodeNumber(QByteArrayView digits, qint64* value) {
     return !digits.isEmpty();
 }
 
+#ifdef TIVOR_HAVE_ZLIB
 // gzread reads both the dictzip'd and the plain form.
 bool ReadWhole(const QString& path, QByteArray* data, QString* error) {
     gzFile file = gzopen(QFile::encodeName(path).constData(), "rb");
@@ -37,6 +40,17 @@ bool ReadWhole(const QString& path, QByteArray* data, QString* error) {
     gzclose(file);
     return ok;
 }
+#else
+bool ReadWhole(const QString& path, QByteArray* data, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open %1").arg(path);
+        return false;
+    }
+    *data = file.readAll();
+    return true;
+}
+#endif
 
 QString IndexPathFor(const QString& dictPath) {
     QString base = dictPath;

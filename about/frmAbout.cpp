@@ -11,14 +11,10 @@
 
 namespace tivor::about {
 
-using windowing::ClassicColour;
 using windowing::ClassicFont;
 using windowing::TwipsRect;
 
 namespace {
-
-constexpr quint32 kButtonFace = 0x8000000F;
-constexpr quint32 kButtonText = 0x80000012;
 
 QLabel* Label(QWidget* parent, const QString& name, QRect rect, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -48,10 +44,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
 void frmAbout::CreateControls() {
     windowing::LoadFonts();
     setFont(ClassicFont(QStringLiteral("MS Sans Serif"), 8.25, false));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    windowing::SetBackground(this, 0x00FFFFFF);
 
     auto* Image1 = Label(this, QStringLiteral("Image1"), TwipsRect(120, 480, 2145, 1050), {});
     Image1->setPixmap(QPixmap(QStringLiteral(":/tivor/about.jpg")));
@@ -70,25 +63,19 @@ void frmAbout::CreateControls() {
     };
     const QRect places[4] = {TwipsRect(2400, 360, 2895, 255), TwipsRect(2400, 600, 2415, 255),
                              TwipsRect(2400, 840, 2415, 255), TwipsRect(2400, 1080, 2415, 495)};
-    QPalette bar = palette();
-    bar.setColor(QPalette::Window, ClassicColour(kButtonFace));
-    bar.setColor(QPalette::WindowText, ClassicColour(kButtonText));
     for (int i = 0; i < 4; ++i) {
         Label3[i] = Label(this, QStringLiteral("Label3_%1").arg(i), places[i], lines[i]);
         Label3[i]->setProperty("index", i);
         Label3[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label3[i]->setWordWrap(true);
-        Label3[i]->setPalette(bar);
-        Label3[i]->setAutoFillBackground(true);
+        windowing::PaintAsButtonFace(Label3[i]);
     }
 
     Label2 = Label(this, QStringLiteral("Label2"), TwipsRect(360, 1680, 3975, 255),
                    QStringLiteral("https://tivor.example/"));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2->setFont(ClassicFont(QStringLiteral("Tahoma"), 9, true));
-    QPalette blue = Label2->palette();
-    blue.setColor(QPalette::WindowText, ClassicColour(0x00800000));
-    Label2->setPalette(blue);
+    windowing::SetTextColour(Label2, 0x00800000);  // dark blue
 
     Command1 = new QPushButton(QStringLiteral("Help/Bantuan"), this);
     Command1->setObjectName(QStringLiteral("Command1"));

@@ -24,16 +24,13 @@
 
 namespace tivor::mainwindow {
 
-using windowing::ClassicColour;
 using windowing::ClassicFont;
+using windowing::SetBackground;
+using windowing::SetTextColour;
 using windowing::Twips;
 using windowing::TwipsRect;
 
 namespace {
-
-constexpr quint32 kButtonFace = 0x8000000F;
-constexpr quint32 kButtonText = 0x80000012;
-constexpr quint32 kInactiveCaptionText = 0x80000013;
 
 template <class Widget>
 Widget* Place(QWidget* parent, const char* name, QRect twipsRect) {
@@ -50,20 +47,8 @@ QLabel* Label(QWidget* parent, const char* name, QRect rect, const QString& text
     label->setText(text);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
-    if (!transparent) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, ClassicColour(kButtonFace));
-        palette.setColor(QPalette::WindowText, ClassicColour(kButtonText));
-        label->setPalette(palette);
-        label->setAutoFillBackground(true);
-    }
+    if (!transparent) windowing::PaintAsButtonFace(label);
     return label;
-}
-
-void SetTextColour(QWidget* widget, quint32 colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, ClassicColour(colour));
-    widget->setPalette(palette);
 }
 
 QLabel* Picture(QWidget* parent, const char* name, QRect rect, const QString& resource) {
@@ -76,7 +61,6 @@ QLabel* Picture(QWidget* parent, const char* name, QRect rect, const QString& re
 QFrame* Frame(QWidget* parent, const char* name, QRect rect) {
     auto* frame = Place<QFrame>(parent, name, rect);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);  // an etched line, no caption
-    frame->setAutoFillBackground(true);
     return frame;
 }
 
@@ -105,10 +89,7 @@ void frmMain::CreateControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(windowing::TwipsSize(10590, 5415));
-    QPalette white = client->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    client->setPalette(white);
-    client->setAutoFillBackground(true);
+    SetBackground(client, 0x00FFFFFF);
     setCentralWidget(client);
 
     // Created first, so it lies beneath every other control.
@@ -116,9 +97,7 @@ void frmMain::CreateControls() {
             QStringLiteral(":/tivor/background.jpg"));
 
     auto* Frame2 = Frame(client, "Frame2", TwipsRect(120, 1080, 3855, 3135));
-    QPalette frame2 = Frame2->palette();
-    frame2.setColor(QPalette::Window, ClassicColour(kInactiveCaptionText));
-    Frame2->setPalette(frame2);
+    SetBackground(Frame2, windowing::kInactiveCaptionText);
 
     lstView = Place<windowing::ReportList>(Frame2, "lstView", TwipsRect(0, 600, 3855, 2535));
     lstView->setFont(ClassicFont(QStringLiteral("Arial"), 12, true));
@@ -133,9 +112,7 @@ void frmMain::CreateControls() {
     Label(Frame2, "Label3", TwipsRect(120, 240, 975, 255), QStringLiteral("Search/Cari :"));
 
     auto* Frame1 = Frame(client, "Frame1", TwipsRect(4440, 1080, 6015, 3135));
-    QPalette frame1 = Frame1->palette();
-    frame1.setColor(QPalette::Window, ClassicColour(kButtonFace));  // a frame's own default
-    Frame1->setPalette(frame1);
+    SetBackground(Frame1, windowing::kButtonFace);  // a frame's own default
     cmdDelete = PictureButton(Frame1, "cmdDelete", TwipsRect(4680, 360, 615, 615),
                               QStringLiteral(":/tivor/delete.gif"), QStringLiteral("Hapus"),
                               QStringLiteral("Delete"));

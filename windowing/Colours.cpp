@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QWidget>
 
 namespace tivor::windowing {
 
@@ -42,6 +43,27 @@ QColor SystemColour(int index) {
 QColor ClassicColour(quint32 value) {
     if (value & 0x80000000u) return SystemColour(static_cast<int>(value & 0xFFu));
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+void PaintAsButtonFace(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, ClassicColour(kButtonFace));
+    palette.setColor(QPalette::WindowText, ClassicColour(kButtonText));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void SetTextColour(QWidget* widget, quint32 colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, ClassicColour(colour));
+    widget->setPalette(palette);
+}
+
+void SetBackground(QWidget* widget, quint32 colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, ClassicColour(colour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 }  // namespace tivor::windowing

@@ -11,7 +11,7 @@ packages=(
     fp-utils
 )
 case "${1:-}" in
-    run) packages+=(xchm) ;;
+    run) packages+=(xchm xdg-utils) ;;
     test) packages+=(libchm-bin clang libclang-rt-14-dev desktop-file-utils dpkg-dev file) ;;
 esac
 missing=()

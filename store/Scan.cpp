@@ -59,7 +59,49 @@ const char* FindSse2(const char* begin, const char* end, const char* needle, std
 }
 #endif
 
+void RowsWithBytePortable(const char* p, const char* end, char c, char endOfKey, std::uint32_t row,
+                          bool matched, std::vector<std::uint32_t>* rows) {
+    for (; p < end; ++p) {
+        if (*p == endOfKey) {
+            if (matched) rows->push_back(row);
+            matched = false;
+            ++row;
+        } else if (*p == c) {
+            matched = true;
+        }
+    }
+}
+
 }  // namespace
+
+void RowsWithByte(const char* keys, std::size_t size, char c, char endOfKey,
+                  std::vector<std::uint32_t>* rows) {
+    const char* p = keys;
+    const char* end = keys + size;
+    std::uint32_t row = 0;
+    bool matched = false;
+#ifdef TIVOR_HAVE_SSE2
+    // 16 bytes at a time: one mask of hits, one of key ends; walking the key ends in order
+    // settles each key with the hits before it.
+    const __m128i wanted = _mm_set1_epi8(c);
+    const __m128i close = _mm_set1_epi8(endOfKey);
+    for (; p + 16 <= end; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, close)));
+        while (ends) {
+            const unsigned upTo = (2u << LowestBit(ends)) - 1;  // this key end and all before
+            if (matched || (hits & upTo)) rows->push_back(row);
+            matched = false;
+            ++row;
+            hits &= ~upTo;
+            ends &= ends - 1;
+        }
+        matched = matched || hits;
+    }
+#endif
+    RowsWithBytePortable(p, end, c, endOfKey, row, matched, rows);
+}
 
 const char* FindBytes(const char* begin, const char* end, const char* needle, std::size_t m) {
     if (m == 0 || static_cast<std::size_t>(end - begin) < m) return m == 0 ? begin : end;

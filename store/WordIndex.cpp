@@ -179,6 +179,11 @@ std::vector<std::uint32_t> WordIndex::Find(QByteArrayView foldedTerm) const {
     // Room for every row up front: pages are only touched as rows are found, and a term
     // that matches most words never pays for the vector growing.
     rows.reserve(n);
+    if (foldedTerm.size() == 1) {
+        RowsWithByte(keys_.constData(), static_cast<std::size_t>(keys_.size()), foldedTerm[0],
+                     kEndOfKey, &rows);
+        return rows;
+    }
     const char* base = keys_.constData();
     const char* end = base + keys_.size();
     const std::uint32_t* starts = keyStart_.data();

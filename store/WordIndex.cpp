@@ -12,8 +12,8 @@ namespace {
 
 constexpr char kEndOfKey = '\xFF';
 
-// Words sort as they are listed, without their surrounding spaces; equal words by Id,
-// which is the order they were added in. Searches still see the spaces.
+// Words sort by their folded form without surrounding spaces; equal words by Id, which is
+// the order they were added in. Searches still see the spaces.
 bool KeyLess(QByteArrayView a, qint64 idA, QByteArrayView b, qint64 idB) {
     const int c = TrimSpaces(a).compare(TrimSpaces(b), Qt::CaseSensitive);
     return c != 0 ? c < 0 : idA < idB;

@@ -93,6 +93,17 @@ QString ReferenceFold(const QString& text) {
     return bare.toCaseFolded();
 }
 
+QString ReferenceTrim(QString word) {
+    while (word.startsWith(u' ')) word.remove(0, 1);
+    while (word.endsWith(u' ')) word.chop(1);
+    return word;
+}
+
+// Folding may take away a mark before a space, so the spaces go after the folding.
+QByteArray ReferenceSortKey(const QString& word) {
+    return ReferenceTrim(ReferenceFold(word)).toUtf8();
+}
+
 std::vector<std::pair<qint64, QString>> ReferenceSearch(const QString& path, const QString& term) {
     OtherConnection db(path);
     sqlite3_stmt* stmt = nullptr;
@@ -110,11 +121,8 @@ std::vector<std::pair<qint64, QString>> ReferenceSearch(const QString& path, con
                               sqlite3_column_bytes(stmt, 1));
         const QString key = ReferenceFold(word);
         if (!key.contains(foldedTerm)) continue;
-        QString shown = word;
-        while (shown.startsWith(u' ')) shown.remove(0, 1);
-        while (shown.endsWith(u' ')) shown.chop(1);
-        // Sorted by the listed word, compared as UTF-8 bytes, which is code point order.
-        rows.push_back({sqlite3_column_int64(stmt, 0), shown, ReferenceFold(shown).toUtf8()});
+        rows.push_back(
+            {sqlite3_column_int64(stmt, 0), ReferenceTrim(word), ReferenceSortKey(word)});
     }
     sqlite3_finalize(stmt);
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {

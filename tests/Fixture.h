@@ -56,6 +56,10 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 // Qt's own string functions, sorted by folded word and Id. Gives (Id, listed word) pairs.
 std::vector<std::pair<qint64, QString>> ReferenceSearch(const QString& path, const QString& term);
 QString ReferenceFold(const QString& text);
+// Where a word sorts: its folded form without surrounding spaces, as UTF-8 (code point order).
+QByteArray ReferenceSortKey(const QString& word);
+// A word as listed: without its surrounding U+0020.
+QString ReferenceTrim(QString word);
 
 // The (Id, listed word) pairs of a listing.
 std::vector<std::pair<qint64, QString>> Rows(const store::Listing& listing);

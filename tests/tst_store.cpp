@@ -65,15 +65,18 @@ void StoreTest::listsInAlphabeticalOrder() {
                          {"ábaco", "a"},
                          {"Ápel", "b"},
                          {"apel", "again"},
-                         {"  dadu", "dice"}});
+                         {"  dadu", "dice"},
+                         {QString::fromUtf8("\u0740 batu"), "stone"}});
     auto dict = Open(file.path());
     QVERIFY(dict);
     // Case and accents do not split the alphabet; equal words keep the order they were added;
-    // a word sorts as it is listed, without its surrounding spaces.
-    QCOMPARE(Words(*dict, QString()),
-             QStringList({"ábaco", "apel", "Ápel", "apel", "bulan", "cinta", "dadu", "Zebra"}));
-    QCOMPARE(Words(*dict, "a"),
-             QStringList({"ábaco", "apel", "Ápel", "apel", "bulan", "cinta", "dadu", "Zebra"}));
+    // a word sorts by its folded form without surrounding spaces, also where the folding
+    // takes away a mark before a space.
+    const QString batu = QString::fromUtf8("\u0740 batu");
+    QCOMPARE(Words(*dict, QString()), QStringList({"ábaco", "apel", "Ápel", "apel", batu, "bulan",
+                                                   "cinta", "dadu", "Zebra"}));
+    QCOMPARE(Words(*dict, "a"), QStringList({"ábaco", "apel", "Ápel", "apel", batu, "bulan",
+                                             "cinta", "dadu", "Zebra"}));
     QCOMPARE(Words(*dict, "n"), QStringList({"bulan", "cinta"}));
 }
 

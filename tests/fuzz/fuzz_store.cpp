@@ -25,13 +25,7 @@ struct Row {
 };
 
 std::unique_ptr<store::Dictionary> dict;
-std::vector<Row> stored;  // what the file holds, as our reference sees it
-
-QString Trim(QString s) {
-    while (s.startsWith(u' ')) s.remove(0, 1);
-    while (s.endsWith(u' ')) s.chop(1);
-    return s;
-}
+std::vector<Row> stored;  // what the file holds during one input, as our reference sees it
 
 [[noreturn]] void Fail(const char* what, const QString& detail) {
     std::fprintf(stderr, "%s: %s\n", what, qPrintable(detail));
@@ -59,12 +53,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // Input: fields separated by 0x1F. The first is the search term; each further field is a
 // word to add (its meaning is the field again), or, when it starts with 0x7F, a delete of
-// the stored row its second byte points at.
+// the row added so far that its second byte points at.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QList<QByteArray> fields = input.split('\x1f');
     const QString term = QString::fromUtf8(fields[0]);
-    for (qsizetype i = 1; i < fields.size() && i < 12; ++i) {
+    for (qsizetype i = 1; i < fields.size() && i <= 64; ++i) {
         const QByteArray& f = fields[i];
         if (f.startsWith('\x7f') && f.size() > 1 && !stored.empty()) {
             const std::size_t victim = static_cast<unsigned char>(f[1]) % stored.size();
@@ -77,11 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (store::DbError e = dict->Insert(word, word, &id)) Fail("insert", e.text());
         stored.push_back({id, word});
     }
-    // Keep the file small: forget the oldest words now and then.
-    while (stored.size() > 200) {
-        if (store::DbError e = dict->Delete(stored.front().id)) Fail("delete", e.text());
-        stored.erase(stored.begin());
-    }
 
     struct Expected {
         QByteArray key;
@@ -92,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString folded = test::ReferenceFold(term);
     for (const Row& r : stored)
         if (test::ReferenceFold(r.word).contains(folded))
-            expected.push_back({test::ReferenceFold(Trim(r.word)).toUtf8(), r.id, Trim(r.word)});
+            expected.push_back({test::ReferenceSortKey(r.word), r.id, test::ReferenceTrim(r.word)});
     std::sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
         return a.key != b.key ? a.key < b.key : a.id < b.id;
     });
@@ -112,5 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             .arg(i)
                             .arg(QString::fromUtf8(listing.wordAt(i)), expected[i].shown));
     }
+    // Every input starts from an empty dictionary, so a finding replays on its own.
+    for (const Row& r : stored)
+        if (store::DbError e = dict->Delete(r.id)) Fail("delete", e.text());
+    stored.clear();
     return 0;
 }

@@ -58,15 +58,27 @@ int OtherConnection::count() {
     return n;
 }
 
-QStringList OtherConnection::words() {
+namespace {
+
+QStringList Column(sqlite3* db, const char* sql) {
     QStringList out;
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT Istilah FROM EngToMalay ORDER BY Id", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     while (sqlite3_step(stmt) == SQLITE_ROW)
         out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
                                  sqlite3_column_bytes(stmt, 0));
     sqlite3_finalize(stmt);
     return out;
+}
+
+}  // namespace
+
+QStringList OtherConnection::words() {
+    return Column(db_, "SELECT Istilah FROM EngToMalay ORDER BY Id");
+}
+
+QStringList OtherConnection::meanings() {
+    return Column(db_, "SELECT IstilahDesc FROM EngToMalay ORDER BY Id");
 }
 
 QString OtherConnection::integrityCheck() {

@@ -42,6 +42,7 @@ public:
     qint64 insert(const QString& word, const QString& meaning);
     int count();
     QStringList words();       // every Istilah, in Id order
+    QStringList meanings();    // every IstilahDesc, in Id order
     QString integrityCheck();  // "ok" for a sound file
     sqlite3* handle() const { return db_; }
 

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -41,7 +42,14 @@ struct Window {
         find<QPlainTextEdit>("txtMeaning")->setPlainText(meaning);
     }
     QString word() { return find<QLineEdit>("txtWord")->text(); }
-    QString meaning() { return find<QPlainTextEdit>("txtMeaning")->toPlainText(); }
+    // Every character of the editor, as the program reads it (toPlainText() would turn
+    // no-break spaces into spaces).
+    QString meaning() {
+        return find<QPlainTextEdit>("txtMeaning")
+            ->document()
+            ->toRawText()
+            .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
     void click(const char* button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
     void clickRow(int row) { test::ClickRow(find<QTableView>("lstView"), row); }
 
@@ -261,6 +269,8 @@ void ReliabilityTest::unusualTextStoredExactly_data() {
     QTest::newRow("combining accents") << QString::fromUtf8("cafe\u0301 n\u0303o") << "e\u0301";
     QTest::newRow("emoji") << "kucing 🐈‍⬛"
                            << "👩‍👩‍👧 🇮🇩";
+    QTest::newRow("no-break spaces") << QString::fromUtf8("Rp\u00a0100")
+                                     << QString::fromUtf8("se\u00a0ratus");
 }
 
 void ReliabilityTest::unusualTextStoredExactly() {
@@ -273,6 +283,7 @@ void ReliabilityTest::unusualTextStoredExactly() {
     w.click("cmdSave");
     QVERIFY(alerts.texts().isEmpty());
     QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", word}));
+    QCOMPARE(OtherConnection(file.path()).meanings().last(), meaning);
     w.search(word.left(7));
     QCOMPARE(w.words(), QStringList({word}));
     w.clickRow(0);

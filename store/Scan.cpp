@@ -25,95 +25,77 @@ int LowestBit(unsigned mask) {
 int LowestBit(unsigned mask) { return __builtin_ctz(mask); }
 #endif
 
-const char* FindPortable(const char* begin, const char* end, const char* needle, std::size_t m) {
-    const char* last = end - m;
-    for (const char* p = begin; p <= last;) {
-        p = static_cast<const char*>(
-            std::memchr(p, needle[0], static_cast<std::size_t>(last - p) + 1));
-        if (!p) return end;
-        if (std::memcmp(p + 1, needle + 1, m - 1) == 0) return p;
-        ++p;
+// The scan's state between blocks: which key it is in, and whether that key matched yet.
+struct Cursor {
+    std::uint32_t row = 0;
+    bool matched = false;
+
+    void EndKey(std::vector<std::uint32_t>* rows) {
+        if (matched) rows->push_back(row);
+        matched = false;
+        ++row;
     }
-    return end;
+};
+
+void ScanPortable(const char* p, const char* end, const char* needle, std::size_t m, char endOfKey,
+                  Cursor* at, std::vector<std::uint32_t>* rows) {
+    for (; p < end; ++p) {
+        if (*p == endOfKey)
+            at->EndKey(rows);
+        else if (!at->matched && *p == needle[0] && static_cast<std::size_t>(end - p) >= m &&
+                 std::memcmp(p, needle, m) == 0)
+            at->matched = true;
+    }
 }
 
 #ifdef TIVOR_HAVE_SSE2
-// Compares the needle's first and last byte at 16 positions at once; only positions where
-// both agree are checked in full. Typical dictionary text rarely passes that filter.
-const char* FindSse2(const char* begin, const char* end, const char* needle, std::size_t m) {
+// Whether any of the candidate positions (bits of `candidates`, from p) is a whole match;
+// the first and last bytes are already known to agree.
+bool AnyMatch(unsigned candidates, const char* p, const char* needle, std::size_t m) {
+    if (m <= 2) return candidates != 0;
+    for (; candidates; candidates &= candidates - 1)
+        if (std::memcmp(p + LowestBit(candidates) + 1, needle + 1, m - 2) == 0) return true;
+    return false;
+}
+
+// 16 positions at a time: a mask of candidates (first and last byte of the needle in place)
+// and a mask of key ends. Walking the key ends in order settles each key with the
+// candidates before it; a key that has matched skips the rest of its candidates.
+const char* ScanSse2(const char* p, const char* end, const char* needle, std::size_t m,
+                     char endOfKey, Cursor* at, std::vector<std::uint32_t>* rows) {
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i last = _mm_set1_epi8(needle[m - 1]);
-    const char* p = begin;
-    for (; p + m - 1 + 16 <= end; p += 16) {
+    const __m128i close = _mm_set1_epi8(endOfKey);
+    for (; static_cast<std::size_t>(end - p) >= 16 + m - 1; p += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
-        unsigned mask = static_cast<unsigned>(
+        unsigned candidates = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        while (mask) {
-            const int bit = LowestBit(mask);
-            if (std::memcmp(p + bit + 1, needle + 1, m - 2) == 0) return p + bit;
-            mask &= mask - 1;
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, close)));
+        while (ends) {
+            const unsigned upTo = (2u << LowestBit(ends)) - 1;  // this key end and all before
+            if (!at->matched) at->matched = AnyMatch(candidates & upTo, p, needle, m);
+            at->EndKey(rows);
+            candidates &= ~upTo;
+            ends &= ends - 1;
         }
+        if (!at->matched) at->matched = AnyMatch(candidates, p, needle, m);
     }
-    return FindPortable(p, end, needle, m);
+    return p;
 }
 #endif
-
-void RowsWithBytePortable(const char* p, const char* end, char c, char endOfKey, std::uint32_t row,
-                          bool matched, std::vector<std::uint32_t>* rows) {
-    for (; p < end; ++p) {
-        if (*p == endOfKey) {
-            if (matched) rows->push_back(row);
-            matched = false;
-            ++row;
-        } else if (*p == c) {
-            matched = true;
-        }
-    }
-}
 
 }  // namespace
 
-void RowsWithByte(const char* keys, std::size_t size, char c, char endOfKey,
-                  std::vector<std::uint32_t>* rows) {
+void RowsContaining(const char* keys, std::size_t size, const char* needle, std::size_t m,
+                    char endOfKey, std::vector<std::uint32_t>* rows) {
     const char* p = keys;
     const char* end = keys + size;
-    std::uint32_t row = 0;
-    bool matched = false;
+    Cursor at;
 #ifdef TIVOR_HAVE_SSE2
-    // 16 bytes at a time: one mask of hits, one of key ends; walking the key ends in order
-    // settles each key with the hits before it.
-    const __m128i wanted = _mm_set1_epi8(c);
-    const __m128i close = _mm_set1_epi8(endOfKey);
-    for (; p + 16 <= end; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, close)));
-        while (ends) {
-            const unsigned upTo = (2u << LowestBit(ends)) - 1;  // this key end and all before
-            if (matched || (hits & upTo)) rows->push_back(row);
-            matched = false;
-            ++row;
-            hits &= ~upTo;
-            ends &= ends - 1;
-        }
-        matched = matched || hits;
-    }
+    p = ScanSse2(p, end, needle, m, endOfKey, &at, rows);
 #endif
-    RowsWithBytePortable(p, end, c, endOfKey, row, matched, rows);
-}
-
-const char* FindBytes(const char* begin, const char* end, const char* needle, std::size_t m) {
-    if (m == 0 || static_cast<std::size_t>(end - begin) < m) return m == 0 ? begin : end;
-    if (m == 1) {
-        const void* hit = std::memchr(begin, needle[0], static_cast<std::size_t>(end - begin));
-        return hit ? static_cast<const char*>(hit) : end;
-    }
-#ifdef TIVOR_HAVE_SSE2
-    return FindSse2(begin, end, needle, m);
-#else
-    return FindPortable(begin, end, needle, m);
-#endif
+    ScanPortable(p, end, needle, m, endOfKey, &at, rows);
 }
 
 }  // namespace tivor::store

@@ -179,32 +179,8 @@ std::vector<std::uint32_t> WordIndex::Find(QByteArrayView foldedTerm) const {
     // Room for every row up front: pages are only touched as rows are found, and a term
     // that matches most words never pays for the vector growing.
     rows.reserve(n);
-    if (foldedTerm.size() == 1) {
-        RowsWithByte(keys_.constData(), static_cast<std::size_t>(keys_.size()), foldedTerm[0],
-                     kEndOfKey, &rows);
-        return rows;
-    }
-    const char* base = keys_.constData();
-    const char* end = base + keys_.size();
-    const std::uint32_t* starts = keyStart_.data();
-    std::size_t row = 0;
-    for (const char* p = base; p < end;) {
-        const char* hit = FindBytes(p, end, foldedTerm.data(), foldedTerm.size());
-        if (hit == end) break;
-        const auto offset = static_cast<std::uint32_t>(hit - base);
-        // Hits ascend, so the row only moves forward: a few steps for dense hits,
-        // a binary search for a jump over many rows.
-        std::size_t steps = 0;
-        while (starts[row + 1] <= offset && steps < 8) ++row, ++steps;
-        if (starts[row + 1] <= offset)
-            row = static_cast<std::size_t>(std::upper_bound(starts + row, starts + n + 1, offset) -
-                                           starts) -
-                  1;
-        rows.push_back(static_cast<std::uint32_t>(row));
-        p = base + starts[row + 1];
-        ++row;
-        if (row >= n) break;
-    }
+    RowsContaining(keys_.constData(), static_cast<std::size_t>(keys_.size()), foldedTerm.data(),
+                   static_cast<std::size_t>(foldedTerm.size()), kEndOfKey, &rows);
     return rows;
 }
 

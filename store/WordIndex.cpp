@@ -179,8 +179,8 @@ std::vector<std::uint32_t> WordIndex::Find(QByteArrayView foldedTerm) const {
     // Room for every row up front: pages are only touched as rows are found, and a term
     // that matches most words never pays for the vector growing.
     rows.reserve(n);
-    RowsContaining(keys_.constData(), static_cast<std::size_t>(keys_.size()), foldedTerm.data(),
-                   static_cast<std::size_t>(foldedTerm.size()), kEndOfKey, &rows);
+    RowsContaining({keys_.constData(), keyStart_.data(), n, kEndOfKey}, foldedTerm.data(),
+                   static_cast<std::size_t>(foldedTerm.size()), &rows);
     return rows;
 }
 

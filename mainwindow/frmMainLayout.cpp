@@ -7,7 +7,6 @@
 #include "Twips.h"
 #include "WordListModel.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Colours.h"
+#include "EnterPresses.h"
 #include "FileOpener.h"
 #include "Fonts.h"
 #include "Twips.h"
@@ -82,6 +83,7 @@ void frmAbout::CreateControls() {
     Command1->setGeometry(TwipsRect(240, 2040, 2175, 735));
     Command1->setFont(ClassicFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     Command1->setAutoDefault(false);
+    windowing::PressOnEnter(Command1);  // opens the help; About stays open
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

@@ -26,11 +26,8 @@ QVariant WordListModel::data(const QModelIndex& index, int role) const {
             return QString::number(index.row() + 1);
         case WordColumn:
             return QString::fromUtf8(listing_.wordAt(row));
-        case MeaningColumn: {
-            QString meaning;
-            meaningAt(index.row(), &meaning);
-            return meaning;
-        }
+        case MeaningColumn:
+            return QString();
         case IdColumn:
             return QString::number(listing_.idAt(row));
         default:
@@ -48,12 +45,6 @@ QVariant WordListModel::headerData(int section, Qt::Orientation orientation, int
         default:
             return QString();
     }
-}
-
-store::DbError WordListModel::meaningAt(int row, QString* meaning) const {
-    meaning->clear();
-    if (!dictionary_ || row < 0 || static_cast<std::size_t>(row) >= listing_.size()) return {};
-    return dictionary_->Meaning(listing_.idAt(static_cast<std::size_t>(row)), meaning);
 }
 
 }  // namespace tivor::mainwindow

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Dictionary.h"
 #include "Listing.h"
 
 #include <QAbstractTableModel>
@@ -8,8 +7,10 @@
 namespace tivor::mainwindow {
 
 // The word rows of the main list: "No." and "Word" shown, then the meaning and the Id
-// carried unseen. Text is made only for the rows the view asks for, so a refill costs
-// the same for ten words or a million.
+// carried unseen. A pure view of the listing the store handed over: text is made only for
+// the rows the view asks for, so a refill costs the same for ten words or a million.
+// The meaning column stays empty: a row's meaning is read with its word when the row is
+// chosen, so that the editor never pairs a word with another entry's meaning.
 class WordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -17,20 +18,15 @@ public:
 
     explicit WordListModel(QObject* parent = nullptr);
 
-    // Where the hidden meanings are read from.
-    void setDictionary(store::Dictionary* dictionary) { dictionary_ = dictionary; }
     void setListing(store::Listing listing);
+    const store::Listing& listing() const { return listing_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // The meaning of a row, read when asked for; the error is the database's.
-    store::DbError meaningAt(int row, QString* meaning) const;
-
 private:
-    store::Dictionary* dictionary_ = nullptr;
     store::Listing listing_;
 };
 

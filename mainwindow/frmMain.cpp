@@ -7,7 +7,11 @@
 #include "frmAbout.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QToolButton>
@@ -17,10 +21,25 @@ namespace tivor::mainwindow {
 namespace {
 
 // toPlainText() turns no-break spaces into spaces; the raw text keeps every character
-// and only marks line breaks as paragraph separators.
+// and only marks line breaks: Enter as a paragraph separator, Shift+Enter as a line
+// separator. Both are stored as the newline any other reader of the file understands.
 QString EditorText(const QPlainTextEdit* edit) {
     QString text = edit->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QString WordCount(std::size_t n, const QString& term) {
+    QString text = QLocale(QLocale::English).toString(static_cast<qulonglong>(n)) +
+                   (n == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
+    if (!term.isEmpty()) {
+        QString shown = term;
+        shown.replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .replace(QLatin1Char('\t'), QLatin1Char(' '));
+        if (shown.size() > 30) shown = shown.left(29) + QChar(0x2026);
+        text += QStringLiteral(" for '%1'").arg(shown);
+    }
     return text;
 }
 
@@ -47,22 +66,55 @@ bool frmMain::Load(const QString& dictionaryPath) {
         windowing::ShowAlert(this, error.text() + QStringLiteral("\n\n") + dictionaryPath);
         return false;
     }
-    model_->setDictionary(gConn.get());
     // A file whose words cannot be read (a damaged one, say) is not worked on.
-    return ShowWords(QString());
+    store::Listing first;
+    if (store::DbError e = gConn->Search(QString(), &first)) {
+        ShowDbError(e);
+        return false;
+    }
+    model_->setListing(std::move(first));
+    FitNumberColumn();
+    ShowStatus(QString());
+    return true;
 }
 
 void frmMain::ShowDbError(const store::DbError& error) { windowing::ShowAlert(this, error.text()); }
 
 bool frmMain::ShowWords(const QString& term) {
     store::Listing listing;
-    if (store::DbError error = gConn->Search(term, &listing)) {
-        ShowDbError(error);  // the previous rows stay
-        return false;
-    }
+    const store::DbError error = gConn->Search(term, &listing);
+    // The list always answers the search box: when the file cannot be read, from the words
+    // as last read.
     model_->setListing(std::move(listing));
     lstView->scrollToTop();
-    return true;
+    FitNumberColumn();
+    NoteReadTrouble(error);
+    ShowStatus(term);
+    return !error;
+}
+
+// A busy file is only noted; a broken one is also told once, not at every key.
+void frmMain::NoteReadTrouble(const store::DbError& error) {
+    if (!error) {
+        readTrouble_ = false;
+        readNote_.clear();
+        return;
+    }
+    const QString name = QFileInfo(gConn->path()).fileName();
+    if (error.busy()) {
+        readNote_ = QStringLiteral("%1 is busy: showing the words as last read").arg(name);
+        return;
+    }
+    readNote_ = QStringLiteral("%1 cannot be read: showing the words as last read").arg(name);
+    if (readTrouble_) return;
+    readTrouble_ = true;
+    ShowDbError(error);
+}
+
+void frmMain::ShowStatus(const QString& term) {
+    QString text = WordCount(model_->listing().size(), term);
+    if (!readNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + readNote_;
+    StatusBar1Panel1->setText(text);
 }
 
 void frmMain::ConnectHandlers() {
@@ -73,6 +125,24 @@ void frmMain::ConnectHandlers() {
     connect(cmdDelete, &QToolButton::clicked, this, &frmMain::cmdDelete_Click);
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
+    txtSearch->installEventFilter(this);
+}
+
+// Down in the search box goes on into the list, onto its first row.
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtSearch && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier &&
+            model_->rowCount() > 0) {
+            const QModelIndex first = model_->index(0, WordListModel::WordColumn);
+            const bool alreadyThere = lstView->currentIndex().row() == 0;
+            lstView->setCurrentIndex(first);
+            lstView->setFocus(Qt::OtherFocusReason);
+            if (alreadyThere) lstView_ItemClick(0);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::txtSearch_Change() { ShowWords(txtSearch->text()); }
@@ -81,14 +151,22 @@ void frmMain::lstView_ItemClick(int row) {
     // The row's text is its number, so it leads back to the row itself.
     const int n = model_->index(row, WordListModel::NumberColumn).data().toString().toInt();
     const int position = n - 1;
-    QString meaning;
-    if (store::DbError error = model_->meaningAt(position, &meaning)) {
-        ShowDbError(error);
+    if (position < 0 || position >= model_->rowCount()) return;
+    const store::Listing& listing = model_->listing();
+    const qint64 id = listing.idAt(static_cast<std::size_t>(position));
+    const QString listed = QString::fromUtf8(listing.wordAt(static_cast<std::size_t>(position)));
+    // Word and meaning come from the file together, so the editor never shows a pair that
+    // does not exist there.
+    store::Entry entry;
+    if (store::DbError error = gConn->ReadEntry(id, &entry)) {
+        ShowDbError(error);  // the editor keeps what it shows
         return;
     }
-    txtWord->setText(model_->index(position, WordListModel::WordColumn).data().toString());
-    txtMeaning->setPlainText(meaning);
-    gintIdItem->setText(model_->index(position, WordListModel::IdColumn).data().toString());
+    // Another program changed or removed the row since the list was filled.
+    if (!entry.found || entry.word != listed) ShowWords(txtSearch->text());
+    txtWord->setText(entry.word);
+    txtMeaning->setPlainText(entry.meaning);
+    gintIdItem->setText(entry.found ? QString::number(id) : QString());
 }
 
 void frmMain::cmdNew_Click() {
@@ -117,7 +195,7 @@ void frmMain::cmdSave_Click() {
 void frmMain::cmdDelete_Click() {
     bool isNumber = false;
     const qint64 id = gintIdItem->text().toLongLong(&isNumber);
-    if (!isNumber) return;  // no row clicked yet: nothing to delete
+    if (!isNumber) return;  // no row chosen yet: nothing to delete
     if (store::DbError error = gConn->Delete(id)) {
         ShowDbError(error);
         return;

@@ -26,6 +26,10 @@ class WordListModel;
 
 // The main window: the word list with its search box on the left, the word editor with
 // Add, Save and Delete on the right.
+//
+// State besides the controls: gConn is the open dictionary from Load on; readTrouble_ is
+// set while searches cannot read the file (they then list the words as last read), and an
+// Alert has been shown for that spell unless the file was merely busy.
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -37,8 +41,12 @@ public:
     bool Load(const QString& dictionaryPath);
 
     // Refills the list with the words that contain the term; an empty term lists all.
-    // When the database refuses, tells the user, keeps the rows and returns false.
+    // When the file cannot be read, lists the words as last read, says so in the status
+    // bar and returns false; at start, when there is nothing to list, tells the user.
     bool ShowWords(const QString& term);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
@@ -46,6 +54,9 @@ private:
     void PlaceOnScreen();
     void ConnectHandlers();
     void ShowDbError(const store::DbError& error);
+    void NoteReadTrouble(const store::DbError& error);
+    void ShowStatus(const QString& term);
+    void FitNumberColumn();
 
     void txtSearch_Change();
     void lstView_ItemClick(int row);
@@ -58,6 +69,8 @@ private:
     std::unique_ptr<store::Dictionary> gConn;
     WordListModel* model_ = nullptr;
     QPointer<about::frmAbout> about_;
+    bool readTrouble_ = false;
+    QString readNote_;  // what the status bar says about reading the file; empty when fine
 
     windowing::ReportList* lstView = nullptr;
     QLineEdit* txtSearch = nullptr;
@@ -69,6 +82,7 @@ private:
     QToolButton* cmdDelete = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuAbout = nullptr;
+    QLabel* StatusBar1Panel1 = nullptr;
 };
 
 }  // namespace tivor::mainwindow

@@ -2,7 +2,9 @@
 #include "frmMain.h"
 
 #include "Colours.h"
+#include "EnterPresses.h"
 #include "Fonts.h"
+#include "Placement.h"
 #include "ReportList.h"
 #include "Twips.h"
 #include "WordListModel.h"
@@ -14,10 +16,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QWindow>
 
 #include <limits>
 
@@ -72,6 +72,7 @@ QToolButton* PictureButton(QWidget* parent, const char* name, QRect rect, const 
     button->setToolTip(toolTip);
     button->setAccessibleName(accessibleName);
     button->setFocusPolicy(Qt::StrongFocus);
+    windowing::PressOnEnter(button);
     return button;
 }
 
@@ -170,11 +171,12 @@ void frmMain::CreateControls() {
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     status->setFixedHeight(Twips(375));
-    auto* panel = new QLabel(status);
-    panel->setObjectName(QStringLiteral("StatusBar1Panel1"));
-    panel->setFixedWidth(Twips(1440));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    status->addWidget(panel);
+    StatusBar1Panel1 = new QLabel(status);
+    StatusBar1Panel1->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    StatusBar1Panel1->setMinimumWidth(Twips(1440));  // grows with what it says
+    StatusBar1Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusBar1Panel1->setTextFormat(Qt::PlainText);
+    status->addWidget(StatusBar1Panel1);
     setStatusBar(status);
 
     // A fixed window with a title bar and close box, but no minimize or maximize box.
@@ -195,22 +197,17 @@ void frmMain::CreateMenus() {
     for (QAction* action : {mnuExit, mnuAbout}) action->setMenuRole(QAction::NoRole);
 }
 
-void frmMain::PlaceOnScreen() {
-    QPoint topLeft(Twips(4635), Twips(5400));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        // Kept whole on a screen smaller than the one it was drawn for: the final size is
-        // known once the layout has run, the frame's once the native window exists.
-        layout()->activate();
-        winId();
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        const QSize outer = size().grownBy(frame);
-        const QRect area = screen->availableGeometry();
-        topLeft.setX(qBound(area.left(), topLeft.x(),
-                            qMax(area.left(), area.left() + area.width() - outer.width())));
-        topLeft.setY(qBound(area.top(), topLeft.y(),
-                            qMax(area.top(), area.top() + area.height() - outer.height())));
-    }
-    move(topLeft);  // the frame's top-left corner, as on the platform the layout was made on
+void frmMain::PlaceOnScreen() { windowing::PlaceWhole(this, QPoint(Twips(4635), Twips(5400))); }
+
+// At least the designed width, and always wide enough for the largest row number shown.
+// Changes only when the number of rows gains or loses a digit.
+void frmMain::FitNumberColumn() {
+    const int digits = QString::number(qMax(1, model_->rowCount())).size();
+    const int needed = lstView->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) +
+                       windowing::ReportList::kCellPadding;
+    const int width = qMax(Twips(640), needed);
+    if (lstView->columnWidth(WordListModel::NumberColumn) != width)
+        lstView->setColumnWidth(WordListModel::NumberColumn, width);
 }
 
 }  // namespace tivor::mainwindow

@@ -11,10 +11,16 @@ struct sqlite3;
 
 namespace tivor::store {
 
+// How long a command (Save, Delete, a row's entry) waits for another program's lock
+// before it reports the file as busy. Searches never wait. Tests shorten it.
+void SetLockWait(int milliseconds);
+int LockWait();
+
 // One open connection to a dictionary file with its statements prepared.
 struct Connection {
     // Opens an existing file read-write, never creating it, and checks that it holds the
-    // EngToMalay table with its three columns.
+    // EngToMalay table with its three columns and an Id the database assigns and never
+    // reuses (INTEGER PRIMARY KEY AUTOINCREMENT).
     static std::unique_ptr<Connection> Open(const QString& path, DbError* error);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -24,14 +30,16 @@ struct Connection {
     // (deleted, renamed or replaced): writing to it would write to a file nobody can find.
     bool FileMoved() const;
     bool InTransaction() const;
-    qint64 LastInsertId() const;
+    // Whether a lock held by another program is waited for (LockWait()) or refused at once.
+    void WaitForLocks(bool wait);
 
     sqlite3* db = nullptr;
-    Statement begin, commit, rollback, version, load, insert, remove, meaning;
+    Statement begin, commit, rollback, version, load, insert, remove, entry;
 
 private:
     Connection() = default;
     DbError Prepare();
+    DbError CheckIdColumn();
 };
 
 extern const char* const kInsertStatement;

@@ -5,13 +5,21 @@
 namespace tivor::store {
 
 // A failure reported by the database, carried back to the window as a value.
-// code 0 means success; otherwise code and message are SQLite's own.
-struct DbError {
+// code 0 means success; otherwise code and message are SQLite's own, and cause, when set,
+// says in plain words what stood in the way and where (the file, its folder).
+struct [[nodiscard]] DbError {
     int code = 0;
     QString message;
+    QString cause;
 
     explicit operator bool() const { return code != 0; }
-    QString text() const { return QStringLiteral("Error %1: %2").arg(code).arg(message); }
+    // Another program holds a lock on the file (SQLITE_BUSY, SQLITE_LOCKED).
+    bool busy() const { return code == 5 || code == 6; }
+    QString text() const {
+        QString t = QStringLiteral("Error %1: %2").arg(code).arg(message);
+        if (!cause.isEmpty()) t += QStringLiteral("\n\n") + cause;
+        return t;
+    }
 };
 
 }  // namespace tivor::store

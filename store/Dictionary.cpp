@@ -3,7 +3,9 @@
 #include "Connection.h"
 #include "Fold.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -57,9 +59,9 @@ DbError Dictionary::FollowFile() {
 }
 
 DbError Dictionary::Sync() {
-    // A file that is gone can still be read through our connection; the words stay listed
-    // until a file is back at the path.
-    FollowFile();
+    // A file that is gone can still be read through our connection, but what it says is no
+    // longer what the path holds: the caller learns so, and keeps the words as last read.
+    if (DbError e = FollowFile()) return e;
     if (!stale_) {
         qint64 version = 0;
         if (DbError e = ReadVersion(&version)) return e;
@@ -69,24 +71,48 @@ DbError Dictionary::Sync() {
 }
 
 DbError Dictionary::Search(const QString& term, Listing* out) {
-    if (DbError e = Sync()) return e;
+    // A keystroke never waits for another program's lock once there are words to show.
+    c_->WaitForLocks(!index_);
+    DbError e = Sync();
+    c_->WaitForLocks(true);
+    *out = Listing();
+    if (!index_) return Explained(e);
     const QByteArray folded = FoldKey(term);
     out->index = index_;
     out->all = folded.isEmpty();
     out->rows = out->all ? std::vector<std::uint32_t>{} : index_->Find(folded);
+    return Explained(e);
+}
+
+DbError Dictionary::ReadyToWrite() {
+    if (DbError e = FollowFile()) return e;
+    // SQLite keeps writing through its open handle when the file has been made read-only
+    // since; the user's choice is honoured at the next write.
+    if (!QFileInfo(path_).isWritable()) {
+        reopen_ = true;  // the handle may be read-only by the time the user allows writing
+        return {SQLITE_READONLY, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)), {}};
+    }
     return {};
 }
 
-DbError Dictionary::Write(Statement& statement, bool* changedElsewhere) {
+DbError Dictionary::Write(Statement& statement, bool* changedElsewhere, qint64* returnedId) {
     ResetOnExit resetStatement(statement);
     if (DbError e = c_->begin.Run()) return e;
     qint64 version = 0;
     DbError e = ReadVersion(&version);
-    if (!e) e = statement.Run();
+    bool returned = false;
+    while (!e && statement.Step(&e)) {
+        if (returnedId && !returned && !statement.IsNull(0)) {
+            *returnedId = statement.Int64(0);
+            returned = true;
+        }
+    }
+    if (!e && returnedId && !returned)
+        e = {SQLITE_MISMATCH, QStringLiteral("the database gave the new word no Id"), {}};
     if (!e) e = c_->commit.Run();
     if (e) {
         // A failed COMMIT may leave the transaction open; roll it back so nothing is half done.
-        if (c_->InTransaction()) c_->rollback.Run();
+        if (c_->InTransaction()) (void)c_->rollback.Run();
         // SQLite opens a write-protected file read-only and keeps it so; once the user has
         // made it writable again, only a new connection can write.
         if (e.code == SQLITE_READONLY) reopen_ = true;
@@ -98,15 +124,15 @@ DbError Dictionary::Write(Statement& statement, bool* changedElsewhere) {
 
 DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* newId) {
     // Never write to a file that was removed or replaced: nobody could find the word again.
-    if (DbError e = FollowFile()) return e;
+    if (DbError e = ReadyToWrite()) return Explained(e);
     const QByteArray wordUtf8 = word.toUtf8();
     const QByteArray meaningUtf8 = meaning.toUtf8();
     DbError e = c_->insert.Bind(1, QByteArrayView(wordUtf8));
     if (!e) e = c_->insert.Bind(2, QByteArrayView(meaningUtf8));
     bool changedElsewhere = false;
-    if (!e) e = Write(c_->insert, &changedElsewhere);
-    if (e) return e;
-    const qint64 id = c_->LastInsertId();
+    qint64 id = 0;
+    if (!e) e = Write(c_->insert, &changedElsewhere, &id);
+    if (e) return Explained(e);
     if (newId) *newId = id;
     if (changedElsewhere)
         stale_ = true;
@@ -116,11 +142,11 @@ DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* 
 }
 
 DbError Dictionary::Delete(qint64 id) {
-    if (DbError e = FollowFile()) return e;
+    if (DbError e = ReadyToWrite()) return Explained(e);
     DbError e = c_->remove.Bind(1, id);
     bool changedElsewhere = false;
     if (!e) e = Write(c_->remove, &changedElsewhere);
-    if (e) return e;
+    if (e) return Explained(e);
     if (changedElsewhere)
         stale_ = true;
     else
@@ -128,12 +154,42 @@ DbError Dictionary::Delete(qint64 id) {
     return {};
 }
 
-DbError Dictionary::Meaning(qint64 id, QString* meaning) {
-    Statement& select = c_->meaning;
+DbError Dictionary::ReadEntry(qint64 id, Entry* entry) {
+    *entry = Entry();
+    if (DbError e = Sync()) return Explained(e);
+    Statement& select = c_->entry;
     ResetOnExit reset(select);
     DbError e = select.Bind(1, id);
-    meaning->clear();
-    if (!e && select.Step(&e)) *meaning = QString::fromUtf8(TrimSpaces(select.Bytes(0)));
+    if (!e && select.Step(&e)) {
+        entry->found = true;
+        entry->word = QString::fromUtf8(TrimSpaces(select.Bytes(0)));
+        entry->meaning = QString::fromUtf8(TrimSpaces(select.Bytes(1)));
+    }
+    return Explained(e);
+}
+
+DbError Dictionary::Explained(DbError e) const {
+    if (!e || !e.cause.isEmpty()) return e;
+    const QFileInfo file(path_);
+    const QString where = QDir::toNativeSeparators(file.absoluteFilePath());
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    if (!file.exists())
+        e.cause = QStringLiteral("The dictionary was removed or moved: there is no file at %1.")
+                      .arg(where);
+    else if (e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED)
+        e.cause = QStringLiteral("Another program is using %1. Try again when it has finished.")
+                      .arg(where);
+    else if (!file.isWritable())
+        e.cause = QStringLiteral("%1 is read-only.").arg(where);
+    else if (!QFileInfo(folder).isWritable())
+        e.cause = QStringLiteral(
+                      "The folder %1 is read-only: SQLite needs to write a journal file beside "
+                      "the dictionary.")
+                      .arg(folder);
+    else if (e.code == SQLITE_NOTADB || e.code == SQLITE_CORRUPT)
+        e.cause = QStringLiteral("%1 is damaged or is not a Tivor dictionary.").arg(where);
+    else
+        e.cause = QStringLiteral("The dictionary is %1.").arg(where);
     return e;
 }
 
@@ -163,7 +219,7 @@ DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
 }  // namespace
 
 DbError CreateDictionary(const QString& path, const std::vector<NewEntry>& entries) {
-    if (QFile::exists(path)) return {SQLITE_CANTOPEN, QStringLiteral("file already exists")};
+    if (QFile::exists(path)) return {SQLITE_CANTOPEN, QStringLiteral("file already exists"), {}};
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

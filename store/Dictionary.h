@@ -12,11 +12,23 @@ namespace tivor::store {
 struct Connection;
 class Statement;
 
+// One entry as the file holds it now; found is false when no row has that Id.
+struct Entry {
+    bool found = false;
+    QString word;     // trimmed of surrounding spaces, as listed
+    QString meaning;  // likewise
+};
+
 // The one connection to the dictionary file and every statement sent over it.
 //
 // Searches run over an in-memory copy of the words, which is re-read whenever another
 // connection has committed to the file (SQLite's data_version), and patched after our
 // own writes, so each search shows what a fresh query of the file would show.
+//
+// State: index_ is the copy as last read or patched (null until the first read);
+// loadedVersion_ is the file's data_version when index_ last matched it; stale_ says the
+// copy may no longer match and must be read again before it is trusted; reopen_ says the
+// connection must be replaced before the next write (it was opened read-only).
 class Dictionary {
 public:
     // Opens an existing dictionary read-write; never creates one. Fails when the file
@@ -26,14 +38,19 @@ public:
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
 
-    // Words containing the term (case and accents ignored), in listing order.
+    // Words containing the term (case and accents ignored), in listing order. Never waits
+    // for another program's lock once the words have been read: when the file cannot be
+    // read, out still lists the words as last read and the error says why.
     DbError Search(const QString& term, Listing* out);
     // Each write is one committed transaction: when it returns without error the word is
     // on disk; when it fails the file is as it was.
     DbError Insert(const QString& word, const QString& meaning, qint64* newId = nullptr);
     DbError Delete(qint64 id);
-    // The meaning of an entry, trimmed of surrounding spaces; empty when the entry is gone.
-    DbError Meaning(qint64 id, QString* meaning);
+    // Word and meaning of one Id read together, after taking in other programs' writes.
+    DbError ReadEntry(qint64 id, Entry* entry);
+    // True while the listing was made from the words as they are now known.
+    bool IsCurrent(const Listing& listing) const { return listing.index == index_ && !stale_; }
+    const QString& path() const { return path_; }
 
 private:
     Dictionary(const QString& path, std::unique_ptr<Connection> connection);
@@ -43,9 +60,13 @@ private:
     // When the file was removed or replaced behind our back, or was read-only, opens the one
     // now at the path.
     DbError FollowFile();
+    // Before a write: the file must still be there and writable.
+    DbError ReadyToWrite();
     // Runs a bound statement in its own transaction; tells whether someone else wrote
-    // to the file since our last read.
-    DbError Write(Statement& statement, bool* changedElsewhere);
+    // to the file since our last read, and the Id the statement returned, if any.
+    DbError Write(Statement& statement, bool* changedElsewhere, qint64* returnedId = nullptr);
+    // Adds to a refusal what stood in the way, naming the file.
+    DbError Explained(DbError e) const;
 
     QString path_;
     std::unique_ptr<Connection> c_;

@@ -5,9 +5,9 @@
 namespace tivor::store {
 
 DbError LastError(sqlite3* db) {
-    if (!db) return {SQLITE_NOMEM, QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM))};
+    if (!db) return {SQLITE_NOMEM, QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)), {}};
     const int code = sqlite3_errcode(db);
-    return {code == SQLITE_OK ? SQLITE_ERROR : code, QString::fromUtf8(sqlite3_errmsg(db))};
+    return {code == SQLITE_OK ? SQLITE_ERROR : code, QString::fromUtf8(sqlite3_errmsg(db)), {}};
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
@@ -57,6 +57,10 @@ void Statement::Reset() {
 }
 
 qint64 Statement::Int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 QByteArrayView Statement::Bytes(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

@@ -34,6 +34,7 @@ public:
     void Reset();
 
     qint64 Int64(int column) const;
+    bool IsNull(int column) const;
     QByteArrayView Bytes(int column) const;  // empty for NULL
 
 private:

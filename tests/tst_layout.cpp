@@ -1,11 +1,13 @@
 // The main window's looks: every control at its place, keyboard order, tips, menus, icon.
 #include "Fixture.h"
+#include "Placement.h"
 #include "Twips.h"
 #include "frmMain.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -32,7 +34,11 @@ private slots:
     void toolTipsAndAccessibleNames();
     void fontsAndColours();
     void menusHaveNoShortcuts();
-    void statusBarHasOneEmptyPanel();
+    void statusBarHasOnePanel();
+    void numberColumnFitsTheLastRow_data();
+    void numberColumnFitsTheLastRow();
+    void placedWholeOnSmallScreens_data();
+    void placedWholeOnSmallScreens();
     void iconHoldsSevenImages();
 
 private:
@@ -171,7 +177,9 @@ void LayoutTest::toolTipsAndAccessibleNames() {
     QCOMPARE(control->accessibleName(), accessible);
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         QVERIFY(button->text().isEmpty());  // only the picture shows
-        QVERIFY(!button->icon().isNull());
+        // A picture that failed to load still makes a non-null icon; it has no sizes.
+        QVERIFY(!button->icon().availableSizes().isEmpty());
+        QVERIFY(!button->icon().pixmap(32).isNull());
     }
 }
 
@@ -213,13 +221,13 @@ void LayoutTest::menusHaveNoShortcuts() {
     QCOMPARE(seen, QStringList({"File", "Exit", "Help", "About"}));  // no '&' access keys
 }
 
-void LayoutTest::statusBarHasOneEmptyPanel() {
+void LayoutTest::statusBarHasOnePanel() {
     auto* status = find<QStatusBar>("StatusBar1");
     QCOMPARE(window_->statusBar(), status);
     const QList<QLabel*> panels = status->findChildren<QLabel*>();
     QCOMPARE(panels.size(), 1);
-    QCOMPARE(panels[0]->width(), 96);  // 1440 twips
-    QVERIFY(panels[0]->text().isEmpty());
+    QVERIFY(panels[0]->width() >= 96);  // at least 1440 twips
+    QCOMPARE(panels[0]->text(), QString("2 words"));
     QCOMPARE(status->height(), 25);
     QCOMPARE(status->geometry().bottom(), window_->rect().bottom());
 }
@@ -237,7 +245,66 @@ void LayoutTest::iconHoldsSevenImages() {
         images << QString("%1x%2").arg(size).arg(qFromLittleEndian<quint16>(entry + 6));
     }
     QCOMPARE(images, QStringList({"48x8", "32x8", "16x8", "256x32", "48x32", "32x32", "16x32"}));
-    QVERIFY(!window_->windowIcon().isNull());
+    QVERIFY(window_->windowIcon().availableSizes().size() >= 4);
+    QVERIFY(!window_->windowIcon().pixmap(32).isNull());
+}
+
+void LayoutTest::numberColumnFitsTheLastRow_data() {
+    QTest::addColumn<int>("rows");
+    QTest::newRow("9") << 9;
+    QTest::newRow("10,000") << 10000;
+    QTest::newRow("1,000,000") << 1000000;
+}
+
+void LayoutTest::numberColumnFitsTheLastRow() {
+    QFETCH(int, rows);
+    test::DictionaryFile file;
+    test::OtherConnection(file.path())
+        .exec(qPrintable(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < %1) INSERT INTO EngToMalay(Istilah, IstilahDesc) "
+                                 "SELECT 'kata' || i, 'arti' FROM n")
+                             .arg(rows)));
+    mainwindow::frmMain window;
+    QVERIFY(window.Load(file.path()));
+    window.show();
+    auto* list = window.findChild<QTableView*>("lstView");
+    const QString last = list->model()->index(rows - 1, 0).data().toString();
+    QCOMPARE(last, QString::number(rows));
+    const int needed = list->fontMetrics().horizontalAdvance(last) + 6;  // the cell's margins
+    QVERIFY2(list->columnWidth(0) >= needed, qPrintable(QString::number(list->columnWidth(0))));
+    QVERIFY(list->columnWidth(0) >= 43);  // never below 640 twips
+    if (rows < 100) QCOMPARE(list->columnWidth(0), 43);
+    // Narrowing to one row keeps the designed width.
+    window.findChild<QLineEdit*>("txtSearch")->setText("kata1");
+    QVERIFY(list->columnWidth(0) >= 43);
+}
+
+void LayoutTest::placedWholeOnSmallScreens_data() {
+    QTest::addColumn<QRect>("screen");  // the available area
+    QTest::addColumn<QSize>("outer");   // the window with its frame
+    QTest::addColumn<QPoint>("expected");
+    const QPoint designed(309, 360);  // 4635, 5400 twips
+    const QSize window(714, 470);
+    QTest::newRow("fits at 1920x1080") << QRect(0, 0, 1920, 1040) << window << designed;
+    QTest::newRow("1366x768: moved up")
+        << QRect(0, 0, 1366, 728) << window << QPoint(309, 728 - 470);
+    QTest::newRow("1280x720 at 150 %: up and in")
+        << QRect(0, 0, 853, 480) << window << QPoint(853 - 714, 480 - 470);
+    QTest::newRow("panel on the left")
+        << QRect(400, 0, 800, 600) << window << QPoint(400, 600 - 470);
+    QTest::newRow("larger than the screen: its top-left corner")
+        << QRect(0, 24, 640, 400) << window << QPoint(0, 24);
+}
+
+void LayoutTest::placedWholeOnSmallScreens() {
+    QFETCH(QRect, screen);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, expected);
+    QCOMPARE(windowing::KeepWhole(QPoint(309, 360), outer, screen), expected);
+    // And the real window, frame included, is whole on this session's screen.
+    const QRect area = window_->screen()->availableGeometry();
+    const QRect frame(window_->pos(), window_->size().grownBy(windowing::FrameMargins(window_)));
+    QVERIFY(area.contains(frame) || frame.topLeft() == area.topLeft());
 }
 
 QTEST_MAIN(LayoutTest)

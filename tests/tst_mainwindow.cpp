@@ -1,4 +1,5 @@
 // The real main window on a real dictionary file: start-up, list, search box, editor.
+#include "Connection.h"
 #include "Fixture.h"
 #include "Gui.h"
 #include "frmAbout.h"
@@ -6,6 +7,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -25,6 +29,9 @@ namespace {
 
 enum { NumberColumn, WordColumn, MeaningColumn, IdColumn };
 
+// Long enough for a commit, short enough that refusals do not slow the tests.
+constexpr int kTestLockWait = 200;
+
 // frmMain loaded on a file, with its controls found by name as a user would see them.
 struct MainWindow {
     explicit MainWindow(const QString& path) {
@@ -38,6 +45,7 @@ struct MainWindow {
         add = window.findChild<QToolButton*>("cmdNew");
         save = window.findChild<QToolButton*>("cmdSave");
         remove = window.findChild<QToolButton*>("cmdDelete");
+        status = window.findChild<QLabel*>("StatusBar1Panel1");
     }
     QStringList words() const { return Column(list, WordColumn); }
     void type(QWidget* box, const QString& text) { QTest::keyClicks(box, text); }
@@ -61,6 +69,7 @@ struct MainWindow {
     QToolButton* add;
     QToolButton* save;
     QToolButton* remove;
+    QLabel* status;
 };
 
 }  // namespace
@@ -68,6 +77,7 @@ struct MainWindow {
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { store::SetLockWait(kTestLockWait); }
     void startsWithEveryWordNumbered();
     void typingNarrowsOneRefillPerEdit();
     void rowClickFillsEditor();
@@ -78,7 +88,19 @@ private slots:
     void deleteWithNothingClickedSendsNothing();
     void refusedWritesKeepTheEditor();
     void otherProgramsWordsShowAtTheNextKeystroke();
-    void refusedRefillKeepsThePreviousRows();
+    void busyFileWhileTyping();
+    void brokenFileWhileTyping();
+    void keyboardMovesLoadTheRow_data();
+    void keyboardMovesLoadTheRow();
+    void downFromTheSearchBox();
+    void mouseChoicesLoadTheRow();
+    void rowChangedElsewhereShowsTheFile_data();
+    void rowChangedElsewhereShowsTheFile();
+    void lineBreaksAreNewlines();
+    void blankWordIsStored();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void statusCountsTheListedWords();
     void unusableFileStopsBeforeTheWindow_data();
     void unusableFileStopsBeforeTheWindow();
     void aboutIsOneModelessWindow();
@@ -96,7 +118,7 @@ void MainWindowTest::startsWithEveryWordNumbered() {
     QCOMPARE(w.list->model()->headerData(1, Qt::Horizontal).toString(), QString("Word"));
     QCOMPARE(w.list->model()->columnCount(), 4);
     QVERIFY(w.list->isColumnHidden(MeaningColumn) && w.list->isColumnHidden(IdColumn));
-    QCOMPARE(Column(w.list, MeaningColumn), QStringList({"apple", "moon", "love"}));
+    QCOMPARE(Column(w.list, IdColumn), QStringList({"2", "3", "1"}));
 }
 
 void MainWindowTest::typingNarrowsOneRefillPerEdit() {
@@ -259,8 +281,12 @@ void MainWindowTest::refusedWritesKeepTheEditor() {
         AlertWatcher alerts;
         QTest::mouseClick(w.save, Qt::LeftButton);
         QTest::mouseClick(w.remove, Qt::LeftButton);
-        QCOMPARE(alerts.texts(),
-                 QStringList({"Error 5: database is locked", "Error 5: database is locked"}));
+        QCOMPARE(alerts.texts().size(), 2);
+        for (const QString& text : alerts.texts()) {
+            QVERIFY2(text.startsWith("Error 5: database is locked\n\nAnother program is using "),
+                     qPrintable(text));
+            QVERIFY(text.contains(QDir::toNativeSeparators(file.path())));
+        }
     }
     QCOMPARE(w.word->text(), QString("bulanx"));
     QCOMPARE(w.meaning->toPlainText(), QString("moon"));
@@ -289,22 +315,67 @@ void MainWindowTest::otherProgramsWordsShowAtTheNextKeystroke() {
     QCOMPARE(first.words(), QStringList({"buku", "bulan"}));
 }
 
-void MainWindowTest::refusedRefillKeepsThePreviousRows() {
+// A keystroke never waits for another program's lock: the list answers the search box from
+// the words as last read, and the status bar says so.
+void MainWindowTest::busyFileWhileTyping() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
     MainWindow w(file.path());
     w.type(w.search, "b");
     OtherConnection other(file.path());
     other.exec("BEGIN EXCLUSIVE");
     other.exec("INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('cinta', 'love')");
+    store::SetLockWait(20000);  // a keystroke that waited would wait this long
+    QElapsedTimer typing;
+    typing.start();
     {
         AlertWatcher alerts;
         QTest::keyClick(w.search, Qt::Key_Backspace);
-        QCOMPARE(alerts.texts(), QStringList({"Error 5: database is locked"}));
+        QCOMPARE(w.words(), QStringList({"apel", "bulan"}));
+        w.type(w.search, "ap");
+        QCOMPARE(w.words(), QStringList({"apel"}));
+        QVERIFY(alerts.texts().isEmpty());
     }
-    QCOMPARE(w.words(), QStringList({"bulan"}));
+    QVERIFY(typing.elapsed() < 10000);
+    store::SetLockWait(kTestLockWait);
+    QCOMPARE(w.status->text(),
+             QString("1 word for 'ap' \u2013 Tivor.mdb is busy: showing the words as last read"));
     other.exec("COMMIT");
-    w.type(w.search, "a");
+    w.search->clear();
     QCOMPARE(w.words(), QStringList({"apel", "bulan", "cinta"}));
+    QCOMPARE(w.status->text(), QString("3 words"));
+}
+
+// A file that became unreadable is told once per spell, not at every key.
+void MainWindowTest::brokenFileWhileTyping() {
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    const QByteArray good = [&] {
+        QFile f(file.path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    MainWindow w(file.path());
+    auto overwrite = [&](const QByteArray& bytes) {  // in place, as a careless program would
+        QFile f(file.path());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(bytes);
+        f.resize(bytes.size());
+    };
+    for (int spell = 0; spell < 2; ++spell) {
+        overwrite(QByteArray(good.size(), 'x'));
+        AlertWatcher alerts;
+        w.type(w.search, "a");
+        w.type(w.search, "p");
+        QTest::keyClick(w.search, Qt::Key_Backspace);
+        QCOMPARE(alerts.texts().size(), 1);
+        QVERIFY2(alerts.texts()[0].contains("damaged"), qPrintable(alerts.texts()[0]));
+        QCOMPARE(w.words(), QStringList({"apel", "bulan"}));  // "a", from the words as read
+        QVERIFY(
+            w.status->text().endsWith("Tivor.mdb cannot be read: showing the words as last read"));
+        overwrite(good);
+        w.search->clear();
+        QCOMPARE(w.words(), QStringList({"apel", "bulan"}));
+        QCOMPARE(w.status->text(), QString("2 words"));
+    }
 }
 
 void MainWindowTest::unusableFileStopsBeforeTheWindow_data() {
@@ -356,6 +427,212 @@ void MainWindowTest::exitClosesEveryWindow() {
     QVERIFY(!w.window.isVisible());
     for (QWidget* top : QApplication::topLevelWidgets())
         QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
+}
+
+void MainWindowTest::keyboardMovesLoadTheRow_data() {
+    QTest::addColumn<QList<int>>("keys");  // pressed in the list, after choosing row 1
+    QTest::addColumn<int>("shown");        // the row then highlighted, loaded and deleted
+    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 1;
+    QTest::newRow("Down, Up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 1;
+    QTest::newRow("End") << QList<int>{Qt::Key_End} << 3;
+    QTest::newRow("PgDn") << QList<int>{Qt::Key_PageDown} << 3;
+    QTest::newRow("Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0;
+    QTest::newRow("Ctrl+End") << QList<int>{int(Qt::Key_End) | int(Qt::ControlModifier)} << 3;
+}
+
+void MainWindowTest::keyboardMovesLoadTheRow() {
+    QFETCH(QList<int>, keys);
+    QFETCH(int, shown);
+    DictionaryFile file(
+        {{"apel", "apple"}, {"bulan", "moon"}, {"cinta", "love"}, {"durian", "durian"}});
+    MainWindow w(file.path());
+    const QStringList words = {"apel", "bulan", "cinta", "durian"};
+    const QStringList meanings = {"apple", "moon", "love", "durian"};
+    test::ClickRow(w.list, 0);
+    for (int key : keys)
+        QTest::keyClick(w.list, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+    QCOMPARE(w.list->currentIndex().row(), shown);
+    QCOMPARE(w.list->selectionModel()->selectedRows(),
+             QModelIndexList({w.list->model()->index(shown, 0)}));
+    QCOMPARE(w.word->text(), words[shown]);
+    QCOMPARE(w.meaning->toPlainText(), meanings[shown]);
+    QTest::mouseClick(w.remove, Qt::LeftButton);
+    QStringList left = words;
+    left.removeAt(shown);
+    QCOMPARE(OtherConnection(file.path()).words(), left);
+}
+
+void MainWindowTest::downFromTheSearchBox() {
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"cinta", "love"}});
+    MainWindow w(file.path());
+    w.type(w.search, "n");
+    QTest::keyClick(w.search, Qt::Key_Down);
+    QCOMPARE(w.list->currentIndex().row(), 0);
+    QCOMPARE(w.word->text(), QString("bulan"));
+    QTest::keyClick(w.list, Qt::Key_Down);
+    QCOMPARE(w.word->text(), QString("cinta"));
+    // Tabbing into the list chooses nothing: the editor keeps what the user typed.
+    w.type(w.search, "x");
+    w.search->setFocus();
+    w.word->setText("baru");
+    QTest::keyClick(w.search, Qt::Key_Backspace);
+    QTest::keyClick(w.search, Qt::Key_Tab);
+    QCOMPARE(w.word->text(), QString("baru"));
+    QVERIFY(!w.list->currentIndex().isValid());
+    // Enter and Space load the current row again, over what was typed.
+    QTest::keyClick(w.list, Qt::Key_Down);
+    w.word->setText("typed");
+    QTest::keyClick(w.list, Qt::Key_Return);
+    QCOMPARE(w.word->text(), QString("bulan"));
+    w.word->setText("typed");
+    QTest::keyClick(w.list, Qt::Key_Space);
+    QCOMPARE(w.word->text(), QString("bulan"));
+    // Nothing listed: Down stays in the box.
+    w.type(w.search, "zz");
+    w.search->setFocus();
+    QTest::keyClick(w.search, Qt::Key_Down);
+    QCOMPARE(w.word->text(), QString("bulan"));
+}
+
+void MainWindowTest::mouseChoicesLoadTheRow() {
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"cinta", "love"}});
+    MainWindow w(file.path());
+    auto centre = [&](int row) {
+        return w.list->visualRect(w.list->model()->index(row, 1)).center();
+    };
+    QTest::mouseClick(w.list->viewport(), Qt::RightButton, {}, centre(1));
+    QCOMPARE(w.word->text(), QString("bulan"));
+    // A press dragged to another row chooses the row it ends on.
+    QTest::mousePress(w.list->viewport(), Qt::LeftButton, {}, centre(0));
+    QMouseEvent move(QEvent::MouseMove, centre(2), w.list->viewport()->mapToGlobal(centre(2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.list->viewport(), &move);
+    QTest::mouseRelease(w.list->viewport(), Qt::LeftButton, {}, centre(2));
+    QCOMPARE(w.list->currentIndex().row(), 2);
+    QCOMPARE(w.word->text(), QString("cinta"));
+    QCOMPARE(w.id->text(), QString("3"));
+    // A click on the row already chosen loads it again over an edit.
+    w.word->setText("edited");
+    test::ClickRow(w.list, 2);
+    QCOMPARE(w.word->text(), QString("cinta"));
+}
+
+void MainWindowTest::rowChangedElsewhereShowsTheFile_data() {
+    QTest::addColumn<QString>("change");  // what another program does to bulan (Id 2)
+    QTest::addColumn<QString>("word");    // then shown in the editor
+    QTest::addColumn<QString>("meaning");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QStringList>("listed");  // the list for the term "u" afterwards
+    QTest::newRow("meaning changed") << "UPDATE EngToMalay SET IstilahDesc = 'month' WHERE Id = 2"
+                                     << "bulan"
+                                     << "month"
+                                     << "2" << QStringList({"bulan", "durian"});
+    QTest::newRow("word changed")
+        << "UPDATE EngToMalay SET Istilah = 'bulat', IstilahDesc = 'round' WHERE Id = 2"
+        << "bulat"
+        << "round"
+        << "2" << QStringList({"bulat", "durian"});
+    QTest::newRow("removed") << "DELETE FROM EngToMalay WHERE Id = 2"
+                             << ""
+                             << ""
+                             << "" << QStringList({"durian"});
+}
+
+void MainWindowTest::rowChangedElsewhereShowsTheFile() {
+    QFETCH(QString, change);
+    QFETCH(QString, word);
+    QFETCH(QString, meaning);
+    QFETCH(QString, id);
+    QFETCH(QStringList, listed);
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"durian", "durian"}});
+    MainWindow w(file.path());
+    w.type(w.search, "u");
+    OtherConnection(file.path()).exec(qPrintable(change));
+    test::ClickRow(w.list, 0);
+    QCOMPARE(w.word->text(), word);
+    QCOMPARE(w.meaning->toPlainText(), meaning);
+    QCOMPARE(w.id->text(), id);
+    QCOMPARE(w.words(), listed);
+    // Delete after that removes nothing the user did not see.
+    QTest::mouseClick(w.remove, Qt::LeftButton);
+    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "durian"}));
+}
+
+void MainWindowTest::lineBreaksAreNewlines() {
+    DictionaryFile file;
+    MainWindow w(file.path());
+    w.type(w.word, "kata");
+    QTest::keyClicks(w.meaning, "one");
+    QTest::keyClick(w.meaning, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(w.meaning, "two");
+    QTest::keyClick(w.meaning, Qt::Key_Return);
+    QTest::keyClicks(w.meaning, "three");
+    QTest::mouseClick(w.save, Qt::LeftButton);
+    QCOMPARE(OtherConnection(file.path()).meanings(), QStringList({"one\ntwo\nthree"}));
+}
+
+void MainWindowTest::blankWordIsStored() {
+    DictionaryFile file({{"apel", "apple"}});
+    MainWindow w(file.path());
+    AlertWatcher alerts;
+    w.type(w.word, "   ");
+    w.setMeaning(" ");
+    QTest::mouseClick(w.save, Qt::LeftButton);
+    QVERIFY(alerts.texts().isEmpty());
+    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "   "}));
+    QCOMPARE(w.words(), QStringList({"", "apel"}));  // listed trimmed
+    QCOMPARE(OtherConnection(file.path()).integrityCheck(), QString("ok"));
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("stored");  // in the file afterwards
+    QTest::addColumn<QString>("editorWord");
+    QTest::newRow("Add") << "cmdNew" << QStringList({"apel", "bulan"}) << "";
+    QTest::newRow("Save") << "cmdSave" << QStringList({"apel", "bulan", "baru"}) << "";
+    QTest::newRow("Delete") << "cmdDelete" << QStringList({"apel"}) << "";
+}
+
+void MainWindowTest::enterPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, editorWord);
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    MainWindow w(file.path());
+    test::ClickRow(w.list, 1);
+    w.word->setText("baru");
+    AlertWatcher alerts;
+    auto* target = w.window.findChild<QToolButton*>(button);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(OtherConnection(file.path()).words(), stored);
+    QCOMPARE(w.word->text(), editorWord);
+    QVERIFY(alerts.texts().isEmpty());
+    // The keypad's Enter too.
+    w.word->setText("lagi");
+    w.add->setFocus();
+    QTest::keyClick(w.add, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(w.word->text(), QString());
+}
+
+void MainWindowTest::statusCountsTheListedWords() {
+    std::vector<test::Word> words;
+    for (int i = 0; i < 10296; ++i) words.push_back({QString("kata%1").arg(i), "arti"});
+    words.push_back({"house", "rumah"});
+    DictionaryFile file(words);
+    MainWindow w(file.path());
+    QCOMPARE(w.status->text(), QString("10,297 words"));
+    w.type(w.search, "house");
+    QCOMPARE(w.status->text(), QString("1 word for 'house'"));
+    w.search->setText("kata1");
+    QCOMPARE(w.status->text(), QString("1,407 words for 'kata1'"));
+    w.search->setText("q");
+    QCOMPARE(w.status->text(), QString("0 words for 'q'"));
+    w.word->setText("baru");
+    w.meaning->setPlainText("new");
+    QTest::mouseClick(w.save, Qt::LeftButton);  // lists every word again
+    QCOMPARE(w.status->text(), QString("10,298 words"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -59,6 +59,7 @@ class MakeDbTest : public QObject {
     Q_OBJECT
 private slots:
     void readsHeadwordsAndMeanings();
+    void headwordsAsWritten();
     void neverOverwrites();
     void makesAnEmptyDictionary();
 };
@@ -77,11 +78,34 @@ void MakeDbTest::readsHeadwordsAndMeanings() {
     store::DbError e;
     auto opened = store::Dictionary::OpenDictionary(out, &e);
     QVERIFY(opened);
-    QString meaning;
-    QVERIFY(!opened->Meaning(1, &meaning));
-    QCOMPARE(meaning, QString("apple\n  a round fruit"));  // line breaks kept
-    QVERIFY(!opened->Meaning(2, &meaning));
-    QCOMPARE(meaning, QString("es krim"));
+    store::Entry entry;
+    QVERIFY(!opened->ReadEntry(1, &entry));
+    QCOMPARE(entry.meaning, QString("apple\n  a round fruit"));  // line breaks kept
+    QVERIFY(!opened->ReadEntry(2, &entry));
+    QCOMPARE(entry.meaning, QString("es krim"));
+}
+
+// The index holds dictd's folded lookup keys; the word is what the entry itself writes.
+void MakeDbTest::headwordsAsWritten() {
+    QTemporaryDir dir;
+    const QString dict = WriteDictd(
+        dir.path(),
+        {{"cote divoire", "Côte d'Ivoire //ˌkoʊt diˈvwɑɹ// <pn>\nPantai Gading\n"},
+         {"twentysix", "twenty-six /twˈɛnti sˈɪks/ <num>\ndua puluh enam\n"},
+         {"qatar", "Qatar <pn>\nQatar\n"},
+         {"im a muslim", "I'm a Muslim /aɪ ˈɛm ɐ mˈʊzlɪm/ <phraseologicalUnit>\naku muslim\n"},
+         {"year old", "I'm ... year(s) old /aɪ ˈɛm/\nsaya berumur\n"},
+         {"say", "\"say\", \"said\" <v>\nberkata\n"},
+         {"and/or", "and/or\ndan/atau\n"},
+         {"keyonly", " /kiː/ <n>\nno word on the first line\n"},
+         {"empty", "\nnothing at all\n"}});
+    const QString out = dir.path() + "/Tivor.mdb";
+    QCOMPARE(MakeDb({"--dict", dict, out}), 0);
+    QCOMPARE(
+        test::OtherConnection(out).words(),
+        QStringList({"Côte d'Ivoire", "twenty-six", "Qatar", "I'm a Muslim", "I'm ... year(s) old",
+                     "\"say\", \"said\"", "and/or", "keyonly", "empty"}));
+    QCOMPARE(test::OtherConnection(out).meanings().first(), QString("Pantai Gading"));
 }
 
 void MakeDbTest::neverOverwrites() {

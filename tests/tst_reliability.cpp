@@ -1,4 +1,5 @@
 // Bad files, refused writes, two programs on one file and hostile input, on the real window.
+#include "Connection.h"
 #include "Fixture.h"
 #include "Gui.h"
 #include "frmMain.h"
@@ -85,6 +86,7 @@ private:
 class ReliabilityTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { store::SetLockWait(200); }
     void malformedFilesStopCleanly_data();
     void malformedFilesStopCleanly();
     void refusedWritesLoseNothing_data();
@@ -158,25 +160,38 @@ void ReliabilityTest::malformedFilesStopCleanly() {
 void ReliabilityTest::refusedWritesLoseNothing_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("alert");
+    QTest::addColumn<QString>("cause");  // what the Alert says stood in the way, after SQLite
     QTest::addColumn<bool>("deleteRefused");
     QTest::newRow("locked") << "locked"
-                            << "Error 5: database is locked" << true;
+                            << "Error 5: database is locked"
+                            << "Another program is using %1." << true;
     // A file that may not grow: SQLite reports the failed write as an I/O error.
     QTest::newRow("disk full") << "full"
-                               << "Error 10: disk I/O error" << false;
+                               << "Error 10: disk I/O error"
+                               << "The dictionary is %1." << false;
     QTest::newRow("file removed") << "removed"
-                                  << "Error 14: unable to open database file" << true;
+                                  << "Error 14: unable to open database file"
+                                  << "The dictionary was removed or moved: there is no file at %1."
+                                  << true;
     QTest::newRow("read-only file") << "read-only file"
-                                    << "Error 8: attempt to write a readonly database" << true;
+                                    << "Error 8: attempt to write a readonly database"
+                                    << "%1 is read-only." << true;
+    QTest::newRow("made read-only while running") << "made read-only"
+                                                  << "Error 8: attempt to write a readonly database"
+                                                  << "%1 is read-only." << true;
     QTest::newRow("read-only folder") << "read-only folder"
-                                      << "Error " << true;
+                                      << "Error "
+                                      << "The folder %2 is read-only: SQLite needs to write a "
+                                         "journal file beside the dictionary."
+                                      << true;
 }
 
 void ReliabilityTest::refusedWritesLoseNothing() {
     QFETCH(QString, fault);
     QFETCH(QString, alert);
+    QFETCH(QString, cause);
     QFETCH(bool, deleteRefused);
-    if (fault.startsWith("read-only") && IsRoot()) QSKIP("file permissions do not bind root");
+    if (fault.contains("read-only") && IsRoot()) QSKIP("file permissions do not bind root");
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
     const QString path = file.path();
     const QString backup = file.folder() + "/backup.mdb";
@@ -196,6 +211,7 @@ void ReliabilityTest::refusedWritesLoseNothing() {
     }
     if (fault == "full") limit = std::make_unique<FileSizeLimit>(QFileInfo(path).size());
     if (fault == "removed") QVERIFY(QFile::remove(path));
+    if (fault == "made read-only") QFile::setPermissions(path, QFile::ReadOwner);
     if (fault == "read-only folder")
         QFile::setPermissions(file.folder(), QFile::ReadOwner | QFile::ExeOwner);
     {
@@ -203,6 +219,10 @@ void ReliabilityTest::refusedWritesLoseNothing() {
         w.click("cmdSave");
         QCOMPARE(alerts.texts().size(), 1);
         QVERIFY2(alerts.texts()[0].startsWith(alert), qPrintable(alerts.texts()[0]));
+        const QString expectedCause = QString(cause)
+                                          .replace("%1", QDir::toNativeSeparators(path))
+                                          .replace("%2", QDir::toNativeSeparators(file.folder()));
+        QVERIFY2(alerts.texts()[0].contains("\n\n" + expectedCause), qPrintable(alerts.texts()[0]));
         qInfo("%s, Save: %s", qPrintable(fault), qPrintable(alerts.texts()[0]));
         QCOMPARE(w.word(), QString("cinta"));  // the editor keeps what was typed
         QCOMPARE(w.meaning(), "love " + big);
@@ -219,7 +239,7 @@ void ReliabilityTest::refusedWritesLoseNothing() {
     holder.reset();
     limit.reset();
     if (fault == "removed") QVERIFY(QFile::copy(backup, path));
-    if (fault.startsWith("read-only")) {
+    if (fault.contains("read-only")) {
         QFile::setPermissions(file.folder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -269,8 +289,8 @@ void ReliabilityTest::unusualTextStoredExactly_data() {
     QTest::newRow("combining accents") << QString::fromUtf8("cafe\u0301 n\u0303o") << "e\u0301";
     QTest::newRow("emoji") << "kucing 🐈‍⬛"
                            << "👩‍👩‍👧 🇮🇩";
-    QTest::newRow("no-break spaces") << QString::fromUtf8("Rp\u00a0100")
-                                     << QString::fromUtf8("se\u00a0ratus");
+    QTest::newRow("no-break spaces")
+        << QString::fromUtf8("Rp\u00a0100") << QString::fromUtf8("se\u00a0ratus");
 }
 
 void ReliabilityTest::unusualTextStoredExactly() {

@@ -1,4 +1,5 @@
 // The dictionary store on real files: opening, listing order, search, writes.
+#include "Connection.h"
 #include "Dictionary.h"
 #include "Fixture.h"
 #include "Fold.h"
@@ -7,11 +8,18 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 using namespace tivor;
 using tivor::test::DictionaryFile;
 using tivor::test::OtherConnection;
 
 namespace {
+
+constexpr int kTestLockWait = 200;
 
 std::unique_ptr<store::Dictionary> Open(const QString& path) {
     store::DbError e;
@@ -29,6 +37,13 @@ QStringList Words(store::Dictionary& dict, const QString& term) {
     return out;
 }
 
+// The meaning the store reads for an Id; "<error>" when the read fails.
+QString MeaningOf(store::Dictionary& dict, qint64 id) {
+    store::Entry entry;
+    if (const store::DbError e = dict.ReadEntry(id, &entry)) return "<error> " + e.text();
+    return entry.meaning;
+}
+
 QByteArray FileBytes(const QString& path) {
     if (!QFile::exists(path)) return {};
     QFile f(path);
@@ -41,6 +56,7 @@ QByteArray FileBytes(const QString& path) {
 class StoreTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { store::SetLockWait(kTestLockWait); }
     void listsInAlphabeticalOrder();
     void foldsCaseAndAccents_data();
     void foldsCaseAndAccents();
@@ -55,6 +71,10 @@ private slots:
     void listsMoreThanSixteenBitsOfRows();
     void fastSearchAgreesWithReference();
     void failedWriteChangesNothing();
+    void failedCommitIsRolledBack();
+    void lockReleasedWithinTheWait();
+    void emptyTextIsTextNotNull();
+    void entryReadsWordAndMeaningTogether();
 };
 
 void StoreTest::listsInAlphabeticalOrder() {
@@ -144,9 +164,7 @@ void StoreTest::trimsOnlySpaces() {
     QCOMPARE(listing.size(), std::size_t(2));
     QCOMPARE(QString::fromUtf8(listing.wordAt(0)), QString("\tapel"));
     QCOMPARE(QString::fromUtf8(listing.wordAt(1)), QString("cinta"));
-    QString meaning;
-    QVERIFY(!dict->Meaning(listing.idAt(1), &meaning));
-    QCOMPARE(meaning, QString("love\n\tdeep \n"));
+    QCOMPARE(MeaningOf(*dict, listing.idAt(1)), QString("love\n\tdeep \n"));
 }
 
 void StoreTest::nullsShowAsEmptyText() {
@@ -160,9 +178,7 @@ void StoreTest::nullsShowAsEmptyText() {
     QVERIFY(!dict->Search(QString(), &listing));
     QCOMPARE(test::Rows(listing),
              (std::vector<std::pair<qint64, QString>>{{2, ""}, {1, "apel"}, {3, "kosong"}}));
-    QString meaning = "x";
-    QVERIFY(!dict->Meaning(3, &meaning));
-    QCOMPARE(meaning, QString());
+    QCOMPARE(MeaningOf(*dict, 3), QString());
     QVERIFY(!dict->Search("o", &listing));
     QCOMPARE(listing.size(), std::size_t(1));
 }
@@ -199,9 +215,7 @@ void StoreTest::storesTextExactly() {
     QCOMPARE(OtherConnection(file.path()).words(), QStringList({word}));
     auto reopened = Open(file.path());
     QCOMPARE(Words(*reopened, word), QStringList({word}));
-    QString stored;
-    QVERIFY(!reopened->Meaning(id, &stored));
-    QCOMPARE(stored, meaning);
+    QCOMPARE(MeaningOf(*reopened, id), meaning);
 }
 
 void StoreTest::duplicatesGetNewIdsAndIdsAreNeverReused() {
@@ -250,6 +264,25 @@ void StoreTest::refusesFilesItCannotUse_data() {
     QTest::newRow("no table") << QByteArray() << "CREATE TABLE Other(x)" << 1;
     QTest::newRow("other columns")
         << QByteArray() << "CREATE TABLE EngToMalay(Id, Word, Meaning)" << 1;
+    // The right columns, but an Id the database does not assign, or may hand out again.
+    QTest::newRow("Id without a key")
+        << QByteArray() << "CREATE TABLE EngToMalay(Id INTEGER, Istilah TEXT, IstilahDesc TEXT)"
+        << 20;
+    QTest::newRow("Id key without AUTOINCREMENT")
+        << QByteArray()
+        << "CREATE TABLE EngToMalay(Id INTEGER PRIMARY KEY, Istilah TEXT, IstilahDesc TEXT)" << 20;
+    QTest::newRow("text key")
+        << QByteArray() << "CREATE TABLE EngToMalay(Id TEXT PRIMARY KEY, Istilah, IstilahDesc)"
+        << 20;
+    QTest::newRow("key of two columns") << QByteArray()
+                                        << "CREATE TABLE EngToMalay(Id INTEGER, Istilah TEXT, "
+                                           "IstilahDesc, PRIMARY KEY(Id, Istilah))"
+                                        << 20;
+    QTest::newRow("AUTOINCREMENT on a word column's name only")
+        << QByteArray()
+        << "CREATE TABLE EngToMalay(Id INT PRIMARY KEY, Istilah TEXT DEFAULT 'AUTOINCREMENT', "
+           "IstilahDesc)"
+        << 20;
 }
 
 void StoreTest::refusesFilesItCannotUse() {
@@ -265,6 +298,8 @@ void StoreTest::refusesFilesItCannotUse() {
     QVERIFY(!store::Dictionary::OpenDictionary(path, &e));
     QCOMPARE(e.code, code);
     QVERIFY(!e.message.isEmpty());
+    if (code == 20)
+        QVERIFY2(e.text().contains("Nothing in the file was changed"), qPrintable(e.text()));
     // Never created, never changed.
     QCOMPARE(QFile::exists(path), content != "-");
     QCOMPARE(FileBytes(path), before);
@@ -303,9 +338,9 @@ void StoreTest::fastSearchAgreesWithReference() {
     OtherConnection other(file.path());
     for (int round = 0; round < 300; ++round) {
         // Writes from both sides keep the in-memory copy honest.
-        if (round % 10 == 0) dict->Insert(randomText(6), "ours");
+        if (round % 10 == 0) QVERIFY(!dict->Insert(randomText(6), "ours"));
         if (round % 25 == 0) other.insert(randomText(6), "theirs");
-        if (round % 30 == 0) dict->Delete(rng.bounded(1, 3000));
+        if (round % 30 == 0) QVERIFY(!dict->Delete(rng.bounded(1, 3000)));
         const QString term = round % 3 == 0 ? QString() : randomText(3);
         store::Listing listing;
         QVERIFY(!dict->Search(term, &listing));
@@ -334,6 +369,84 @@ void StoreTest::failedWriteChangesNothing() {
     // Once the lock is gone the same write goes through.
     QVERIFY(!dict->Insert("bulan", "moon"));
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan"}));
+}
+
+// A reader that keeps its snapshot stops our COMMIT; the transaction is rolled back, not left
+// open, and the next write after the reader lets go goes through.
+void StoreTest::failedCommitIsRolledBack() {
+    DictionaryFile file({{"apel", "apple"}});
+    auto dict = Open(file.path());
+    OtherConnection reader(file.path());
+    reader.exec("BEGIN");
+    QCOMPARE(reader.count(), 1);  // holds a shared lock until it ends
+    const store::DbError e = dict->Insert("bulan", "moon");
+    QCOMPARE(e.code, 5);
+    reader.exec("COMMIT");
+    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel"}));
+    qint64 id = 0;
+    QVERIFY(!dict->Insert("cinta", "love", &id));
+    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "cinta"}));
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "cinta"}));
+    QCOMPARE(MeaningOf(*dict, id), QString("love"));
+}
+
+// A lock let go while we wait for it costs the user nothing.
+void StoreTest::lockReleasedWithinTheWait() {
+    DictionaryFile file({{"apel", "apple"}});
+    auto dict = Open(file.path());
+    store::SetLockWait(5000);
+    OtherConnection holder(file.path());
+    holder.exec("BEGIN EXCLUSIVE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        holder.exec("COMMIT");
+    });
+    const store::DbError e = dict->Insert("bulan", "moon");
+    release.join();
+    store::SetLockWait(kTestLockWait);
+    QVERIFY2(!e, qPrintable(e.text()));
+    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "bulan"}));
+}
+
+void StoreTest::emptyTextIsTextNotNull() {
+    DictionaryFile file;
+    auto dict = Open(file.path());
+    qint64 id = 0;
+    QVERIFY(!dict->Insert(QString(), QString(""), &id));
+    OtherConnection other(file.path());
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(other.handle(),
+                       "SELECT typeof(Istilah), typeof(IstilahDesc) FROM EngToMalay WHERE Id = ?",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_int64(stmt, 1, id);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))), "text");
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))), "text");
+    sqlite3_finalize(stmt);
+}
+
+// The Id comes back from the insert itself, whatever else the connection did meanwhile.
+void StoreTest::entryReadsWordAndMeaningTogether() {
+    DictionaryFile file({{"  apel ", " apple "}});
+    auto dict = Open(file.path());
+    store::Entry entry;
+    QVERIFY(!dict->ReadEntry(1, &entry));
+    QVERIFY(entry.found);
+    QCOMPARE(entry.word, QString("apel"));
+    QCOMPARE(entry.meaning, QString("apple"));
+    OtherConnection other(file.path());
+    other.exec("UPDATE EngToMalay SET Istilah = 'Apel', IstilahDesc = 'an apple' WHERE Id = 1");
+    store::Listing before;
+    QVERIFY(!dict->Search(QString(), &before));
+    other.exec("UPDATE EngToMalay SET Istilah = 'apel hijau', IstilahDesc = 'green' WHERE Id = 1");
+    QVERIFY(!dict->ReadEntry(1, &entry));
+    QCOMPARE(entry.word, QString("apel hijau"));
+    QCOMPARE(entry.meaning, QString("green"));
+    QVERIFY(!dict->IsCurrent(before));  // the listing shows the old word
+    other.exec("DELETE FROM EngToMalay");
+    QVERIFY(!dict->ReadEntry(1, &entry));
+    QVERIFY(!entry.found);
+    QVERIFY(entry.word.isEmpty() && entry.meaning.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

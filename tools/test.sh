@@ -10,17 +10,18 @@ cmake --preset default
 cmake --build --preset default
 ctest --preset default
 
-# File permissions do not bind root: run the permission cases again as a plain user.
-if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
-    id tivor-test >/dev/null 2>&1 ||
-        useradd --system --no-create-home --shell /usr/sbin/nologin tivor-test
-    test_bin=$(realpath build-test/bin/tst_reliability)
-    if runuser -u tivor-test -- test -x "$test_bin"; then
-        (cd /tmp && runuser -u tivor-test -- env QT_QPA_PLATFORM=offscreen HOME=/tmp \
-            "$test_bin" malformedFilesStopCleanly refusedWritesLoseNothing)
-    else
-        echo "note: the build is not readable by other users; permission cases were skipped"
-    fi
+# File permissions do not bind root: run the permission cases again as the unprivileged
+# "nobody" user, from a copy in a fresh folder that user can read (the clone may sit in a
+# private home folder). Nothing on the machine is created or changed for it.
+if [ "$(id -u)" -eq 0 ]; then
+    plain=$(mktemp -d)
+    trap 'rm -rf "$plain"' EXIT
+    chmod 755 "$plain"
+    cp build-test/bin/tst_reliability "$plain/"
+    (cd "$plain" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env QT_QPA_PLATFORM=offscreen HOME="$plain" TMPDIR=/tmp "$plain/tst_reliability")
+    rm -rf "$plain"
+    trap - EXIT
 fi
 
 cmake --preset sanitize -DTIVOR_FUZZ_SECONDS="${TIVOR_FUZZ_SECONDS:-60}"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace tivor::windowing {
@@ -12,6 +13,8 @@ namespace {
 // fontconfig does not scan Wine's font folder, so its faces are loaded by hand.
 const char* const kFontFolders[] = {"/usr/share/wine/fonts"};
 const char* const kFontFiles[] = {"ms_sans_serif.ttf", "tahoma.ttf", "tahomabd.ttf"};
+
+bool BitmapStrikesFit() { return qFuzzyCompare(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0, 1.0); }
 
 QStringList FamiliesFor(const QString& face) {
     if (face == QLatin1String("Arial"))
@@ -23,7 +26,12 @@ QStringList FamiliesFor(const QString& face) {
     if (face == QLatin1String("Tahoma"))
         return {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
                 QStringLiteral("Liberation Sans")};
-    // MS Sans Serif and anything unknown.
+    // MS Sans Serif and anything unknown. Its bitmap strikes are drawn for 96 dpi: scaled,
+    // they land between strikes and show gaps between letters, so another scale takes the
+    // scalable face of the same metrics.
+    if (!BitmapStrikesFit())
+        return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
     return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
             QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
 }

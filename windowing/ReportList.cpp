@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -27,7 +29,7 @@ public:
         painter->setPen(
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(option.font);
-        const QRect text = option.rect.adjusted(3, 0, -3, 0);
+        const QRect text = option.rect.adjusted(3, 0, -3, 0);  // within kCellPadding
         const QString shown = index.data(Qt::DisplayRole).toString();
         // A word may hold line breaks or tabs; the list shows it on one line.
         QString line = shown;
@@ -59,8 +61,9 @@ ReportList::ReportList(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
     fitRowHeight();
-    connect(this, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { emit itemClick(index.row()); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (pressOnCurrent_) emit itemClick(index.row());
+    });
 }
 
 void ReportList::setColumnWidths(std::initializer_list<int> widths) {
@@ -87,6 +90,57 @@ bool ReportList::viewportEvent(QEvent* event) {
         return true;
     }
     return QTableView::viewportEvent(event);
+}
+
+void ReportList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (focusing_ || !current.isValid() || current.row() == previous.row()) return;
+    // Moves that leave the selection alone (Ctrl+arrows, a drag) still highlight the row.
+    selectionModel()->select(current,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    emit itemClick(current.row());
+}
+
+void ReportList::focusInEvent(QFocusEvent* event) {
+    // Tabbing into the list chooses nothing: the editor keeps what it shows until the
+    // user moves onto a row.
+    const bool hadCurrent = currentIndex().isValid();
+    focusing_ = true;
+    QTableView::focusInEvent(event);
+    focusing_ = false;
+    if (!hadCurrent && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void ReportList::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (current.isValid() && event->modifiers() == Qt::NoModifier) {
+                selectionModel()->select(
+                    current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                emit itemClick(current.row());
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ReportList::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex before = currentIndex();
+    QTableView::mousePressEvent(event);
+    pressOnCurrent_ = before.isValid() && currentIndex().row() == before.row();
+}
+
+QModelIndex ReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void ReportList::fitRowHeight() {

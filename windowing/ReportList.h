@@ -13,6 +13,9 @@ class ReportList : public QTableView {
 public:
     explicit ReportList(QWidget* parent = nullptr);
 
+    // Room a cell needs beside its text.
+    static constexpr int kCellPadding = 8;
+
     // Widths in pixels; a width of 0 hides the column.
     void setColumnWidths(std::initializer_list<int> widths);
 
@@ -21,16 +24,31 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
-    // The user clicked a row (anywhere on it); gives the row's position from 0.
+    // The user chose a row: clicked it (anywhere on it, any button), moved onto it with the
+    // keyboard or a drag, or pressed Enter or Space on it. Gives the row's position from 0.
+    // The chosen row is always the one highlighted.
     void itemClick(int row);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // Home and End go to the first and last row, as in any list, not along the columns.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     // The list's own tool tip shows over every row, not only over empty space.
     bool viewportEvent(QEvent* event) override;
 
 private:
     void fitRowHeight();
+
+    // Set while the base class gives a list without a current row one on focus; such a
+    // row was not chosen by the user.
+    bool focusing_ = false;
+    // Whether the last press landed on the row that was already current, so that its
+    // click, which changes no row, still chooses it.
+    bool pressOnCurrent_ = false;
 };
 
 }  // namespace tivor::windowing

@@ -52,6 +52,20 @@ bool ReadWhole(const QString& path, QByteArray* data, QString* error) {
 }
 #endif
 
+// The headword as the entry writes it: its first line up to the pronunciation (" /…/") or
+// the part of speech (" <…>"), capitals, apostrophes and hyphens kept. The index's own
+// key is dictd's folded lookup form ("cote divoire" for "Côte d'Ivoire"); it stands in
+// only when the first line gives no word.
+QByteArray HeadwordOf(QByteArrayView headLine, const QByteArray& indexKey) {
+    qsizetype end = headLine.size();
+    for (const char* marker : {" /", " <"}) {
+        const qsizetype at = headLine.indexOf(QByteArrayView(marker));
+        if (at >= 0 && at < end) end = at;
+    }
+    const QByteArray word = headLine.first(end).trimmed().toByteArray();
+    return word.isEmpty() ? indexKey : word;
+}
+
 QString IndexPathFor(const QString& dictPath) {
     QString base = dictPath;
     if (base.endsWith(QLatin1String(".dz"))) base.chop(3);
@@ -80,9 +94,10 @@ bool ReadDictd(const QString& dictPath, std::vector<store::NewEntry>* entries, Q
         if (headword.startsWith("00database") || headword.startsWith("00-database")) continue;
         QByteArrayView text = QByteArrayView(dict).sliced(offset, length);
         const qsizetype headLineEnd = text.indexOf('\n');
+        const QByteArrayView headLine = headLineEnd < 0 ? text : text.first(headLineEnd);
         text = headLineEnd < 0 ? QByteArrayView() : text.sliced(headLineEnd + 1);
         while (text.endsWith('\n')) text.chop(1);
-        entries->push_back({headword, text.toByteArray()});
+        entries->push_back({HeadwordOf(headLine, headword), text.toByteArray()});
     }
     return true;
 }

@@ -9,7 +9,8 @@
 namespace tivor::tools {
 
 // Reads a dictd dictionary (its .index beside the .dict or .dict.dz) into entries:
-// the headword, and the entry's text after its headword line, line breaks kept.
+// the headword as the entry's first line writes it, and the entry's text after that line,
+// line breaks kept.
 // The database's own "00database…" entries are left out.
 bool ReadDictd(const QString& dictPath, std::vector<store::NewEntry>* entries, QString* error);
 

@@ -1,8 +1,8 @@
 #include "frmAbout.h"
 
 #include "Application.h"
+#include "Buttons.h"
 #include "Colours.h"
-#include "EnterPresses.h"
 #include "FileOpener.h"
 #include "Fonts.h"
 #include "Twips.h"
@@ -84,11 +84,13 @@ void frmAbout::CreateControls() {
     Command1->setFont(ClassicFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     Command1->setAutoDefault(false);
     windowing::PressOnEnter(Command1);  // opens the help; About stays open
+    windowing::MarkFocus(Command1);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(TwipsRect(3000, 2160, 1260, 345));
     cmdOK->setDefault(true);  // Enter; QDialog gives Esc to reject(), which closes it too
+    windowing::MarkFocus(cmdOK);
 
     setTabOrder(cmdOK, Command1);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);

@@ -1,8 +1,8 @@
 // How the main window looks: every control at its place, in twips, as drawn.
 #include "frmMain.h"
 
+#include "Buttons.h"
 #include "Colours.h"
-#include "EnterPresses.h"
 #include "Fonts.h"
 #include "Placement.h"
 #include "ReportList.h"
@@ -73,6 +73,7 @@ QToolButton* PictureButton(QWidget* parent, const char* name, QRect rect, const 
     button->setAccessibleName(accessibleName);
     button->setFocusPolicy(Qt::StrongFocus);
     windowing::PressOnEnter(button);
+    windowing::MarkFocus(button);
     return button;
 }
 

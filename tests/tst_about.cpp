@@ -39,6 +39,9 @@ private slots:
     void closesWith();
     void helpAsksForTheHelpFileBesideTheProgram();
     void helpWithoutAViewerSaysNothing();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void focusedButtonsShowAMark();
     void helpFileHoldsItsPages();
 };
 
@@ -121,6 +124,57 @@ void AboutTest::helpAsksForTheHelpFileBesideTheProgram() {
     QTest::mouseClick(about->findChild<QPushButton*>("Command1"), Qt::LeftButton);
     QCOMPARE(asked, QStringList({QCoreApplication::applicationDirPath() + "/help.chm"}));
     QVERIFY(about->isVisible());  // the About window stays open
+    about->close();
+}
+
+// Enter presses the focused button, as Space does; with OK focused it means OK.
+void AboutTest::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("helpOpened");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("Enter on Help/Bantuan") << "Command1" << int(Qt::Key_Return) << true << false;
+    QTest::newRow("keypad Enter on Help/Bantuan")
+        << "Command1" << int(Qt::Key_Enter) << true << false;
+    QTest::newRow("Space on Help/Bantuan") << "Command1" << int(Qt::Key_Space) << true << false;
+    QTest::newRow("Enter on OK") << "cmdOK" << int(Qt::Key_Return) << false << true;
+}
+
+void AboutTest::enterPressesTheFocusedButton() {
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(bool, helpOpened);
+    QFETCH(bool, closed);
+    QStringList asked;
+    windowing::SetFileOpener([&](const QString& path) { asked << path; });
+    auto about = ShowAbout();
+    auto* button = about->findChild<QPushButton*>(focused);
+    button->setFocus();
+    QCOMPARE(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(asked.size(), helpOpened ? 1 : 0);
+    if (closed)
+        QVERIFY(QTest::qWaitFor([&] { return about.isNull(); }));
+    else
+        QVERIFY(about && about->isVisible());
+    if (about) about->close();
+}
+
+// Every button that can take the focus shows that it has it.
+void AboutTest::focusedButtonsShowAMark() {
+    auto about = ShowAbout();
+    auto* ok = about->findChild<QPushButton*>("cmdOK");
+    auto* help = about->findChild<QPushButton*>("Command1");
+    QCOMPARE(QApplication::focusWidget(), ok);
+    const QImage okFocused = ok->grab().toImage();
+    const QImage helpUnfocused = help->grab().toImage();
+    QTest::keyClick(ok, Qt::Key_Tab);  // as the user moves the focus
+    QCOMPARE(QApplication::focusWidget(), help);
+    QVERIFY(help->grab().toImage() != helpUnfocused);
+    QTest::keyClick(help, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QVERIFY(ok->grab().toImage() == okFocused);
     about->close();
 }
 

@@ -12,7 +12,9 @@ namespace {
 
 // fontconfig does not scan Wine's font folder, so its faces are loaded by hand.
 const char* const kFontFolders[] = {"/usr/share/wine/fonts"};
-const char* const kFontFiles[] = {"ms_sans_serif.ttf", "tahoma.ttf", "tahomabd.ttf"};
+// Only the MS Sans Serif strikes: Wine's Tahoma draws no bold and sets "/" far too wide
+// ("https:/ / …"), where fontconfig's own stand-in for Tahoma is sound.
+const char* const kFontFiles[] = {"ms_sans_serif.ttf"};
 
 bool BitmapStrikesFit() { return qFuzzyCompare(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0, 1.0); }
 

@@ -1,7 +1,8 @@
-#include "EnterPresses.h"
+#include "Buttons.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QPainter>
 
 namespace tivor::windowing {
 
@@ -29,8 +30,36 @@ public:
     }
 };
 
+class FocusMarkFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || event->type() != QEvent::Paint || painting_) return false;
+        // The button paints itself first (QObject::event is public; this skips the filters),
+        // then the mark goes on top.
+        painting_ = true;
+        static_cast<QObject*>(button)->event(event);
+        painting_ = false;
+        if (button->hasFocus()) {
+            QPainter painter(button);
+            painter.setPen(QPen(button->palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+            painter.drawRect(button->rect().adjusted(4, 4, -5, -5));
+        }
+        return true;
+    }
+
+private:
+    bool painting_ = false;
+};
+
 }  // namespace
 
 void PressOnEnter(QAbstractButton* button) { button->installEventFilter(new EnterFilter(button)); }
+
+void MarkFocus(QAbstractButton* button) {
+    button->installEventFilter(new FocusMarkFilter(button));
+}
 
 }  // namespace tivor::windowing

@@ -9,4 +9,8 @@ namespace tivor::windowing {
 // never also presses a window's default button.
 void PressOnEnter(QAbstractButton* button);
 
+// A dotted rectangle inside the button while it has the focus, however the focus came:
+// the style's own mark is faint or missing on some buttons.
+void MarkFocus(QAbstractButton* button);
+
 }  // namespace tivor::windowing

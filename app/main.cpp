@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Application.h"
 #include "DictionaryLocation.h"
 #include "frmMain.h"
@@ -9,11 +10,13 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(tivor::windowing::AppTitle());
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
-    QApplication::setDesktopFileName(QStringLiteral("tivor"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tivor.Tivor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tivor/tivor.ico")));
 
+    const QString dictionary = tivor::windowing::DictionaryPath();
+    if (dictionary.isEmpty()) return 1;  // the user chose not to start without their words
     tivor::mainwindow::frmMain window;
-    if (!window.Load(tivor::windowing::DictionaryPath())) return 1;
+    if (!window.Load(dictionary)) return 1;
     window.show();
     return QApplication::exec();
 }

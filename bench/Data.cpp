@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Data.h"
 
 #include "Dictionary.h"

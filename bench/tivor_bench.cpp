@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From a term's change to the word list repainted, on 10k, 100k and 1M-row dictionaries,
 // against the plain fresh-query refill; start-up to the first painted list; memory.
 #include "Data.h"

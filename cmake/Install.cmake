@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Where things go on install, and the Debian package.
 include(GNUInstallDirs)
 
@@ -8,7 +9,14 @@ else()
     set(TIVOR_APP_DIR ${CMAKE_INSTALL_LIBEXECDIR}/tivor)
 endif()
 
+# The marker tells the program it was installed, so every user works on their own copy of
+# the bundled dictionary. A portable folder is made without it.
+option(TIVOR_INSTALL_MARKER "Install the marker that gives each user their own dictionary" ON)
+
 install(TARGETS tivor RUNTIME DESTINATION ${TIVOR_APP_DIR})
+if(TIVOR_INSTALL_MARKER)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/Tivor.installed DESTINATION ${TIVOR_APP_DIR})
+endif()
 install(FILES ${TIVOR_BUNDLED_DICT} DESTINATION ${TIVOR_APP_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 if(TARGET tivor_help)
@@ -23,8 +31,10 @@ if(NOT WIN32)
         file(MAKE_DIRECTORY \"\${bin}\")
         file(CREATE_LINK ../${TIVOR_APP_DIR}/tivor \"\${bin}/tivor\" SYMBOLIC)
     ")
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/tivor.desktop
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.tivor.Tivor.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.tivor.Tivor.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     foreach(size 16 32 48 256)
         install(FILES ${PROJECT_SOURCE_DIR}/resources/tivor-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -32,6 +42,8 @@ if(NOT WIN32)
     endforeach()
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tivor)
+else()
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${TIVOR_APP_DIR} RENAME LICENSE.txt)
 endif()
 
 set(CPACK_PACKAGE_NAME tivor)
@@ -44,6 +56,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 on every keystroke, and an editor to add and delete words. Comes with the FreeDict \
 English-Indonesian dictionary.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WordListModel.h"
 
 namespace tivor::mainwindow {

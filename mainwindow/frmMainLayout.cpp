@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the main window looks: every control at its place, in twips, as drawn.
 #include "frmMain.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws Tivor's pictures and its icon. The generated files are committed; run this again
 # after changing a drawing. Needs ImageMagick, icoutils and fonts-liberation2.
 set -euo pipefail

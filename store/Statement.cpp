@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Statement.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WordIndex.h"
 
 #include "Fold.h"

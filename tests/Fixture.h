@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Real dictionary files in a temporary folder, and a second connection that reads and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Driving the real windows from tests: Alert boxes answered and recorded, rows clicked.

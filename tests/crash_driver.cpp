@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves and deletes words in a loop until it is killed, telling its parent on stdout about
 // every write that has returned:  "S <n>" word n saved, "D <n>" word n deleted; and before
 // a delete, "X <n>": word n is about to go.

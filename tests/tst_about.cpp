@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About window and the help file it opens.
 #include "Application.h"
 #include "FileOpener.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Killed at any moment, the dictionary keeps every saved word and nothing half-written.
 #include "CrashWords.h"
 #include "Fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's looks: every control at its place, keyboard order, tips, menus, icon.
 #include "Fixture.h"
 #include "Placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real main window on a real dictionary file: start-up, list, search box, editor.
 #include "Connection.h"
 #include "Fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tivor-makedb: a dictd dictionary in, a Tivor dictionary out; nothing ever overwritten.
 #include "Dictionary.h"
 #include "Fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad files, refused writes, two programs on one file and hostile input, on the real window.
 #include "Connection.h"
 #include "Fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte scan under the search, against a plain loop, across every 16-byte alignment.
 #include "Scan.h"
 

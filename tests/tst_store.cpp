@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dictionary store on real files: opening, listing order, search, writes.
 #include "Connection.h"
 #include "Dictionary.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what Tivor needs to build, run and test on Debian 12.
 # "run" adds the help viewer; "test" adds what the tests read the help file with.
 set -euo pipefail
@@ -12,7 +13,7 @@ packages=(
 )
 case "${1:-}" in
     run) packages+=(xchm xdg-utils) ;;
-    test) packages+=(libchm-bin clang libclang-rt-14-dev desktop-file-utils dpkg-dev file) ;;
+    test) packages+=(libchm-bin clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is needed, builds Tivor and starts it on its bundled dictionary.
 set -euo pipefail
 cd "$(dirname "$0")/.."

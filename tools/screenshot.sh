@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the built program under a virtual X display and saves a screenshot of it.
 # Usage: tools/screenshot.sh [build-dir] [out.png] [seconds-before-shot]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is needed, then builds and runs every test twice: a plain build, and a clang
 # build under AddressSanitizer and UndefinedBehaviorSanitizer that also runs the fuzzer
 # for a bounded time (TIVOR_FUZZ_SECONDS, 60 by default).
@@ -17,9 +18,11 @@ if [ "$(id -u)" -eq 0 ]; then
     plain=$(mktemp -d)
     trap 'rm -rf "$plain"' EXIT
     chmod 755 "$plain"
-    cp build-test/bin/tst_reliability "$plain/"
-    (cd "$plain" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env QT_QPA_PLATFORM=offscreen HOME="$plain" TMPDIR=/tmp "$plain/tst_reliability")
+    for t in tst_reliability tst_location; do
+        cp "build-test/bin/$t" "$plain/"
+        (cd "$plain" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            env QT_QPA_PLATFORM=offscreen HOME="$plain" TMPDIR=/tmp "$plain/$t")
+    done
     rm -rf "$plain"
     trap - EXIT
 fi

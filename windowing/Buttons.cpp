@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Buttons.h"
 
 #include <QAbstractButton>
@@ -58,8 +59,6 @@ private:
 
 void PressOnEnter(QAbstractButton* button) { button->installEventFilter(new EnterFilter(button)); }
 
-void MarkFocus(QAbstractButton* button) {
-    button->installEventFilter(new FocusMarkFilter(button));
-}
+void MarkFocus(QAbstractButton* button) { button->installEventFilter(new FocusMarkFilter(button)); }
 
 }  // namespace tivor::windowing

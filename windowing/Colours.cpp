@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Colours.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReportList.h"
 
 #include <QEvent>

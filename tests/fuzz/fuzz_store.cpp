@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the store: random words go in through Insert, a random term comes back through
 // Search, and the rows must be exactly those of a plain search over what was stored,
 // folded with Qt's own string functions.

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch root and checks it as a user would meet it: the files
 # in their places, a valid desktop entry, the program working on a per-user copy, and a
 # Debian package holding the same files.  Usage: check_install.sh <build-dir> <tst_installed>
 set -euo pipefail
 build=$1
 driver=$2
-skip=77
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
@@ -13,14 +13,21 @@ root=$scratch/root
 
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 app=$root/usr/libexec/tivor
-for f in "$app/tivor" "$app/Tivor.mdb" "$app/help.chm" \
-         "$root/usr/share/applications/tivor.desktop" \
+for f in "$app/tivor" "$app/Tivor.mdb" "$app/help.chm" "$app/Tivor.installed" \
+         "$root/usr/share/applications/org.tivor.Tivor.desktop" \
+         "$root/usr/share/metainfo/org.tivor.Tivor.metainfo.xml" \
+         "$root/usr/share/doc/tivor/copyright" \
          "$root/usr/share/icons/hicolor/"{16x16,32x32,48x48,256x256}/apps/tivor.png; do
     [ -e "$f" ] || { echo "missing: $f"; exit 1; }
 done
 [ "$(readlink "$root/usr/bin/tivor")" = ../libexec/tivor/tivor ] || { echo "bin/tivor is not the link"; exit 1; }
-desktop-file-validate "$root/usr/share/applications/tivor.desktop"
-echo "install layout and desktop entry: ok"
+desktop-file-validate "$root/usr/share/applications/org.tivor.Tivor.desktop"
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$root/usr/share/metainfo/org.tivor.Tivor.metainfo.xml"
+else
+    echo "note: appstreamcli is not installed; the AppStream file was not validated"
+fi
+echo "install layout, desktop entry and AppStream metadata: ok"
 
 # Debian package: the same files.
 if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
@@ -28,36 +35,49 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     deb=$(ls "$scratch"/deb/tivor_*.deb)
     listing=$(dpkg-deb -c "$deb")
     for f in ./usr/libexec/tivor/tivor ./usr/libexec/tivor/Tivor.mdb ./usr/libexec/tivor/help.chm \
-             ./usr/bin/tivor ./usr/share/applications/tivor.desktop \
+             ./usr/libexec/tivor/Tivor.installed ./usr/bin/tivor \
+             ./usr/share/applications/org.tivor.Tivor.desktop \
+             ./usr/share/metainfo/org.tivor.Tivor.metainfo.xml ./usr/share/doc/tivor/copyright \
              ./usr/share/icons/hicolor/256x256/apps/tivor.png; do
         grep -q " $f" <<<"$listing" || { echo "package lacks $f"; exit 1; }
     done
     depends=$(dpkg-deb -f "$deb" Depends)
     grep -q libqt6widgets6 <<<"$depends" || { echo "package does not depend on Qt: $depends"; exit 1; }
-    echo "package $(basename "$deb"): ok (Depends: $depends)"
+    unpacked=$scratch/unpacked
+    dpkg-deb -x "$deb" "$unpacked"
+    file "$unpacked/usr/libexec/tivor/tivor" | grep -q ", stripped" ||
+        { echo "the packaged program is not stripped: $(file "$unpacked/usr/libexec/tivor/tivor")"; exit 1; }
+    echo "package $(basename "$deb"): ok, $(du -k "$deb" | cut -f1) kB (Depends: $depends)"
 fi
 
-# The installed program as a user who cannot write to its folder.
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    command -v runuser >/dev/null || { echo "no runuser: cannot test as a plain user"; exit $skip; }
-    id tivor-test >/dev/null 2>&1 ||
-        useradd --system --no-create-home --shell /usr/sbin/nologin tivor-test
-    as_user=(runuser -u tivor-test --)
-fi
-home=$scratch/home
-mkdir -p "$home"
-[ ${#as_user[@]} -gt 0 ] && chown tivor-test "$home"
+# The installed program, as root and as a user who cannot write to its folder: both work
+# on their own copy. The plain user is the system's existing "nobody"; no user is made.
+users=(self)
+[ "$(id -u)" -eq 0 ] && users=(root nobody)
 cp "$driver" "$app/"
-(cd "$home" && "${as_user[@]}" env -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
-    "$app/$(basename "$driver")")
+for user in "${users[@]}"; do
+    home=$scratch/home-$user
+    mkdir -p "$home"
+    as_user=()
+    if [ "$user" = nobody ]; then
+        chown nobody "$home"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    (cd "$home" && "${as_user[@]}" env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" \
+        QT_QPA_PLATFORM=offscreen "$app/$(basename "$driver")")
+done
 rm "$app/$(basename "$driver")"
 
 # The real program, started through bin/tivor in a fresh home: it makes the user's copy.
 home2=$scratch/home2
 mkdir -p "$home2"
-[ ${#as_user[@]} -gt 0 ] && chown tivor-test "$home2"
-(cd "$home2" && "${as_user[@]}" env -u XDG_DATA_HOME HOME="$home2" QT_QPA_PLATFORM=offscreen \
-    timeout 3 "$root/usr/bin/tivor") || [ $? -eq 124 ] || { echo "tivor did not keep running"; exit 1; }
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$home2"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+(cd "$home2" && "${as_user[@]}" env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home2" \
+    QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/tivor") ||
+    [ $? -eq 124 ] || { echo "tivor did not keep running"; exit 1; }
 cmp "$home2/.local/share/tivor/Tivor.mdb" "$app/Tivor.mdb"
 echo "installed program on a per-user copy: ok"

@@ -1,5 +1,6 @@
-// Run from an installed program's folder, as a user who cannot write there: the program
-// works on the user's own copy of the bundled dictionary.
+// SPDX-License-Identifier: MIT
+// Run from an installed program's folder, as root or as a user who cannot write there: the
+// program works on the user's own copy of the bundled dictionary, never on the bundled one.
 #include "DictionaryLocation.h"
 #include "frmMain.h"
 
@@ -41,7 +42,7 @@ private slots:
 void InstalledTest::usesAndKeepsTheUsersOwnCopy() {
     const QString folder = QCoreApplication::applicationDirPath();
     const QString bundled = folder + "/Tivor.mdb";
-    QVERIFY2(!QFileInfo(folder).isWritable(), "run this as a user who cannot write here");
+    QVERIFY2(QFile::exists(folder + "/Tivor.installed"), "run this from an installed program");
     const QByteArray bundledHash = Hash(bundled);
     const QString own = QDir::homePath() + "/.local/share/tivor/Tivor.mdb";
     QVERIFY(!QFile::exists(own));

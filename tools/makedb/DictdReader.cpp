@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DictdReader.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tivor-makedb: makes a Tivor.mdb, empty or from a dictd dictionary.
 #include "DictdReader.h"
 #include "Dictionary.h"

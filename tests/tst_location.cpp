@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+// Which dictionary file the program works on, and how the user's own copy is made.
+#include "DictionaryLocation.h"
+#include "Fixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace tivor;
+using windowing::ChooseDictionary;
+using windowing::DictionaryPlaces;
+
+namespace {
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A program folder with its bundled dictionary, a user's data folder and a record file.
+struct Places {
+    explicit Places(bool installed) {
+        places.appFolder = root.filePath("program");
+        places.dataFolder = root.filePath("home/.local/share/tivor");
+        places.recordFile = root.filePath("home/.config/tivor/tivor.ini");
+        QDir().mkpath(places.appFolder);
+        QFile::copy(bundledFile.path(), bundled());
+        if (installed) test::WriteFile(QDir(places.appFolder).filePath("Tivor.installed"), "x");
+    }
+    QString bundled() const { return QDir(places.appFolder).filePath("Tivor.mdb"); }
+    QString own() const { return QDir(places.dataFolder).filePath("Tivor.mdb"); }
+    QStringList dataFiles() const {
+        return QDir(places.dataFolder).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir root;
+    test::DictionaryFile bundledFile{{"apel", "apple"}, {"bulan", "moon"}};
+    DictionaryPlaces places;
+};
+
+// Answers the missing-copy question and counts how often it was asked.
+struct Answer {
+    bool agree = false;
+    int asked = 0;
+    windowing::AskForNewCopy ask() {
+        return [this](const QString&) {
+            ++asked;
+            return agree;
+        };
+    }
+};
+
+}  // namespace
+
+class LocationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void buildTreeUsesTheFileBesideTheProgram();
+    void installedUsesTheUsersOwnCopy();
+    void ownCopyIsNeverReplaced();
+    void missingCopyIsMadeAgainOnlyWhenTheUserAgrees_data();
+    void missingCopyIsMadeAgainOnlyWhenTheUserAgrees();
+    void firstStartsAtOnceMakeOneWholeCopy();
+    void readOnlyProgramFolderUsesTheOwnCopy();
+};
+
+void LocationTest::buildTreeUsesTheFileBesideTheProgram() {
+    Places p(false);
+    Answer answer;
+    QCOMPARE(ChooseDictionary(p.places, answer.ask()), p.bundled());
+    QVERIFY(!QFile::exists(p.places.dataFolder));
+    QCOMPARE(QDir(p.places.appFolder).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Tivor.mdb"}));  // the write test left nothing behind
+}
+
+// Root included: an installed program's own dictionary is never the one worked on.
+void LocationTest::installedUsesTheUsersOwnCopy() {
+    Places p(true);
+    Answer answer;
+    QCOMPARE(ChooseDictionary(p.places, answer.ask()), p.own());
+    QCOMPARE(Bytes(p.own()), Bytes(p.bundled()));
+    QCOMPARE(p.dataFiles(), QStringList({"Tivor.mdb"}));  // nothing half-made left beside it
+    QCOMPARE(QFile::permissions(p.own()) & (QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+    QCOMPARE(answer.asked, 0);
+}
+
+void LocationTest::ownCopyIsNeverReplaced() {
+    Places p(true);
+    Answer answer;
+    ChooseDictionary(p.places, answer.ask());
+    test::OtherConnection(p.own()).insert("kata saya", "my word");
+    const QByteArray mine = Bytes(p.own());
+    QCOMPARE(ChooseDictionary(p.places, answer.ask()), p.own());
+    QCOMPARE(Bytes(p.own()), mine);
+    QCOMPARE(answer.asked, 0);
+}
+
+void LocationTest::missingCopyIsMadeAgainOnlyWhenTheUserAgrees_data() {
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("declined") << false;
+    QTest::newRow("agreed") << true;
+}
+
+void LocationTest::missingCopyIsMadeAgainOnlyWhenTheUserAgrees() {
+    QFETCH(bool, agree);
+    Places p(true);
+    Answer answer;
+    answer.agree = agree;
+    ChooseDictionary(p.places, answer.ask());
+    QVERIFY(QFile::remove(p.own()));
+    const QString chosen = ChooseDictionary(p.places, answer.ask());
+    QCOMPARE(answer.asked, 1);
+    QCOMPARE(chosen, agree ? p.own() : QString());
+    QCOMPARE(QFile::exists(p.own()), agree);
+    if (agree) QCOMPARE(Bytes(p.own()), Bytes(p.bundled()));
+}
+
+void LocationTest::firstStartsAtOnceMakeOneWholeCopy() {
+    Places p(true);
+    std::vector<QString> chosen(8);
+    std::vector<std::thread> starts;
+    for (auto& path : chosen)
+        starts.emplace_back([&p, &path] {
+            path = ChooseDictionary(p.places, [](const QString&) { return false; });
+        });
+    for (auto& t : starts) t.join();
+    for (const QString& path : chosen) QCOMPARE(path, p.own());
+    QCOMPARE(Bytes(p.own()), Bytes(p.bundled()));
+    QCOMPARE(p.dataFiles(), QStringList({"Tivor.mdb"}));
+    QCOMPARE(test::OtherConnection(p.own()).integrityCheck(), QString("ok"));
+}
+
+void LocationTest::readOnlyProgramFolderUsesTheOwnCopy() {
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0) QSKIP("file permissions do not bind root");
+#else
+    QSKIP("folder permission bits mean nothing to Windows");
+#endif
+    Places p(false);
+    QFile::setPermissions(p.places.appFolder, QFile::ReadOwner | QFile::ExeOwner);
+    Answer answer;
+    const QString chosen = ChooseDictionary(p.places, answer.ask());
+    QFile::setPermissions(p.places.appFolder,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(chosen, p.own());
+    QCOMPARE(Bytes(p.own()), Bytes(p.bundled()));
+}
+
+QTEST_GUILESS_MAIN(LocationTest)
+#include "tst_location.moc"

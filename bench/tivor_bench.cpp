@@ -133,6 +133,7 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        PrintExchange();
         std::printf("\n%-9s %-6s %12s %12s %9s\n", "rows", "term", "ours ms", "plain ms", "ratio");
         for (int rows : kSizes) {
             for (int t = 0; t < int(std::size(kTerms)); ++t) {
@@ -149,6 +150,21 @@ public:
 
 private:
     std::map<std::string, double> times_;
+
+public:
+    // Export and import, as multiples of one read of every row.
+    void PrintExchange() const {
+        const auto floor = times_.find("ReadEveryRow/1000000");
+        if (floor == times_.end()) return;
+        std::printf("\n1M words: read every row %.0f ms", floor->second);
+        for (const char* name : {"Export", "Import"}) {
+            const auto t = times_.find(std::string(name) + "/1000000");
+            if (t != times_.end())
+                std::printf("; %s %.0f ms (%.1fx the read)", name, t->second,
+                            t->second / floor->second);
+        }
+        std::printf("\n");
+    }
 };
 
 }  // namespace

@@ -124,6 +124,8 @@ void frmMain::ConnectHandlers() {
     connect(cmdNew, &QToolButton::clicked, this, &frmMain::cmdNew_Click);
     connect(cmdSave, &QToolButton::clicked, this, &frmMain::cmdSave_Click);
     connect(cmdDelete, &QToolButton::clicked, this, &frmMain::cmdDelete_Click);
+    connect(mnuImport, &QAction::triggered, this, &frmMain::mnuImport_Click);
+    connect(mnuExport, &QAction::triggered, this, &frmMain::mnuExport_Click);
     connect(mnuExit, &QAction::triggered, this, &frmMain::mnuExit_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
     txtSearch->installEventFilter(this);

@@ -58,12 +58,15 @@ private:
     void NoteReadTrouble(const store::DbError& error);
     void ShowStatus(const QString& term);
     void FitNumberColumn();
+    void AddToStatus(const QString& note);
 
     void txtSearch_Change();
     void lstView_ItemClick(int row);
     void cmdNew_Click();
     void cmdSave_Click();
     void cmdDelete_Click();
+    void mnuImport_Click();
+    void mnuExport_Click();
     void mnuExit_Click();
     void mnuAbout_Click();
 
@@ -81,6 +84,8 @@ private:
     QToolButton* cmdNew = nullptr;
     QToolButton* cmdSave = nullptr;
     QToolButton* cmdDelete = nullptr;
+    QAction* mnuImport = nullptr;
+    QAction* mnuExport = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuAbout = nullptr;
     QLabel* StatusBar1Panel1 = nullptr;

@@ -190,13 +190,19 @@ void frmMain::CreateControls() {
 void frmMain::CreateMenus() {
     QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuImport = mnuFile->addAction(QStringLiteral("Import\u2026"));
+    mnuImport->setObjectName(QStringLiteral("mnuImport"));
+    mnuExport = mnuFile->addAction(QStringLiteral("Export\u2026"));
+    mnuExport->setObjectName(QStringLiteral("mnuExport"));
+    mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuAbout = mnuHelp->addAction(QStringLiteral("About"));
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
-    for (QAction* action : {mnuExit, mnuAbout}) action->setMenuRole(QAction::NoRole);
+    for (QAction* action : {mnuImport, mnuExport, mnuExit, mnuAbout})
+        action->setMenuRole(QAction::NoRole);
 }
 
 void frmMain::PlaceOnScreen() { windowing::PlaceWhole(this, QPoint(Twips(4635), Twips(5400))); }

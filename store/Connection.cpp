@@ -11,6 +11,7 @@ namespace {
 
 // Long enough to outlast another program's commit, short enough to report a real lock.
 std::atomic<int> gLockWaitMs{2000};
+std::atomic<qint64> gPassBytes{qint64{96} << 20};
 
 constexpr const char* kCheckTable = "SELECT Id, Istilah, IstilahDesc FROM EngToMalay LIMIT 0";
 constexpr const char* kIdColumn =
@@ -30,6 +31,8 @@ constexpr const char* kEntry = "SELECT Istilah, IstilahDesc FROM EngToMalay WHER
 
 void SetLockWait(int milliseconds) { gLockWaitMs = milliseconds; }
 int LockWait() { return gLockWaitMs; }
+void SetPassBytes(qint64 bytes) { gPassBytes = qMax<qint64>(1, bytes); }
+qint64 PassBytes() { return gPassBytes; }
 
 const char* const kInsertStatement = "Insert into EngToMalay(Istilah,IstilahDesc)Values(?,?)";
 const char* const kSchemaStatements =

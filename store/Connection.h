@@ -17,6 +17,11 @@ namespace tivor::store {
 void SetLockWait(int milliseconds);
 int LockWait();
 
+// How much text one pass of a walk through the whole dictionary keeps in memory (96 MiB);
+// a larger dictionary is read in several passes. Tests shrink it.
+void SetPassBytes(qint64 bytes);
+qint64 PassBytes();
+
 // One open connection to a dictionary file with its statements prepared.
 struct Connection {
     // Opens an existing file read-write, never creating it, and checks that it holds the

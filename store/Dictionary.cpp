@@ -10,7 +10,48 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace tivor::store {
+
+namespace {
+
+DbError Exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
+    return {};
+}
+
+// While it lives, SQLite may keep up to 256 MiB of the file's pages: a whole-dictionary
+// read in listing order, or a bulk insert into the word index, touches every page in an
+// order of its own, and the default cache would read most of them again and again.
+class BulkCache {
+public:
+    explicit BulkCache(sqlite3* db) : db_(db) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            old_ = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        (void)Exec(db_, "PRAGMA cache_size = -262144");
+    }
+    ~BulkCache() {
+        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(old_);
+        (void)Exec(db_, restore.constData());
+    }
+    BulkCache(const BulkCache&) = delete;
+    BulkCache& operator=(const BulkCache&) = delete;
+
+private:
+    sqlite3* db_;
+    qint64 old_ = -2000;
+};
+
+struct ViewHash {
+    std::size_t operator()(QByteArrayView v) const noexcept { return qHash(v); }
+};
+
+}  // namespace
 
 std::unique_ptr<Dictionary> Dictionary::OpenDictionary(const QString& path, DbError* error) {
     std::unique_ptr<Connection> connection = Connection::Open(path, error);
@@ -169,6 +210,131 @@ DbError Dictionary::ReadEntry(qint64 id, Entry* entry) {
     return Explained(e);
 }
 
+DbError Dictionary::ForEachEntry(const EntryVisitor& visit) {
+    // One snapshot for the whole walk: other programs' commits wait until it ends.
+    if (DbError e = Exec(c_->db, "BEGIN")) return Explained(e);
+    DbError e = Sync();
+    if (!e) e = WalkInListingOrder(visit);
+    if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
+    return Explained(e);
+}
+
+// The listing order is the index's (folded words), which SQL cannot give, and looking up
+// a million rows one by one costs a million B-tree descents. Instead the table is read
+// straight through in Id order, a few times if it is large: each pass keeps the rows of
+// one stretch of listing positions, which then go out in order.
+DbError Dictionary::WalkInListingOrder(const EntryVisitor& visit) {
+    const std::size_t n = index_->size();
+    std::vector<std::pair<qint64, std::uint32_t>> byId(n);  // (Id, listing position)
+    for (std::size_t row = 0; row < n; ++row)
+        byId[row] = {index_->idAt(row), static_cast<std::uint32_t>(row)};
+    std::sort(byId.begin(), byId.end());
+    const qint64 kPassBytes = PassBytes();
+    const qint64 fileBytes = QFileInfo(path_).size();
+    const std::size_t passes =
+        static_cast<std::size_t>(qMax<qint64>(1, (fileBytes + kPassBytes - 1) / kPassBytes));
+    const std::size_t stretch = (n + passes - 1) / qMax<std::size_t>(passes, 1);
+    Statement rows;
+    if (DbError e =
+            rows.Prepare(c_->db, "SELECT Id, Istilah, IstilahDesc FROM EngToMalay ORDER BY Id"))
+        return e;
+    // One block of text for a whole stretch, not two allocations a row.
+    QByteArray text;
+    std::vector<qsizetype> at;  // per position of the stretch: word start, meaning start, end
+    for (std::size_t lo = 0; lo < n; lo += stretch) {
+        const std::size_t hi = qMin(n, lo + stretch);
+        text.clear();
+        text.reserve(qMin<qint64>(fileBytes, kPassBytes));
+        at.assign(3 * (hi - lo), -1);
+        std::size_t next = 0;  // into byId, in step with the Ids read
+        DbError e;
+        {
+            ResetOnExit reset(rows);
+            while (rows.Step(&e)) {
+                const qint64 id = rows.Int64(0);
+                while (next < n && byId[next].first < id) ++next;
+                if (next == n) break;
+                if (byId[next].first != id) continue;
+                const std::size_t pos = byId[next].second;
+                if (pos < lo || pos >= hi) continue;
+                qsizetype* slot = &at[3 * (pos - lo)];
+                slot[0] = text.size();
+                text.append(rows.Bytes(1));
+                slot[1] = text.size();
+                text.append(rows.Bytes(2));
+                slot[2] = text.size();
+            }
+        }
+        if (e) return e;
+        for (std::size_t i = 0; i < hi - lo; ++i) {
+            const qsizetype* slot = &at[3 * i];
+            if (slot[0] < 0) continue;
+            const QByteArrayView word(text.constData() + slot[0], slot[1] - slot[0]);
+            const QByteArrayView meaning(text.constData() + slot[1], slot[2] - slot[1]);
+            if (!visit(word, meaning)) return {};
+        }
+    }
+    return {};
+}
+
+DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
+                              bool* cancelled) {
+    *cancelled = false;
+    if (DbError e = ReadyToWrite()) return Explained(e);
+    BulkCache cache(c_->db);
+    if (DbError e = c_->begin.Run()) return Explained(e);
+    // Many rows a statement: SQLite then notes the AUTOINCREMENT sequence once a statement,
+    // not once a row.
+    constexpr std::size_t kBatch = 256;
+    auto prepare = [this](Statement* s, std::size_t rows) {
+        QByteArray sql = "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?,?)";
+        for (std::size_t i = 1; i < rows; ++i) sql += ",(?,?)";
+        return s->Prepare(c_->db, sql.constData());
+    };
+    Statement full;
+    DbError e = prepare(&full, kBatch);
+    for (std::size_t at = 0; !e && at < entries.size(); at += kBatch) {
+        if (progress && !progress(at)) {
+            *cancelled = true;
+            break;
+        }
+        const std::size_t rows = qMin(kBatch, entries.size() - at);
+        Statement rest;
+        Statement* insert = &full;
+        if (rows < kBatch) {
+            e = prepare(&rest, rows);
+            insert = &rest;
+        }
+        for (std::size_t i = 0; !e && i < rows; ++i) {
+            e = insert->Bind(int(2 * i + 1), QByteArrayView(entries[at + i].word));
+            if (!e) e = insert->Bind(int(2 * i + 2), QByteArrayView(entries[at + i].meaning));
+        }
+        if (!e) e = insert->Run();
+        if (!e && sqlite3_changes64(c_->db) != qint64(rows))
+            e = {SQLITE_MISMATCH, QStringLiteral("the database did not add every word"), {}};
+    }
+    if (!e && !*cancelled && progress && !progress(entries.size())) *cancelled = true;
+    if (!e && !*cancelled) e = c_->commit.Run();
+    if (e || *cancelled) {
+        if (c_->InTransaction()) (void)c_->rollback.Run();
+        if (e.code == SQLITE_READONLY) reopen_ = true;
+        return Explained(e);
+    }
+    stale_ = true;  // read again at the next search
+    return {};
+}
+
+DbError Dictionary::CountExisting(const std::vector<NewEntry>& entries, std::size_t* existing) {
+    *existing = 0;
+    if (DbError e = Sync()) return Explained(e);
+    std::unordered_set<QByteArrayView, ViewHash> words;
+    words.reserve(index_->size());
+    for (std::size_t row = 0; row < index_->size(); ++row) words.insert(index_->wordAt(row));
+    for (const NewEntry& entry : entries)
+        if (words.count(TrimSpaces(QByteArrayView(entry.word)))) ++*existing;
+    return {};
+}
+
 DbError Dictionary::Explained(DbError e) const {
     if (!e || !e.cause.isEmpty()) return e;
     const QFileInfo file(path_);
@@ -195,11 +361,6 @@ DbError Dictionary::Explained(DbError e) const {
 }
 
 namespace {
-
-DbError Exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
-    return {};
-}
 
 DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
     if (DbError e = Exec(db, "BEGIN")) return e;

@@ -6,12 +6,20 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace tivor::store {
 
 struct Connection;
 class Statement;
+
+// A word and its meaning to be stored, UTF-8.
+struct NewEntry {
+    QByteArray word;
+    QByteArray meaning;
+};
 
 // One entry as the file holds it now; found is false when no row has that Id.
 struct Entry {
@@ -49,6 +57,19 @@ public:
     DbError Delete(qint64 id);
     // Word and meaning of one Id read together, after taking in other programs' writes.
     DbError ReadEntry(qint64 id, Entry* entry);
+    // Every entry in listing order, word and meaning exactly as stored (UTF-8), read after
+    // other programs' writes. Stops early, without error, when visit returns false.
+    using EntryVisitor = std::function<bool(QByteArrayView word, QByteArrayView meaning)>;
+    DbError ForEachEntry(const EntryVisitor& visit);
+    // Adds all entries, each with a new Id, in one transaction: all or nothing. progress is
+    // told how many are written so far and may return false to cancel, which adds nothing
+    // and sets *cancelled.
+    using Progress = std::function<bool(std::size_t done)>;
+    DbError InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
+                      bool* cancelled);
+    // How many of these words are in the dictionary already, compared as listed (without
+    // surrounding spaces, letter case and accents heeded).
+    DbError CountExisting(const std::vector<NewEntry>& entries, std::size_t* existing);
     // True while the listing was made from the words as they are now known.
     bool IsCurrent(const Listing& listing) const { return listing.index == index_ && !stale_; }
     const QString& path() const { return path_; }
@@ -66,6 +87,7 @@ private:
     // Runs a bound statement in its own transaction; tells whether someone else wrote
     // to the file since our last read, and the Id the statement returned, if any.
     DbError Write(Statement& statement, bool* changedElsewhere, qint64* returnedId = nullptr);
+    DbError WalkInListingOrder(const EntryVisitor& visit);
     // Adds to a refusal what stood in the way, naming the file.
     DbError Explained(DbError e) const;
 
@@ -79,10 +101,6 @@ private:
 
 // Creates a new dictionary file with the table, its listing index and these entries
 // (word, meaning), in one transaction. Fails when the file already exists.
-struct NewEntry {
-    QByteArray word;
-    QByteArray meaning;
-};
 DbError CreateDictionary(const QString& path, const std::vector<NewEntry>& entries = {});
 
 }  // namespace tivor::store

@@ -8,7 +8,7 @@
 
 namespace tivor::test {
 
-AlertWatcher::AlertWatcher() {
+AlertWatcher::AlertWatcher(QMessageBox::StandardButton answer) : answer_(answer) {
     connect(&timer_, &QTimer::timeout, this, &AlertWatcher::answer);
     timer_.start(5);
 }
@@ -18,7 +18,12 @@ void AlertWatcher::answer() {
     if (!box || !box->isVisible()) return;
     seen_.push_back(
         {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
-    box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+    if (QAbstractButton* button = box->button(answer_))
+        button->click();
+    else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        ok->click();
+    else
+        box->accept();
 }
 
 QStringList AlertWatcher::texts() const {

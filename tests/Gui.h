@@ -11,7 +11,8 @@ class QAbstractItemView;
 
 namespace tivor::test {
 
-// While it lives, presses OK on every modal message box that opens, and keeps what each said.
+// While it lives, answers every modal message box that opens (with the given button where
+// the box has it, else OK), and keeps what each said.
 class AlertWatcher : public QObject {
     Q_OBJECT
 public:
@@ -21,12 +22,13 @@ public:
         QMessageBox::Icon icon;
         int buttons;
     };
-    AlertWatcher();
+    explicit AlertWatcher(QMessageBox::StandardButton answer = QMessageBox::Ok);
     QStringList texts() const;
     const QList<Seen>& seen() const { return seen_; }
 
 private:
     void answer();
+    QMessageBox::StandardButton answer_;
     QTimer timer_;
     QList<Seen> seen_;
 };

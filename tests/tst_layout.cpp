@@ -214,12 +214,14 @@ void LayoutTest::menusHaveNoShortcuts() {
     for (QAction* menu : window_->menuBar()->actions()) {
         seen << menu->text();
         for (QAction* entry : menu->menu()->actions()) {
+            if (entry->isSeparator()) continue;
             seen << entry->text();
             QVERIFY(entry->shortcut().isEmpty());
             QVERIFY(!entry->isCheckable());
         }
     }
-    QCOMPARE(seen, QStringList({"File", "Exit", "Help", "About"}));  // no '&' access keys
+    // No '&' access keys.
+    QCOMPARE(seen, QStringList({"File", "Import\u2026", "Export\u2026", "Exit", "Help", "About"}));
 }
 
 void LayoutTest::statusBarHasOnePanel() {

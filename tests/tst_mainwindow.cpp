@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The real main window on a real dictionary file: start-up, list, search box, editor.
 #include "Connection.h"
+#include "FileDialogs.h"
 #include "Fixture.h"
 #include "Gui.h"
 #include "frmAbout.h"
 #include "frmMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -102,6 +104,9 @@ private slots:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void statusCountsTheListedWords();
+    void importThroughTheFileMenu();
+    void importOfABadFileAddsNothing();
+    void exportThroughTheFileMenu();
     void unusableFileStopsBeforeTheWindow_data();
     void unusableFileStopsBeforeTheWindow();
     void aboutIsOneModelessWindow();
@@ -634,6 +639,76 @@ void MainWindowTest::statusCountsTheListedWords() {
     w.meaning->setPlainText("new");
     QTest::mouseClick(w.save, Qt::LeftButton);  // lists every word again
     QCOMPARE(w.status->text(), QString("10,298 words"));
+}
+
+void MainWindowTest::importThroughTheFileMenu() {
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("words.csv");
+    test::WriteFile(path,
+                    "Kata,Artinya\r\ncinta,love\r\nbulan,\"month\r\nof the year\"\r\n,none\r\n");
+    windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
+    MainWindow w(file.path());
+    w.type(w.search, "n");
+    {
+        AlertWatcher answers(QMessageBox::Yes);
+        w.window.findChild<QAction*>("mnuImport")->trigger();
+        QCOMPARE(
+            answers.texts(),
+            QStringList({"Add 2 words from words.csv?\n\n1 of them is already in the dictionary "
+                         "with the same word; each is added again as a new entry.\n\n1 row "
+                         "without a word will be left out."}));
+    }
+    QCOMPARE(OtherConnection(file.path()).words(),
+             QStringList({"apel", "bulan", "cinta", "bulan"}));
+    QCOMPARE(w.words(), QStringList({"bulan", "bulan", "cinta"}));  // refilled for the term
+    QCOMPARE(w.status->text(), QString("3 words for 'n' \u2013 2 words came in from words.csv"));
+    // Answered No: nothing added.
+    {
+        AlertWatcher answers(QMessageBox::No);
+        w.window.findChild<QAction*>("mnuImport")->trigger();
+        QCOMPARE(answers.texts().size(), 1);
+    }
+    QCOMPARE(OtherConnection(file.path()).count(), 4);
+    windowing::SetFileChooser({});
+}
+
+void MainWindowTest::importOfABadFileAddsNothing() {
+    DictionaryFile file({{"apel", "apple"}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.tsv");
+    test::WriteFile(path, "cinta\tlove\nbulan\tm\xf6\xf6n\n");
+    windowing::SetFileChooser([&](bool) { return path; });
+    MainWindow w(file.path());
+    w.word->setText("typed");
+    {
+        AlertWatcher alerts(QMessageBox::Yes);
+        w.window.findChild<QAction*>("mnuImport")->trigger();
+        QCOMPARE(alerts.texts(),
+                 QStringList({"bad.tsv, line 2: the text is not UTF-8\n\nNothing was added."}));
+        QCOMPARE(alerts.seen()[0].title, QString("Alert"));
+    }
+    QCOMPARE(OtherConnection(file.path()).count(), 1);
+    QCOMPARE(w.word->text(), QString("typed"));
+    windowing::SetFileChooser({});
+}
+
+void MainWindowTest::exportThroughTheFileMenu() {
+    DictionaryFile file({{"cinta", "love"}, {"apel", "apple, red"}, {"bulan", "moon"}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.tsv");
+    windowing::SetFileChooser([&](bool save) { return save ? path : QString(); });
+    MainWindow w(file.path());
+    w.type(w.search, "bul");  // every word goes out, not only the listed ones
+    AlertWatcher alerts;
+    w.window.findChild<QAction*>("mnuExport")->trigger();
+    QVERIFY(alerts.texts().isEmpty());
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), QByteArray("#separator:tab\n#html:false\n#columns:Word\tMeaning\n"
+                                       "apel\tapple, red\nbulan\tmoon\ncinta\tlove\n"));
+    QCOMPARE(w.status->text(), QString("1 word for 'bul' \u2013 3 words written to out.tsv"));
+    windowing::SetFileChooser({});
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,57 +1,112 @@
 // SPDX-License-Identifier: MIT
-// tivor-makedb: makes a Tivor.mdb, empty or from a dictd dictionary.
+// tivor-makedb: makes a Tivor.mdb (empty, from a dictd dictionary or from a CSV or
+// tab-separated file), or writes one out as CSV or tab-separated text; nothing is ever
+// overwritten.
 #include "DictdReader.h"
 #include "Dictionary.h"
+#include "Transfer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 
+namespace {
+
+QTextStream& Err() {
+    static QTextStream err(stderr);
+    return err;
+}
+
+bool Refuse(const QString& output) {
+    Err() << output << ": already exists; a file is never overwritten\n";
+    return true;
+}
+
+// Built aside and moved into place, so a half-made file never carries the name.
+int Make(const QString& output, const std::vector<tivor::store::NewEntry>& entries) {
+    const QString partial = output + QStringLiteral(".partial");
+    QFile::remove(partial);
+    if (tivor::store::DbError e = tivor::store::CreateDictionary(partial, entries)) {
+        Err() << partial << ": " << e.text() << '\n';
+        QFile::remove(partial);
+        return 1;
+    }
+    if (!QFile::rename(partial, output)) {
+        Err() << output << ": cannot move the new dictionary into place\n";
+        QFile::remove(partial);
+        return 1;
+    }
+    Err() << output << ": " << entries.size() << " words\n";
+    return 0;
+}
+
+int Export(const QString& dictionary, const QString& output) {
+    tivor::store::DbError e;
+    auto dict = tivor::store::Dictionary::OpenDictionary(dictionary, &e);
+    if (!dict) {
+        Err() << dictionary << ": " << e.text() << '\n';
+        return 1;
+    }
+    const tivor::exchange::Outcome outcome = tivor::exchange::ExportTo(*dict, output, {});
+    if (!outcome.ok()) {
+        Err() << outcome.error << '\n';
+        return 1;
+    }
+    Err() << output << ": " << outcome.count << " words\n";
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Makes a Tivor dictionary file."));
+    parser.setApplicationDescription(
+        QStringLiteral("Makes a Tivor dictionary file, or writes one out as text.\n"
+                       "  tivor-makedb [--dict file.dict.dz] [--if-missing] NEW.mdb\n"
+                       "  tivor-makedb --from-csv IN.csv|IN.tsv NEW.mdb\n"
+                       "  tivor-makedb --to-csv DICT.mdb OUT.csv|OUT.tsv"));
     parser.addHelpOption();
     const QCommandLineOption dictOption(QStringLiteral("dict"),
                                         QStringLiteral("dictd dictionary (.dict or .dict.dz)"),
                                         QStringLiteral("file"));
+    const QCommandLineOption fromCsv(QStringLiteral("from-csv"),
+                                     QStringLiteral("CSV or tab-separated file (.tsv, .txt)"),
+                                     QStringLiteral("file"));
+    const QCommandLineOption toCsv(QStringLiteral("to-csv"),
+                                   QStringLiteral("dictionary to write out as CSV or TSV"),
+                                   QStringLiteral("dictionary"));
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                        QStringLiteral("do nothing when the output exists"));
-    parser.addOption(dictOption);
-    parser.addOption(ifMissing);
-    parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("Tivor.mdb to make"));
+    parser.addOptions({dictOption, fromCsv, toCsv, ifMissing});
+    parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("file to make"));
     parser.process(app);
-    QTextStream err(stderr);
     if (parser.positionalArguments().size() != 1) parser.showHelp(2);
     const QString output = parser.positionalArguments().first();
 
     if (QFile::exists(output)) {
         if (parser.isSet(ifMissing)) return 0;
-        err << output << ": already exists; a dictionary is never overwritten\n";
+        Refuse(output);
         return 1;
     }
+    if (parser.isSet(toCsv)) return Export(parser.value(toCsv), output);
+
     std::vector<tivor::store::NewEntry> entries;
     if (parser.isSet(dictOption)) {
         QString error;
         if (!tivor::tools::ReadDictd(parser.value(dictOption), &entries, &error)) {
-            err << error << '\n';
+            Err() << error << '\n';
             return 1;
         }
+    } else if (parser.isSet(fromCsv)) {
+        tivor::exchange::ImportPlan plan = tivor::exchange::ReadImport(parser.value(fromCsv));
+        if (!plan.error.isEmpty()) {
+            Err() << plan.error << '\n';
+            return 1;
+        }
+        if (plan.skipped) Err() << plan.skipped << " rows without a word left out\n";
+        entries = std::move(plan.entries);
     }
-    // Built aside and moved into place, so a half-made file never carries the name.
-    const QString partial = output + QStringLiteral(".partial");
-    QFile::remove(partial);
-    if (tivor::store::DbError e = tivor::store::CreateDictionary(partial, entries)) {
-        err << partial << ": " << e.text() << '\n';
-        QFile::remove(partial);
-        return 1;
-    }
-    if (!QFile::rename(partial, output)) {
-        err << output << ": cannot move the new dictionary into place\n";
-        QFile::remove(partial);
-        return 1;
-    }
-    err << output << ": " << entries.size() << " words\n";
-    return 0;
+    return Make(output, entries);
 }

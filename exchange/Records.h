@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+namespace tivor::exchange {
+
+// One word with its meaning, exactly as a file or the dictionary holds it, UTF-8.
+struct Record {
+    QByteArray word;
+    QByteArray meaning;
+};
+
+// The two text formats: CSV (RFC 4180, for spreadsheets) and tab-separated lines with
+// backslash escapes (for flashcard programs).
+enum class Format { Csv, Tsv };
+
+// By the file name's ending: .tsv and .txt are tab-separated, anything else CSV.
+Format FormatFor(const QString& path);
+
+// What reading a file gave: the records, how many rows without a word were left out, or
+// the first line that could not be read and why.
+struct [[nodiscard]] ReadResult {
+    std::vector<Record> records;
+    std::size_t skipped = 0;  // rows with no word (empty, or only spaces)
+    int errorLine = 0;        // 1-based; 0 when no line is to blame
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+    // "line 12: a quoted field is not closed"; without a line when the file could not be read
+    QString message() const {
+        return errorLine > 0 ? QStringLiteral("line %1: %2").arg(errorLine).arg(error) : error;
+    }
+};
+
+}  // namespace tivor::exchange

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#include "Writer.h"
+
+namespace tivor::exchange {
+
+namespace {
+
+bool NeedsQuotes(QByteArrayView value) {
+    for (char c : value)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return !value.isEmpty() && (value.front() == ' ' || value.back() == ' ' ||
+                                value.front() == '\t' || value.back() == '\t');
+}
+
+}  // namespace
+
+Writer::Writer(Format format) : format_(format) {
+    if (format_ == Format::Csv)
+        out_ = QByteArrayLiteral("\xEF\xBB\xBFWord,Meaning\r\n");
+    else
+        out_ = QByteArrayLiteral("#separator:tab\n#html:false\n#columns:Word\tMeaning\n");
+}
+
+void Writer::Field(QByteArrayView value) {
+    if (format_ == Format::Csv) {
+        if (!NeedsQuotes(value)) {
+            out_.append(value);
+            return;
+        }
+        out_.append('"');
+        qsizetype from = 0;
+        for (qsizetype quote; (quote = value.indexOf('"', from)) >= 0; from = quote + 1)
+            out_.append(value.sliced(from, quote + 1 - from)).append('"');  // doubled
+        out_.append(value.sliced(from)).append('"');
+        return;
+    }
+    // Runs of plain text are copied whole; only the four special bytes are spelled out.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        const char* spelled = c == '\\'   ? "\\\\"
+                              : c == '\t' ? "\\t"
+                              : c == '\n' ? "\\n"
+                              : c == '\r' ? "\\r"
+                                          : nullptr;
+        if (!spelled) continue;
+        out_.append(value.sliced(run, i - run)).append(spelled);
+        run = i + 1;
+    }
+    out_.append(value.sliced(run));
+}
+
+void Writer::Add(QByteArrayView word, QByteArrayView meaning) {
+    Field(word);
+    out_.append(format_ == Format::Csv ? ',' : '\t');
+    Field(meaning);
+    out_.append(format_ == Format::Csv ? QByteArrayView("\r\n") : QByteArrayView("\n"));
+}
+
+}  // namespace tivor::exchange

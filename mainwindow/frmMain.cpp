@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "frmMain.h"
 
+#include "Access.h"
 #include "Alert.h"
 #include "Application.h"
 #include "ReportList.h"
@@ -8,6 +9,7 @@
 #include "frmAbout.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,6 +63,7 @@ frmMain::~frmMain() {
 
 bool frmMain::Load(const QString& dictionaryPath) {
     setWindowTitle(windowing::AppTitle());
+    if (exchange::IsAccessFile(dictionaryPath) && !BringOverAccess(dictionaryPath)) return false;
     store::DbError error;
     gConn = store::Dictionary::OpenDictionary(dictionaryPath, &error);
     if (!gConn) {
@@ -76,6 +79,30 @@ bool frmMain::Load(const QString& dictionaryPath) {
     model_->setListing(std::move(first));
     FitNumberColumn();
     ShowStatus(QString());
+    return true;
+}
+
+// The Windows program's users have their words in an Access file of this name: they come
+// over into a new dictionary, and the original stays beside it, untouched.
+bool frmMain::BringOverAccess(const QString& path) {
+    exchange::AccessReader reader;
+    reader.program = windowing::AppFile(QStringLiteral(TIVOR_ACCESS_READER_NAME));
+    const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(reader, path);
+    if (!done.outcome.error.isEmpty()) {
+        windowing::ShowAlert(
+            this, done.outcome.error + QStringLiteral("\n\nThe Access file was left as it was: %1")
+                                           .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    windowing::ShowAlert(
+        this,
+        QStringLiteral("%1 was an Access database of the Windows program: %2 came over "
+                       "into a new Tivor dictionary at %3.\n\nThe original is kept, "
+                       "unchanged, as %4.")
+            .arg(QFileInfo(path).fileName(),
+                 QLocale(QLocale::English).toString(qulonglong(done.outcome.count)) +
+                     (done.outcome.count == 1 ? QStringLiteral(" word") : QStringLiteral(" words")),
+                 QDir::toNativeSeparators(path), QDir::toNativeSeparators(done.keptAs)));
     return true;
 }
 

@@ -54,6 +54,7 @@ private:
     void CreateMenus();
     void PlaceOnScreen();
     void ConnectHandlers();
+    bool BringOverAccess(const QString& path);
     void ShowDbError(const store::DbError& error);
     void NoteReadTrouble(const store::DbError& error);
     void ShowStatus(const QString& term);

@@ -366,12 +366,18 @@ DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
     if (DbError e = Exec(db, "BEGIN")) return e;
     DbError e = Exec(db, kSchemaStatements);
     {
-        Statement insert;
+        Statement insert, insertWithId;
         if (!e) e = insert.Prepare(db, kInsertStatement);
+        if (!e)
+            e = insertWithId.Prepare(
+                db, "INSERT INTO EngToMalay(Id, Istilah, IstilahDesc) VALUES (?, ?, ?)");
         for (auto it = entries.begin(); !e && it != entries.end(); ++it) {
-            e = insert.Bind(1, QByteArrayView(it->word));
-            if (!e) e = insert.Bind(2, QByteArrayView(it->meaning));
-            if (!e) e = insert.Run();
+            Statement& s = it->hasId ? insertWithId : insert;
+            const int first = it->hasId ? 2 : 1;
+            if (it->hasId) e = s.Bind(1, it->id);
+            if (!e) e = s.Bind(first, QByteArrayView(it->word));
+            if (!e) e = s.Bind(first + 1, QByteArrayView(it->meaning));
+            if (!e) e = s.Run();
         }
     }
     if (!e) e = Exec(db, "COMMIT");

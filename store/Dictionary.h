@@ -15,10 +15,13 @@ namespace tivor::store {
 struct Connection;
 class Statement;
 
-// A word and its meaning to be stored, UTF-8.
+// A word and its meaning to be stored, UTF-8; with hasId, under that Id (a file brought
+// over from elsewhere keeps its Ids), otherwise under one the database assigns.
 struct NewEntry {
     QByteArray word;
     QByteArray meaning;
+    bool hasId = false;
+    qint64 id = 0;
 };
 
 // One entry as the file holds it now; found is false when no row has that Id.
@@ -100,7 +103,8 @@ private:
 };
 
 // Creates a new dictionary file with the table, its listing index and these entries
-// (word, meaning), in one transaction. Fails when the file already exists.
+// (word, meaning), in one transaction. Fails when the file already exists. New words get
+// Ids after the highest one given.
 DbError CreateDictionary(const QString& path, const std::vector<NewEntry>& entries = {});
 
 }  // namespace tivor::store

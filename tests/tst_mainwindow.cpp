@@ -104,6 +104,7 @@ private slots:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void statusCountsTheListedWords();
+    void startsOnAnOldAccessDictionary();
     void importThroughTheFileMenu();
     void importOfABadFileAddsNothing();
     void exportThroughTheFileMenu();
@@ -639,6 +640,37 @@ void MainWindowTest::statusCountsTheListedWords() {
     w.meaning->setPlainText("new");
     QTest::mouseClick(w.save, Qt::LeftButton);  // lists every word again
     QCOMPARE(w.status->text(), QString("10,298 words"));
+}
+
+// The Windows program's Access file comes over before the window opens, said once.
+void MainWindowTest::startsOnAnOldAccessDictionary() {
+    const QString fixture = QStringLiteral(TIVOR_TEST_DATA "/access/small-jet4.mdb");
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + "/tivor-access-reader"))
+        QSKIP("built without libmdb: no Access reader");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tivor.mdb");
+    QVERIFY(QFile::copy(fixture, path));
+    AlertWatcher alerts;
+    MainWindow w(path);
+    QVERIFY(w.loaded);
+    QCOMPARE(
+        alerts.texts(),
+        QStringList({QString("Tivor.mdb was an Access database of the Windows program: 6 words "
+                             "came over into a new Tivor dictionary at %1.\n\nThe original is "
+                             "kept, unchanged, as %2.")
+                         .arg(QDir::toNativeSeparators(path),
+                              QDir::toNativeSeparators(dir.filePath("Tivor (Access).mdb")))}));
+    QCOMPARE(w.words(), QStringList({"apple", "Café", "don't", "empty", "long", "日本"}));
+    w.word->setText("baru");
+    w.meaning->setPlainText("new");
+    QTest::mouseClick(w.save, Qt::LeftButton);
+    test::ClickRow(w.list, 0);
+    QCOMPARE(w.word->text(), QString("apple"));
+    QCOMPARE(w.id->text(), QString("1"));
+    QCOMPARE(OtherConnection(path).count(), 7);
+    QFile original(dir.filePath("Tivor (Access).mdb")), source(fixture);
+    QVERIFY(original.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), source.readAll());
 }
 
 void MainWindowTest::importThroughTheFileMenu() {

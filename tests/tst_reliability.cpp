@@ -149,7 +149,11 @@ void ReliabilityTest::malformedFilesStopCleanly() {
         QVERIFY(!w.window.isVisible());
     }
     QCOMPARE(alerts.texts().size(), 1);
-    QVERIFY2(alerts.texts()[0].startsWith("Error "), qPrintable(alerts.texts()[0]));
+    // An Access header goes to the Access reader, which refuses what it cannot read.
+    const bool said = kind == "access database header"
+                          ? alerts.texts()[0].contains("The Access file was left as it was")
+                          : alerts.texts()[0].startsWith("Error ");
+    QVERIFY2(said, qPrintable(alerts.texts()[0]));
     qInfo("%s: %s", qPrintable(kind), qPrintable(alerts.texts()[0].section('\n', 0, 0)));
     if (kind == "directory") QVERIFY(QFileInfo(path).isDir());
     if (kind == "unreadable") QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

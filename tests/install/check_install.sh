@@ -35,6 +35,7 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     deb=$(ls "$scratch"/deb/tivor_*.deb)
     listing=$(dpkg-deb -c "$deb")
     for f in ./usr/libexec/tivor/tivor ./usr/libexec/tivor/Tivor.mdb ./usr/libexec/tivor/help.chm \
+             ./usr/libexec/tivor/tivor-access-reader \
              ./usr/libexec/tivor/Tivor.installed ./usr/bin/tivor \
              ./usr/share/applications/org.tivor.Tivor.desktop \
              ./usr/share/metainfo/org.tivor.Tivor.metainfo.xml ./usr/share/doc/tivor/copyright \

@@ -2,6 +2,7 @@
 // tivor-makedb: makes a Tivor.mdb (empty, from a dictd dictionary or from a CSV or
 // tab-separated file), or writes one out as CSV or tab-separated text; nothing is ever
 // overwritten.
+#include "Access.h"
 #include "DictdReader.h"
 #include "Dictionary.h"
 #include "Transfer.h"
@@ -57,6 +58,19 @@ int Export(const QString& dictionary, const QString& output) {
     return 0;
 }
 
+int FromAccess(const QString& access, const QString& output) {
+    tivor::exchange::AccessReader reader;
+    reader.program = QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/tivor-access-reader") + QStringLiteral(TIVOR_EXE_SUFFIX);
+    const tivor::exchange::Outcome outcome = tivor::exchange::ConvertAccess(reader, access, output);
+    if (!outcome.error.isEmpty()) {
+        Err() << outcome.error << '\n';
+        return 1;
+    }
+    Err() << output << ": " << outcome.count << " words came over from " << access << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -66,7 +80,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Makes a Tivor dictionary file, or writes one out as text.\n"
                        "  tivor-makedb [--dict file.dict.dz] [--if-missing] NEW.mdb\n"
                        "  tivor-makedb --from-csv IN.csv|IN.tsv NEW.mdb\n"
-                       "  tivor-makedb --to-csv DICT.mdb OUT.csv|OUT.tsv"));
+                       "  tivor-makedb --to-csv DICT.mdb OUT.csv|OUT.tsv\n"
+                       "  tivor-makedb --from-access OLD.mdb NEW.mdb"));
     parser.addHelpOption();
     const QCommandLineOption dictOption(QStringLiteral("dict"),
                                         QStringLiteral("dictd dictionary (.dict or .dict.dz)"),
@@ -77,9 +92,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption toCsv(QStringLiteral("to-csv"),
                                    QStringLiteral("dictionary to write out as CSV or TSV"),
                                    QStringLiteral("dictionary"));
+    const QCommandLineOption fromAccess(
+        QStringLiteral("from-access"),
+        QStringLiteral("Access (Jet) Tivor.mdb of the Windows program"), QStringLiteral("file"));
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                        QStringLiteral("do nothing when the output exists"));
-    parser.addOptions({dictOption, fromCsv, toCsv, ifMissing});
+    parser.addOptions({dictOption, fromCsv, toCsv, fromAccess, ifMissing});
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("file to make"));
     parser.process(app);
     if (parser.positionalArguments().size() != 1) parser.showHelp(2);
@@ -91,6 +109,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (parser.isSet(toCsv)) return Export(parser.value(toCsv), output);
+    if (parser.isSet(fromAccess)) return FromAccess(parser.value(fromAccess), output);
 
     std::vector<tivor::store::NewEntry> entries;
     if (parser.isSet(dictOption)) {

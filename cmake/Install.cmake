@@ -14,10 +14,7 @@ endif()
 option(TIVOR_INSTALL_MARKER "Install the marker that gives each user their own dictionary" ON)
 
 install(TARGETS tivor RUNTIME DESTINATION ${TIVOR_APP_DIR})
-if(TARGET tivor-access-reader)
-    # Started by the program to bring over an old Access dictionary.
-    install(TARGETS tivor-access-reader RUNTIME DESTINATION ${TIVOR_APP_DIR})
-endif()
+# tools/access-reader installs its reader beside the program, in TIVOR_APP_DIR.
 if(TIVOR_INSTALL_MARKER)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/Tivor.installed DESTINATION ${TIVOR_APP_DIR})
 endif()

@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -66,8 +69,18 @@ void Refill(benchmark::State& state) {
     const QString term = QString::fromLatin1(kTerms[state.range(1)]);
     mainwindow::frmMain& window = Window(rows);
     auto* list = window.findChild<QTableView*>(QStringLiteral("lstView"));
+    // What a user waits for: from the new term to the final paint, after the view's delayed
+    // layout has set the scroll bar and header for the new row count. Each time the list
+    // comes from another term first, so the row count really changes.
+    const QString other = term.isEmpty() ? QStringLiteral("xq") : QString();
     for (auto _ : state) {
+        state.PauseTiming();
+        window.ShowWords(other);
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+        state.ResumeTiming();
         window.ShowWords(term);
+        QCoreApplication::processEvents();
         list->viewport()->repaint();
     }
     state.counters["rows"] = list->model()->rowCount();
@@ -80,6 +93,83 @@ void PlainRefillBench(benchmark::State& state) {
     int matched = 0;
     for (auto _ : state) matched = plain.Refill(term);
     state.counters["rows"] = matched;
+}
+
+// Real headwords in many scripts (bench/make-real-dictionary.sh): about a million words of
+// German, Japanese and Hungarian, most of them not plain ASCII.
+const char* const kRealTerms[] = {
+    "", "a", "n", "s", "e", "ung", "\xE3\x81\xAE" /* の */, "\xC3\xB6" /* ö */, "xq", "schaft"};
+
+QString RealDictionary() {
+    const QString path = DataFolder() + QStringLiteral("/real.mdb");
+    return QFile::exists(path) ? path : QString();
+}
+
+std::unique_ptr<mainwindow::frmMain> realWindow;
+
+void RealRefill(benchmark::State& state) {
+    if (RealDictionary().isEmpty()) {
+        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+        return;
+    }
+    if (!realWindow) {
+        realWindow = std::make_unique<mainwindow::frmMain>();
+        if (!realWindow->Load(RealDictionary())) qFatal("cannot load real.mdb");
+        realWindow->show();
+        QCoreApplication::processEvents();
+    }
+    const QString term = QString::fromUtf8(kRealTerms[state.range(0)]);
+    const QString other = term.isEmpty() ? QStringLiteral("xq") : QString();
+    auto* list = realWindow->findChild<QTableView*>(QStringLiteral("lstView"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        realWindow->ShowWords(other);
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+        state.ResumeTiming();
+        realWindow->ShowWords(term);
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+    }
+    state.counters["rows"] = list->model()->rowCount();
+}
+
+void RealStartup(benchmark::State& state) {
+    if (RealDictionary().isEmpty()) {
+        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+        return;
+    }
+    for (auto _ : state) {
+        mainwindow::frmMain window;
+        window.Load(RealDictionary());
+        window.show();
+        window.findChild<QTableView*>(QStringLiteral("lstView"))->viewport()->repaint();
+        state.PauseTiming();
+        window.close();
+        state.ResumeTiming();
+    }
+}
+
+// Save and Delete, each with the refill that follows, as the buttons do them.
+void SaveAndDelete(benchmark::State& state) {
+    mainwindow::frmMain& window = Window(static_cast<int>(state.range(0)));
+    auto* list = window.findChild<QTableView*>(QStringLiteral("lstView"));
+    auto* word = window.findChild<QLineEdit*>(QStringLiteral("txtWord"));
+    auto* meaning = window.findChild<QPlainTextEdit*>(QStringLiteral("txtMeaning"));
+    auto* save = window.findChild<QToolButton*>(QStringLiteral("cmdSave"));
+    auto* remove = window.findChild<QToolButton*>(QStringLiteral("cmdDelete"));
+    for (auto _ : state) {
+        word->setText(QStringLiteral("zz bench word"));
+        meaning->setPlainText(QStringLiteral("saved by the benchmark"));
+        save->click();
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+        // The new word is the last row; choosing it loads its Id for Delete.
+        list->setCurrentIndex(list->model()->index(list->model()->rowCount() - 1, 1));
+        remove->click();
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+    }
 }
 
 void Startup(benchmark::State& state) {
@@ -177,6 +267,16 @@ BENCHMARK(PlainRefillBench)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(RealRefill)
+    ->DenseRange(0, int(std::size(kRealTerms)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(RealStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(SaveAndDelete)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 BENCHMARK(Startup)
     ->Arg(10000)
     ->Arg(100000)
@@ -193,5 +293,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     windows.clear();
+    realWindow.reset();
     return 0;
 }

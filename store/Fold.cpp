@@ -2,6 +2,8 @@
 #include "Fold.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace tivor::store {
 
@@ -30,17 +32,94 @@ QString FoldText(const QString& text) {
                                 ? QChar::surrogateToUcs4(decomposed.at(i), decomposed.at(i + 1))
                                 : decomposed.at(i).unicode();
         const int units = cp > 0xFFFF ? 2 : 1;
-        if (QChar::category(cp) != QChar::Mark_NonSpacing)
+        // U+FEFF, the invisible byte-order mark, never separates what a user types.
+        if (QChar::category(cp) != QChar::Mark_NonSpacing && cp != 0xFEFF)
             bare.append(QStringView(decomposed).mid(i, units));
         i += units - 1;
     }
     return bare.toCaseFolded();
 }
 
+// The fold of single characters of the Basic Multilingual Plane, worked out the first time
+// each is met. A word whose characters all have combining class 0 folds to the folds of its
+// characters laid end to end: canonical reordering only ever moves marks past marks, and
+// each character's own marks are dropped with it. Other words take the whole-text path.
+class CharFolds {
+public:
+    // Appends the fold of utf8 to out; false (out untouched) when the word must be folded whole.
+    bool Fold(QByteArrayView utf8, QByteArray* out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const qsizetype start = out->size();
+        for (qsizetype i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            if (c < 0x80) {
+                out->append(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c));
+                ++i;
+                continue;
+            }
+            char32_t cp;
+            int length;
+            auto follows = [&](qsizetype k) {
+                return k < utf8.size() && (static_cast<unsigned char>(utf8[k]) & 0xC0) == 0x80;
+            };
+            if ((c & 0xE0) == 0xC0 && follows(i + 1)) {
+                cp = (char32_t(c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+                length = 2;
+            } else if ((c & 0xF0) == 0xE0 && follows(i + 1) && follows(i + 2)) {
+                cp = (char32_t(c & 0x0F) << 12) | (char32_t(utf8[i + 1] & 0x3F) << 6) |
+                     (utf8[i + 2] & 0x3F);
+                length = 3;
+            } else {
+                cp = 0;
+                length = 0;
+            }
+            // Overlong forms, surrogates and anything longer go the whole-text way, which
+            // turns what is not UTF-8 into replacement characters.
+            if (length == 0 || (length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) ||
+                (cp >= 0xD800 && cp <= 0xDFFF)) {
+                out->truncate(start);  // beyond the BMP, or not UTF-8 at all
+                return false;
+            }
+            const Entry& entry = At(cp);
+            if (!entry.starter) {
+                out->truncate(start);
+                return false;
+            }
+            out->append(entry.folded);
+            i += length;
+        }
+        return true;
+    }
+
+private:
+    struct Entry {
+        bool known = false;
+        bool starter = false;
+        QByteArray folded;
+    };
+
+    const Entry& At(char32_t cp) {
+        Entry& entry = table_[cp];
+        if (!entry.known) {
+            entry.known = true;
+            entry.starter = QChar::combiningClass(cp) == 0 && !QChar::isSurrogate(cp);
+            if (entry.starter) entry.folded = FoldText(QString(QChar(char16_t(cp)))).toUtf8();
+        }
+        return entry;
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> table_ = std::vector<Entry>(0x10000);
+};
+
 }  // namespace
 
 QByteArray FoldKey(QByteArrayView utf8) {
     if (IsAscii(utf8)) return FoldAscii(utf8);
+    static CharFolds chars;
+    QByteArray key;
+    key.reserve(utf8.size() + 8);
+    if (chars.Fold(utf8, &key)) return key;
     return FoldText(QString::fromUtf8(utf8)).toUtf8();
 }
 

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Scan.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #ifdef _MSC_VER
 #include <intrin.h>
@@ -30,7 +35,7 @@ int LowestBit(unsigned mask) { return __builtin_ctz(mask); }
 // While no candidate turns up the scan does not count keys; the key is found again from
 // its offset when one does.
 struct Cursor {
-    std::uint32_t row = 0;
+    std::uint32_t row = 0;  // absolute, like the offsets
     bool matched = false;
     bool counted = true;
 
@@ -39,12 +44,13 @@ struct Cursor {
         std::size_t lo = row;
         std::size_t step = 1;
         std::size_t hi = lo + step;
-        while (hi < keys.count && keys.starts[hi] <= offset) {
+        const std::size_t last = keys.first + keys.count;
+        while (hi < last && keys.starts[hi] <= offset) {
             lo = hi;
             step *= 2;
             hi = lo + step;
         }
-        if (hi > keys.count) hi = keys.count;
+        if (hi > last) hi = last;
         while (hi - lo > 1) {  // starts[lo] <= offset < starts[hi]
             const std::size_t mid = lo + (hi - lo) / 2;
             (keys.starts[mid] <= offset ? lo : hi) = mid;
@@ -86,8 +92,8 @@ bool AnyMatch(unsigned candidates, const char* p, const char* needle, std::size_
 // candidates before it; a key that has matched skips the rest of its candidates.
 const char* ScanSse2(const Keys& keys, const char* needle, std::size_t m, Cursor* at,
                      std::vector<std::uint32_t>* rows) {
-    const char* p = keys.bytes;
-    const char* end = keys.bytes + keys.starts[keys.count];
+    const char* p = keys.bytes + keys.starts[keys.first];
+    const char* end = keys.bytes + keys.starts[keys.first + keys.count];
     const char endOfKey = keys.endOfKey;
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i last = _mm_set1_epi8(needle[m - 1]);
@@ -116,17 +122,139 @@ const char* ScanSse2(const Keys& keys, const char* needle, std::size_t m, Cursor
 }
 #endif
 
+// Worker threads kept for the life of the program, so a keystroke pays for waking them, not
+// for starting them. Run() hands out task numbers 0..n-1 (the caller takes some itself) and
+// returns once all are done. One batch at a time: the window calls it from one thread.
+class ScanPool {
+public:
+    static ScanPool& Instance() {
+        static ScanPool pool;
+        return pool;
+    }
+    std::size_t threads() const { return workers_.size(); }
+
+    void Run(std::size_t tasks, const std::function<void(std::size_t)>& task) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            task_ = &task;
+            tasks_ = tasks;
+            next_ = 0;
+            done_ = 0;
+            ++batch_;
+        }
+        wake_.notify_all();
+        Work();
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [this] { return done_ == tasks_; });
+        task_ = nullptr;
+    }
+
+    ~ScanPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+private:
+    ScanPool() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned helpers = cores > 1 ? std::min(cores - 1, 31u) : 0u;
+        for (unsigned i = 0; i < helpers; ++i) workers_.emplace_back([this] { Loop(); });
+    }
+
+    // Takes tasks of the current batch until none is left.
+    void Work() {
+        for (;;) {
+            std::size_t mine;
+            const std::function<void(std::size_t)>* task;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!task_ || next_ >= tasks_) return;
+                mine = next_++;
+                task = task_;
+            }
+            (*task)(mine);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (++done_ == tasks_) finished_.notify_one();
+        }
+    }
+
+    void Loop() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
+                if (stopping_) return;
+                seen = batch_;
+            }
+            Work();
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    const std::function<void(std::size_t)>* task_ = nullptr;
+    std::size_t tasks_ = 0, next_ = 0, done_ = 0;
+    std::uint64_t batch_ = 0;
+    bool stopping_ = false;
+};
+
 }  // namespace
 
 void RowsContaining(const Keys& keys, const char* needle, std::size_t m,
                     std::vector<std::uint32_t>* rows) {
-    const char* p = keys.bytes;
+    if (keys.count == 0) return;
+    const char* p = keys.bytes + keys.starts[keys.first];
     Cursor at;
+    at.row = static_cast<std::uint32_t>(keys.first);
 #ifdef TIVOR_HAVE_SSE2
     p = ScanSse2(keys, needle, m, &at, rows);
     if (!at.counted) at.Recount(keys, static_cast<std::uint32_t>(p - keys.bytes));
 #endif
-    ScanPortable(p, keys.bytes + keys.starts[keys.count], needle, m, keys.endOfKey, &at, rows);
+    ScanPortable(p, keys.bytes + keys.starts[keys.first + keys.count], needle, m, keys.endOfKey,
+                 &at, rows);
+}
+
+void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t m,
+                              std::vector<std::uint32_t>* rows) {
+    constexpr std::size_t kBytesPerCore = std::size_t{1} << 20;
+    const std::size_t bytes = keys.starts[keys.first + keys.count] - keys.starts[keys.first];
+    ScanPool& pool = ScanPool::Instance();
+    const std::size_t parts = std::min(pool.threads() + 1, bytes / kBytesPerCore);
+    if (parts < 2) {
+        RowsContaining(keys, needle, m, rows);
+        return;
+    }
+    // Stretches of about equal bytes, cut at key boundaries.
+    std::vector<Keys> stretch(parts, keys);
+    std::size_t from = keys.first;
+    const std::size_t end = keys.first + keys.count;
+    for (std::size_t i = 0; i < parts; ++i) {
+        const std::uint32_t target =
+            static_cast<std::uint32_t>(keys.starts[keys.first] + bytes * (i + 1) / parts);
+        std::size_t to = i + 1 == parts
+                             ? end
+                             : static_cast<std::size_t>(
+                                   std::upper_bound(keys.starts + from, keys.starts + end, target) -
+                                   keys.starts);
+        stretch[i].first = from;
+        stretch[i].count = to - from;
+        from = to;
+    }
+    std::vector<std::vector<std::uint32_t>> found(parts);
+    pool.Run(parts, [&](std::size_t i) {
+        found[i].reserve(stretch[i].count);
+        RowsContaining(stretch[i], needle, m, &found[i]);
+    });
+    std::size_t total = rows->size();
+    for (const auto& f : found) total += f.size();
+    rows->reserve(total);
+    for (const auto& f : found) rows->insert(rows->end(), f.begin(), f.end());
 }
 
 }  // namespace tivor::store

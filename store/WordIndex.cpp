@@ -91,19 +91,49 @@ bool WordIndex::InOrder() const {
     return true;
 }
 
+// Rows arrive in the database's NOCASE order, which is ours for plain ASCII words without
+// surrounding blanks. Those rows are kept where they are (the rare one out of place set
+// aside), only the others are sorted, and the two runs are merged: a million words cost a
+// sort of the few hundred thousand that are not plain ASCII, not of all of them.
 std::shared_ptr<const WordIndex> WordIndex::Sorted() const {
-    std::vector<std::uint32_t> order(size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+    auto less = [this](std::uint32_t a, std::uint32_t b) {
         return KeyLess(keyAt(a), ids_[a], keyAt(b), ids_[b]);
-    });
+    };
+    std::vector<std::uint32_t> kept, misfits;
+    kept.reserve(size());
+    for (std::uint32_t row = 0; row < size(); ++row) {
+        const QByteArrayView key = keyAt(row);
+        const bool plain = !key.isEmpty() && key.front() != ' ' && key.back() != ' ' &&
+                           std::all_of(key.begin(), key.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!plain) {
+            misfits.push_back(row);
+        } else if (kept.empty() || !less(row, kept.back())) {
+            kept.push_back(row);
+        } else if (kept.size() >= 2 && !less(row, kept[kept.size() - 2])) {
+            misfits.push_back(kept.back());  // the one before was out of place
+            kept.back() = row;
+        } else {
+            misfits.push_back(row);
+        }
+    }
+    std::sort(misfits.begin(), misfits.end(), less);
+    std::vector<std::uint32_t> order(size());
+    std::merge(kept.begin(), kept.end(), misfits.begin(), misfits.end(), order.begin(), less);
+
     auto sorted = std::make_shared<WordIndex>();
     sorted->ids_.reserve(size());
     sorted->keyStart_.reserve(size() + 1);
     sorted->wordStart_.reserve(size() + 1);
     sorted->keys_.reserve(keys_.size());
     sorted->words_.reserve(words_.size());
-    for (std::uint32_t row : order) sorted->AppendRows(*this, row, row + 1);
+    // Rows that stay neighbours are copied as one stretch.
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i + 1;
+        while (j < order.size() && order[j] == order[j - 1] + 1) ++j;
+        sorted->AppendRows(*this, order[i], order[j - 1] + 1);
+        i = j;
+    }
     if (sorted->keyStart_.empty()) sorted->keyStart_.push_back(0);
     if (sorted->wordStart_.empty()) sorted->wordStart_.push_back(0);
     return sorted;
@@ -161,6 +191,11 @@ std::shared_ptr<const WordIndex> WordIndex::WithInserted(qint64 id, QByteArrayVi
 std::shared_ptr<const WordIndex> WordIndex::WithRemoved(qint64 id) const {
     const auto found = std::find(ids_.begin(), ids_.end(), id);
     auto index = std::make_shared<WordIndex>();
+    index->ids_.reserve(size());
+    index->keyStart_.reserve(size() + 1);
+    index->wordStart_.reserve(size() + 1);
+    index->keys_.reserve(keys_.size());
+    index->words_.reserve(words_.size());
     const std::size_t at = static_cast<std::size_t>(found - ids_.begin());
     index->AppendRows(*this, 0, at);
     if (found != ids_.end()) index->AppendRows(*this, at + 1, size());
@@ -180,8 +215,8 @@ std::vector<std::uint32_t> WordIndex::Find(QByteArrayView foldedTerm) const {
     // Room for every row up front: pages are only touched as rows are found, and a term
     // that matches most words never pays for the vector growing.
     rows.reserve(n);
-    RowsContaining({keys_.constData(), keyStart_.data(), n, kEndOfKey}, foldedTerm.data(),
-                   static_cast<std::size_t>(foldedTerm.size()), &rows);
+    RowsContainingOnAllCores({keys_.constData(), keyStart_.data(), n, kEndOfKey}, foldedTerm.data(),
+                             static_cast<std::size_t>(foldedTerm.size()), &rows);
     return rows;
 }
 

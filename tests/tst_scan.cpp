@@ -13,6 +13,8 @@ class ScanTest : public QObject {
 private slots:
     void rowsContainingAgreesWithLoop_data();
     void rowsContainingAgreesWithLoop();
+    void allCoresAgreeWithOneAndWithTheLoop_data();
+    void allCoresAgreeWithOneAndWithTheLoop();
 };
 
 void ScanTest::rowsContainingAgreesWithLoop_data() {
@@ -48,6 +50,50 @@ void ScanTest::rowsContainingAgreesWithLoop() {
                        needle.constData(), static_cast<std::size_t>(needle.size()), &rows);
         QCOMPARE(rows, expected);
     }
+}
+
+void ScanTest::allCoresAgreeWithOneAndWithTheLoop_data() {
+    QTest::addColumn<QByteArray>("needle");
+    QTest::newRow("common letter") << QByteArray("a");
+    QTest::newRow("two letters") << QByteArray("ab");
+    QTest::newRow("rare") << QByteArray("bbbab");
+    QTest::newRow("absent") << QByteArray("q");
+    QTest::newRow("multi-byte") << QByteArray(
+        "\x80"
+        "a");
+}
+
+// Large enough to be split across the cores (several megabytes), keys of every length, so
+// stretch boundaries fall on all kinds of keys.
+void ScanTest::allCoresAgreeWithOneAndWithTheLoop() {
+    QFETCH(QByteArray, needle);
+    QRandomGenerator rng(7);
+    QByteArray keys;
+    std::vector<std::uint32_t> starts{0};
+    std::vector<std::uint32_t> expected;
+    for (int row = 0; keys.size() < 6 * 1024 * 1024; ++row) {
+        QByteArray key(rng.bounded(0, 30), '\0');
+        for (char& c : key) c = "abz\x80"[rng.bounded(4)];
+        if (key.contains(needle)) expected.push_back(static_cast<std::uint32_t>(row));
+        keys += key + '\xff';
+        starts.push_back(static_cast<std::uint32_t>(keys.size()));
+    }
+    const Keys all{keys.constData(), starts.data(), starts.size() - 1, '\xff'};
+    std::vector<std::uint32_t> one, many;
+    RowsContaining(all, needle.constData(), std::size_t(needle.size()), &one);
+    RowsContainingOnAllCores(all, needle.constData(), std::size_t(needle.size()), &many);
+    QCOMPARE(one, expected);
+    QCOMPARE(many, expected);
+    // A stretch of keys in the middle, as one core scans it.
+    Keys middle = all;
+    middle.first = 1000;
+    middle.count = 5000;
+    std::vector<std::uint32_t> part;
+    RowsContaining(middle, needle.constData(), std::size_t(needle.size()), &part);
+    std::vector<std::uint32_t> want;
+    for (std::uint32_t r : expected)
+        if (r >= 1000 && r < 6000) want.push_back(r);
+    QCOMPARE(part, want);
 }
 
 QTEST_GUILESS_MAIN(ScanTest)

@@ -61,6 +61,7 @@ private slots:
     void listsInAlphabeticalOrder();
     void foldsCaseAndAccents_data();
     void foldsCaseAndAccents();
+    void characterFoldsAgreeWithTheWholeText();
     void trimsOnlySpaces();
     void nullsShowAsEmptyText();
     void storesTextExactly_data();
@@ -155,6 +156,32 @@ void StoreTest::foldsCaseAndAccents() {
     QVERIFY(dict);
     QCOMPARE(Words(*dict, term).contains(store::TrimSpaces(word)), found);
     QCOMPARE(test::ReferenceSearch(file.path(), term).size(), std::size_t(found ? 1 : 0));
+}
+
+// The per-character fold agrees with folding the whole text, for every character of the
+// Basic Multilingual Plane alone, between letters, and before a combining mark.
+void StoreTest::characterFoldsAgreeWithTheWholeText() {
+    QStringList wrong;
+    for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+        if (QChar::isSurrogate(cp)) continue;
+        const QString c{QChar(char16_t(cp))};
+        for (const QString& text : {c, "A" + c + "b" + c, c + QChar(0x0301), "x" + c + c}) {
+            if (store::FoldKey(text) != test::ReferenceFold(text).toUtf8() && wrong.size() < 10)
+                wrong << QString("U+%1 in \"%2\": %3 / %4")
+                             .arg(quint32(cp), 4, 16, QChar('0'))
+                             .arg(text, QString(store::FoldKey(text).toHex()),
+                                  QString(test::ReferenceFold(text).toUtf8().toHex()));
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+    // What is not UTF-8 folds as the replacement characters the whole-text way gives.
+    for (const QByteArray& bad :
+         {QByteArray("a\xC3"), QByteArray("\xC0\x80"), QByteArray("\xED\xA0\x80x"),
+          QByteArray("\xE3\x81"), QByteArray("\x80\xBF"),
+          QByteArray("\xF0\x9F\x98\x80"
+                     "A")})
+        QCOMPARE(store::FoldKey(QByteArrayView(bad)),
+                 test::ReferenceFold(QString::fromUtf8(bad)).toUtf8());
 }
 
 void StoreTest::trimsOnlySpaces() {

@@ -117,9 +117,29 @@ std::shared_ptr<const WordIndex> WordIndex::Sorted() const {
             misfits.push_back(row);
         }
     }
-    std::sort(misfits.begin(), misfits.end(), less);
-    std::vector<std::uint32_t> order(size());
-    std::merge(kept.begin(), kept.end(), misfits.begin(), misfits.end(), order.begin(), less);
+    // The sort compares trimmed keys set out once, not trimmed again at every comparison.
+    struct Item {
+        QByteArrayView key;
+        qint64 id;
+        std::uint32_t row;
+    };
+    auto itemLess = [](const Item& a, const Item& b) {
+        const int c = a.key.compare(b.key, Qt::CaseSensitive);
+        return c != 0 ? c < 0 : a.id < b.id;
+    };
+    std::vector<Item> items;
+    items.reserve(misfits.size());
+    for (std::uint32_t row : misfits) items.push_back({TrimSpaces(keyAt(row)), ids_[row], row});
+    std::sort(items.begin(), items.end(), itemLess);
+    std::vector<std::uint32_t> order;
+    order.reserve(size());
+    auto k = kept.begin();
+    for (const Item& item : items) {
+        while (k != kept.end() && itemLess(Item{TrimSpaces(keyAt(*k)), ids_[*k], *k}, item))
+            order.push_back(*k++);
+        order.push_back(item.row);
+    }
+    order.insert(order.end(), k, kept.end());
 
     auto sorted = std::make_shared<WordIndex>();
     sorted->ids_.reserve(size());

@@ -90,8 +90,10 @@ void LocationTest::installedUsesTheUsersOwnCopy() {
     QCOMPARE(ChooseDictionary(p.places, answer.ask()), p.own());
     QCOMPARE(Bytes(p.own()), Bytes(p.bundled()));
     QCOMPARE(p.dataFiles(), QStringList({"Tivor.mdb"}));  // nothing half-made left beside it
+#ifdef Q_OS_UNIX  // Windows keeps it private by the folder's own ACL
     QCOMPARE(QFile::permissions(p.own()) & (QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
+#endif
     QCOMPARE(answer.asked, 0);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what Tivor needs to build, run and test on Debian 12.
-# "run" adds the help viewer; "test" adds what the tests read the help file with.
+# "run" adds the help viewer; "test" adds what the tests read the help file with;
+# "windows" adds the cross-compiler, wine and NSIS for tools/windows/.
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -14,6 +15,9 @@ packages=(
 )
 case "${1:-}" in
     run) packages+=(xchm xdg-utils) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+                        binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 nsis
+                        xvfb xauth tcl) ;;
     test) packages+=(libchm-bin clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file) ;;
 esac
 missing=()

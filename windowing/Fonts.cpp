@@ -20,6 +20,12 @@ const char* const kFontFiles[] = {"ms_sans_serif.ttf"};
 bool BitmapStrikesFit() { return qFuzzyCompare(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0, 1.0); }
 
 QStringList FamiliesFor(const QString& face) {
+#ifdef Q_OS_WIN
+    // The classic faces are Windows' own: asked for by name, with no look-alikes.
+    if (face == QLatin1String("MS Sans Serif") && !BitmapStrikesFit())
+        return {QStringLiteral("Microsoft Sans Serif")};
+    return {face};
+#endif
     if (face == QLatin1String("Arial"))
         return {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                 QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")};
@@ -42,6 +48,9 @@ QStringList FamiliesFor(const QString& face) {
 }  // namespace
 
 void LoadFonts() {
+#ifdef Q_OS_WIN
+    return;  // Windows has the faces
+#endif
     static bool loaded = false;
     if (loaded) return;
     loaded = true;

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Cross-builds the Windows program with MinGW-w64 and puts it together in build-windows/:
+#   portable/                 tivor.exe, tivor-makedb.exe, Tivor.mdb, help.chm and every DLL
+#                             and plugin they need: copy the folder anywhere and it runs
+#   Tivor-1.00-setup.exe      the installer (Program Files, Start menu, uninstaller)
+# Qt (qtbase) and SQLite are built once and kept in the user's cache folder.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+tools/install-deps.sh windows
+jobs=${TIVOR_JOBS:-$(nproc)}
+
+qt=$(tools/windows/build-qt.sh | tail -1)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/tivor-windows
+
+# SQLite's amalgamation, made from Debian's source package and compiled for Windows.
+sqlite=$cache/sqlite-3.40.1
+if [ ! -f "$sqlite/.complete" ]; then
+    work=$(mktemp -d "$cache/sqlite-build.XXXXXX")
+    tar -C "$work" -xf "$cache"/src/sqlite3_3.40.1.orig.tar.xz
+    (cd "$work"/sqlite3-3.40.1 && ./configure >/dev/null && make -j"$jobs" sqlite3.c >/dev/null)
+    mkdir -p "$sqlite/include" "$sqlite/lib"
+    x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_DQS=0 \
+        -c "$work"/sqlite3-3.40.1/sqlite3.c -o "$work/sqlite3.o"
+    x86_64-w64-mingw32-ar rcs "$sqlite/lib/libsqlite3.a" "$work/sqlite3.o"
+    cp "$work"/sqlite3-3.40.1/sqlite3.h "$sqlite/include/"
+    rm -rf "$work"
+    touch "$sqlite/.complete"
+fi
+
+out=$root/build-windows
+"$qt/bin/qt-cmake" -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_AUTORCC_OPTIONS=--no-zstd -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
+    -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" \
+    -DTIVOR_BUILD_BENCH=OFF -DTIVOR_INSTALL_MARKER=OFF >/dev/null
+export WINEPATH="$qt/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
+export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$cache/wineprefix}
+cmake --build "$out/build" -j"$jobs"
+
+# The portable folder: what cmake --install gives, the command-line maker, and the DLLs.
+portable=$out/portable
+rm -rf "$portable"
+cmake --install "$out/build" --prefix "$portable" >/dev/null
+app=$portable/bin
+cp "$out/build/bin/tivor-makedb.exe" "$app/"
+for dll in Qt6Core Qt6Gui Qt6Widgets; do cp "$qt/bin/$dll.dll" "$app/"; done
+mkdir -p "$app/platforms" "$app/styles" "$app/imageformats"
+cp "$qt/plugins/platforms/qwindows.dll" "$app/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$app/styles/" 2>/dev/null || true
+for f in qjpeg qgif qico; do cp "$qt/plugins/imageformats/$f.dll" "$app/imageformats/"; done
+cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libgcc_s_seh-1.dll,libstdc++-6.dll} "$app/"
+cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$app/"
+x86_64-w64-mingw32-strip "$app"/*.exe "$app"/*.dll "$app"/*/*.dll
+# One flat folder: everything beside tivor.exe.
+mv "$app"/* "$portable/" && rmdir "$app"
+rm -rf "$portable/lib" "$portable/include" "$portable/share"
+
+# The installer: the same files under Program Files, with the install marker, so that
+# each user's words live in their own AppData\Local\tivor\Tivor.mdb.
+makensis -V2 -DSOURCE="$portable" -DMARKER="$root/packaging/Tivor.installed" \
+    -DICON="$root/resources/tivor.ico" -DLICENSE="$root/LICENSE" \
+    -DOUTFILE="$out/Tivor-1.00-setup.exe" "$root/packaging/windows/tivor.nsi"
+echo "$portable"
+echo "$out/Tivor-1.00-setup.exe"

@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "Fold.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
@@ -70,6 +71,7 @@ private slots:
     void seesOtherConnectionsWrites();
     void refusesFilesItCannotUse_data();
     void refusesFilesItCannotUse();
+    void opensFilesInFoldersOfAnyName();
     void listsMoreThanSixteenBitsOfRows();
     void fastSearchAgreesWithReference();
     void failedWriteChangesNothing();
@@ -331,6 +333,20 @@ void StoreTest::refusesFilesItCannotUse() {
     // Never created, never changed.
     QCOMPARE(QFile::exists(path), content != "-");
     QCOMPARE(FileBytes(path), before);
+}
+
+// Folders as users name them: spaces, accents, other scripts.
+void StoreTest::opensFilesInFoldersOfAnyName() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString::fromUtf8("Kamus saya – é 日本"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/Tivor.mdb";
+    QVERIFY(!store::CreateDictionary(path, {{"apel", "apple"}}));
+    auto dict = Open(path);
+    QVERIFY(dict);
+    QVERIFY(!dict->Insert("bulan", "moon"));
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan"}));
+    QVERIFY(QFile::exists(path));
 }
 
 void StoreTest::listsMoreThanSixteenBitsOfRows() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
 #include "DictionaryLocation.h"
+#include "KeyboardMenus.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    tivor::windowing::UseKeyboardMenus(app);
     QApplication::setApplicationName(tivor::windowing::AppTitle());
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setDesktopFileName(QStringLiteral("org.tivor.Tivor"));

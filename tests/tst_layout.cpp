@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window's looks: every control at its place, keyboard order, tips, menus, icon.
 #include "Fixture.h"
+#include "KeyboardMenus.h"
 #include "Placement.h"
 #include "Twips.h"
 #include "frmMain.h"
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QtEndian>
@@ -35,6 +37,7 @@ private slots:
     void toolTipsAndAccessibleNames();
     void fontsAndColours();
     void menusHaveNoShortcuts();
+    void altReachesTheMenusFromTheKeyboard();
     void statusBarHasOnePanel();
     void numberColumnFitsTheLastRow_data();
     void numberColumnFitsTheLastRow();
@@ -222,6 +225,21 @@ void LayoutTest::menusHaveNoShortcuts() {
     }
     // No '&' access keys.
     QCOMPARE(seen, QStringList({"File", "Import\u2026", "Export\u2026", "Exit", "Help", "About"}));
+}
+
+void LayoutTest::altReachesTheMenusFromTheKeyboard() {
+    windowing::UseKeyboardMenus(*qApp);
+    QMenuBar* bar = window_->menuBar();
+    QVERIFY(bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar));
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyPress(focused, Qt::Key_Alt);
+    QTest::keyRelease(focused, Qt::Key_Alt);
+    QTRY_VERIFY(bar->activeAction());
+    QCOMPARE(bar->activeAction()->text(), QString("File"));
+    QTest::keyClick(bar, Qt::Key_Escape);
 }
 
 void LayoutTest::statusBarHasOnePanel() {

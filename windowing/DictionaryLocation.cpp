@@ -63,7 +63,10 @@ QString ChooseDictionary(const DictionaryPlaces& places, const AskForNewCopy& as
     const QString own = QDir(places.dataFolder).filePath(kFileName);
     QSettings record(places.recordFile, QSettings::IniFormat);
     if (!QFile::exists(own)) {
-        if (record.value(kMadeKey).toString() == own && !ask(own)) return {};
+        // The copy is named before it is noted, so a note with no file means the file went;
+        // unless another start has just made it, which the second look sees.
+        if (record.value(kMadeKey).toString() == own && !QFile::exists(own) && !ask(own))
+            return {};
         // When no copy can be made, opening the missing file says why.
         if (!QFile::exists(bundled) || !QDir().mkpath(places.dataFolder) || !CopyInto(bundled, own))
             return own;

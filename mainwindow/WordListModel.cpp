@@ -11,6 +11,13 @@ void WordListModel::setListing(store::Listing listing) {
     endResetModel();
 }
 
+void WordListModel::refill(const std::function<void(store::Listing*)>& fill) {
+    beginResetModel();
+    listing_ = store::Listing();
+    fill(&listing_);
+    endResetModel();
+}
+
 int WordListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(listing_.size());
 }

@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
+
 namespace tivor::mainwindow {
 
 // The word rows of the main list: "No." and "Word" shown, then the meaning and the Id
@@ -20,6 +22,9 @@ public:
     explicit WordListModel(QObject* parent = nullptr);
 
     void setListing(store::Listing listing);
+    // Lets the old rows go, then takes the new ones from fill: with no listing left on the
+    // old words, the store can bring them up to date in place instead of copying them.
+    void refill(const std::function<void(store::Listing*)>& fill);
     const store::Listing& listing() const { return listing_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -109,11 +109,10 @@ bool frmMain::BringOverAccess(const QString& path) {
 void frmMain::ShowDbError(const store::DbError& error) { windowing::ShowAlert(this, error.text()); }
 
 bool frmMain::ShowWords(const QString& term) {
-    store::Listing listing;
-    const store::DbError error = gConn->Search(term, &listing);
     // The list always answers the search box: when the file cannot be read, from the words
     // as last read.
-    model_->setListing(std::move(listing));
+    store::DbError error;
+    model_->refill([&](store::Listing* listing) { error = gConn->Search(term, listing); });
     lstView->scrollToTop();
     FitNumberColumn();
     NoteReadTrouble(error);

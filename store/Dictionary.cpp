@@ -84,6 +84,7 @@ DbError Dictionary::Reload() {
         if (e) return e;
     }
     index_ = words.Finish();
+    pending_.clear();  // the file as read holds them
     loadedVersion_ = version;
     stale_ = false;
     return {};
@@ -100,7 +101,23 @@ DbError Dictionary::FollowFile() {
     return {};
 }
 
+void Dictionary::ApplyPending() {
+    for (const Change& change : pending_) {
+        if (index_.use_count() == 1) {
+            // Made by us as a WordIndex and held by nobody else.
+            auto* own = const_cast<WordIndex*>(index_.get());
+            change.insert ? own->InsertInPlace(change.id, change.word)
+                          : own->RemoveInPlace(change.id);
+        } else {
+            index_ = change.insert ? index_->WithInserted(change.id, change.word)
+                                   : index_->WithRemoved(change.id);
+        }
+    }
+    pending_.clear();
+}
+
 DbError Dictionary::Sync() {
+    ApplyPending();
     // A file that is gone can still be read through our connection, but what it says is no
     // longer what the path holds: the caller learns so, and keeps the words as last read.
     if (DbError e = FollowFile()) return e;
@@ -176,10 +193,12 @@ DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* 
     if (!e) e = Write(c_->insert, &changedElsewhere, &id);
     if (e) return Explained(e);
     if (newId) *newId = id;
-    if (changedElsewhere)
+    if (changedElsewhere) {
         stale_ = true;
-    else
-        index_ = index_->WithInserted(id, wordUtf8);
+        pending_.clear();
+    } else {
+        pending_.push_back({true, id, wordUtf8});
+    }
     return {};
 }
 
@@ -189,10 +208,12 @@ DbError Dictionary::Delete(qint64 id) {
     bool changedElsewhere = false;
     if (!e) e = Write(c_->remove, &changedElsewhere);
     if (e) return Explained(e);
-    if (changedElsewhere)
+    if (changedElsewhere) {
         stale_ = true;
-    else
-        index_ = index_->WithRemoved(id);
+        pending_.clear();
+    } else {
+        pending_.push_back({false, id, {}});
+    }
     return {};
 }
 

@@ -37,7 +37,8 @@ struct Entry {
 // connection has committed to the file (SQLite's data_version), and patched after our
 // own writes, so each search shows what a fresh query of the file would show.
 //
-// State: index_ is the copy as last read or patched (null until the first read);
+// State: index_ is the copy as last read or patched (null until the first read), pending_
+// our committed writes still to be patched into it;
 // loadedVersion_ is the file's data_version when index_ last matched it; stale_ says the
 // copy may no longer match and must be read again before it is trusted; reopen_ says the
 // connection must be replaced before the next write (it was opened read-only).
@@ -74,13 +75,18 @@ public:
     // surrounding spaces, letter case and accents heeded).
     DbError CountExisting(const std::vector<NewEntry>& entries, std::size_t* existing);
     // True while the listing was made from the words as they are now known.
-    bool IsCurrent(const Listing& listing) const { return listing.index == index_ && !stale_; }
+    bool IsCurrent(const Listing& listing) const {
+        return listing.index == index_ && !stale_ && pending_.empty();
+    }
     const QString& path() const { return path_; }
 
 private:
     Dictionary(const QString& path, std::unique_ptr<Connection> connection);
     DbError ReadVersion(qint64* version);
     DbError Sync();
+    // Our own writes, made to the words in memory at the next read: in place when no
+    // listing refers to them any more (the window lets its rows go before it refills).
+    void ApplyPending();
     DbError Reload();
     // When the file was removed or replaced behind our back, or was read-only, opens the one
     // now at the path.
@@ -97,6 +103,12 @@ private:
     QString path_;
     std::unique_ptr<Connection> c_;
     std::shared_ptr<const WordIndex> index_;
+    struct Change {
+        bool insert;
+        qint64 id;
+        QByteArray word;
+    };
+    std::vector<Change> pending_;  // committed writes not yet in index_; empty while stale_
     qint64 loadedVersion_ = 0;
     bool stale_ = true;
     bool reopen_ = false;

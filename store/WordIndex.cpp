@@ -224,6 +224,47 @@ std::shared_ptr<const WordIndex> WordIndex::WithRemoved(qint64 id) const {
     return index;
 }
 
+namespace {
+
+// Offsets at and after `from` move by `by` bytes.
+void Shift(std::vector<std::uint32_t>& starts, std::size_t from, std::int64_t by) {
+    for (std::size_t i = from; i < starts.size(); ++i)
+        starts[i] = static_cast<std::uint32_t>(starts[i] + by);
+}
+
+}  // namespace
+
+void WordIndex::InsertInPlace(qint64 id, QByteArrayView word) {
+    QByteArray key = FoldKey(word);
+    const std::size_t at = LowerBound(key, id);
+    key.append(kEndOfKey);
+    const QByteArrayView shown = TrimSpaces(word);
+    ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(at), id);
+    keys_.insert(keyStart_[at], key);
+    keyStart_.insert(keyStart_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                     static_cast<std::uint32_t>(keyStart_[at] + key.size()));
+    Shift(keyStart_, at + 2, key.size());
+    words_.insert(wordStart_[at], shown);
+    wordStart_.insert(wordStart_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                      static_cast<std::uint32_t>(wordStart_[at] + shown.size()));
+    Shift(wordStart_, at + 2, shown.size());
+}
+
+void WordIndex::RemoveInPlace(qint64 id) {
+    const auto found = std::find(ids_.begin(), ids_.end(), id);
+    if (found == ids_.end()) return;
+    const std::size_t row = static_cast<std::size_t>(found - ids_.begin());
+    const std::uint32_t keyBytes = keyStart_[row + 1] - keyStart_[row];
+    const std::uint32_t wordBytes = wordStart_[row + 1] - wordStart_[row];
+    ids_.erase(found);
+    keys_.remove(keyStart_[row], keyBytes);
+    keyStart_.erase(keyStart_.begin() + static_cast<std::ptrdiff_t>(row) + 1);
+    Shift(keyStart_, row + 1, -std::int64_t{keyBytes});
+    words_.remove(wordStart_[row], wordBytes);
+    wordStart_.erase(wordStart_.begin() + static_cast<std::ptrdiff_t>(row) + 1);
+    Shift(wordStart_, row + 1, -std::int64_t{wordBytes});
+}
+
 std::vector<std::uint32_t> WordIndex::Find(QByteArrayView foldedTerm) const {
     std::vector<std::uint32_t> rows;
     const std::size_t n = size();

@@ -39,6 +39,10 @@ public:
 
     std::shared_ptr<const WordIndex> WithInserted(qint64 id, QByteArrayView word) const;
     std::shared_ptr<const WordIndex> WithRemoved(qint64 id) const;
+    // The same changes made in place, for the one owner of an index no listing refers to:
+    // the bytes after the change move along; nothing before it is copied.
+    void InsertInPlace(qint64 id, QByteArrayView word);
+    void RemoveInPlace(qint64 id);
 
 private:
     QByteArrayView keyAt(std::size_t row) const;

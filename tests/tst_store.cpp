@@ -68,6 +68,7 @@ private slots:
     void storesTextExactly_data();
     void storesTextExactly();
     void duplicatesGetNewIdsAndIdsAreNeverReused();
+    void ownWritesKeepOldListingsWhole();
     void seesOtherConnectionsWrites();
     void refusesFilesItCannotUse_data();
     void refusesFilesItCannotUse();
@@ -263,6 +264,31 @@ void StoreTest::duplicatesGetNewIdsAndIdsAreNeverReused() {
     QVERIFY(!dict->Delete(second));
     QCOMPARE(Words(*dict, QString()), QStringList({"anjing", "apel", "kucing"}));
     QCOMPARE(OtherConnection(file.path()).count(), 3);
+}
+
+// Our writes reach the words in memory in place when no listing holds them, by a copy when
+// one does; a listing made before a write keeps showing what it showed.
+void StoreTest::ownWritesKeepOldListingsWhole() {
+    DictionaryFile file({{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"}});
+    auto dict = Open(file.path());
+    store::Listing before;
+    QVERIFY(!dict->Search(QString(), &before));
+    qint64 durian = 0;
+    QVERIFY(!dict->Insert("  durian ", "durian", &durian));
+    QVERIFY(!dict->Delete(2));  // apel
+    QVERIFY(!dict->IsCurrent(before));
+    QCOMPARE(test::Rows(before),
+             (std::vector<std::pair<qint64, QString>>{{2, "apel"}, {3, "bulan"}, {1, "cinta"}}));
+    QCOMPARE(Words(*dict, QString()), QStringList({"bulan", "cinta", "durian"}));
+    // Now nothing else holds the words: the next writes are patched in place.
+    for (const char* word : {"éclair", "Zebra", "ant", " bulan"}) QVERIFY(!dict->Insert(word, "m"));
+    QVERIFY(!dict->Delete(3));
+    QVERIFY(!dict->Delete(durian));
+    store::Listing after;
+    QVERIFY(!dict->Search(QString(), &after));
+    QCOMPARE(test::Rows(after), test::ReferenceSearch(file.path(), QString()));
+    QVERIFY(!dict->Search("a", &after));
+    QCOMPARE(test::Rows(after), test::ReferenceSearch(file.path(), "a"));
 }
 
 void StoreTest::seesOtherConnectionsWrites() {

@@ -18,10 +18,13 @@ if [ "$(id -u)" -eq 0 ]; then
     plain=$(mktemp -d)
     trap 'rm -rf "$plain"' EXIT
     chmod 755 "$plain"
+    # Qt's runtime folder for nobody, inside the scratch folder rather than /tmp/runtime-nobody.
+    install -d -m 700 -o nobody "$plain/runtime"
     for t in tst_reliability tst_location; do
         cp "build-test/bin/$t" "$plain/"
         (cd "$plain" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-            env QT_QPA_PLATFORM=offscreen HOME="$plain" TMPDIR=/tmp "$plain/$t")
+            env QT_QPA_PLATFORM=offscreen HOME="$plain" TMPDIR=/tmp \
+            XDG_RUNTIME_DIR="$plain/runtime" "$plain/$t")
     done
     rm -rf "$plain"
     trap - EXIT

@@ -60,25 +60,27 @@ for user in "${users[@]}"; do
     home=$scratch/home-$user
     mkdir -p "$home"
     as_user=()
+    install -d -m 700 "$home/runtime"
     if [ "$user" = nobody ]; then
-        chown nobody "$home"
+        chown -R nobody "$home"
         as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     fi
     (cd "$home" && "${as_user[@]}" env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" \
-        QT_QPA_PLATFORM=offscreen "$app/$(basename "$driver")")
+        XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen "$app/$(basename "$driver")")
 done
 rm "$app/$(basename "$driver")"
 
 # The real program, started through bin/tivor in a fresh home: it makes the user's copy.
 home2=$scratch/home2
 mkdir -p "$home2"
+install -d -m 700 "$home2/runtime"
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
-    chown nobody "$home2"
+    chown -R nobody "$home2"
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 (cd "$home2" && "${as_user[@]}" env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home2" \
-    QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/tivor") ||
+    XDG_RUNTIME_DIR="$home2/runtime" QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/tivor") ||
     [ $? -eq 124 ] || { echo "tivor did not keep running"; exit 1; }
 cmp "$home2/.local/share/tivor/Tivor.mdb" "$app/Tivor.mdb"
 echo "installed program on a per-user copy: ok"

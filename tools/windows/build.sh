@@ -36,6 +36,18 @@ out=$root/build-windows
     -DTIVOR_BUILD_BENCH=OFF -DTIVOR_INSTALL_MARKER=OFF >/dev/null
 export WINEPATH="$qt/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
 export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$cache/wineprefix}
+# The build runs tivor-makedb.exe under wine; its wineserver, and the socket folder it keeps
+# in /tmp/wine-*/server-<device>-<inode of the prefix>, go when the build ends.
+stop_wine() {
+    [ -d "$WINEPREFIX" ] || return 0
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    local server
+    server=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+    for d in /tmp/wine-*/"$server"; do [ -d "$d" ] && rm -rf "$(dirname "$d")"; done
+    return 0
+}
+trap stop_wine EXIT
 cmake --build "$out/build" -j"$jobs"
 
 # The portable folder: what cmake --install gives, the command-line maker, and the DLLs.

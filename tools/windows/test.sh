@@ -29,7 +29,16 @@ for f in qjpeg qgif qico; do cp "$qt/plugins/imageformats/$f.dll" "$bin/imagefor
 cp "$qt/plugins/styles/"*.dll "$bin/styles/" 2>/dev/null || true
 
 prefix=$(mktemp -d)
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT
+# wineserver keeps its socket in /tmp/wine-*/server-<device>-<inode of the prefix>: that
+# folder goes with the prefix, and no other.
+server=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
+cleanup() {
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+    for d in /tmp/wine-*/"$server"; do [ -d "$d" ] && rm -rf "$(dirname "$d")"; done
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="$qt/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
 failed=()

@@ -4,6 +4,7 @@
 #include "Access.h"
 #include "Alert.h"
 #include "Application.h"
+#include "CountText.h"
 #include "ReportList.h"
 #include "WordListModel.h"
 #include "frmAbout.h"
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QToolButton>
@@ -34,8 +34,7 @@ QString EditorText(const QPlainTextEdit* edit) {
 }
 
 QString WordCount(std::size_t n, const QString& term) {
-    QString text = QLocale(QLocale::English).toString(static_cast<qulonglong>(n)) +
-                   (n == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
+    QString text = CountText(n, "word", "words");
     if (!term.isEmpty()) {
         QString shown = term;
         shown.replace(QLatin1Char('\n'), QLatin1Char(' '))
@@ -95,14 +94,11 @@ bool frmMain::BringOverAccess(const QString& path) {
         return false;
     }
     windowing::ShowAlert(
-        this,
-        QStringLiteral("%1 was an Access database of the Windows program: %2 came over "
-                       "into a new Tivor dictionary at %3.\n\nThe original is kept, "
-                       "unchanged, as %4.")
-            .arg(QFileInfo(path).fileName(),
-                 QLocale(QLocale::English).toString(qulonglong(done.outcome.count)) +
-                     (done.outcome.count == 1 ? QStringLiteral(" word") : QStringLiteral(" words")),
-                 QDir::toNativeSeparators(path), QDir::toNativeSeparators(done.keptAs)));
+        this, QStringLiteral("%1 was an Access database of the Windows program: %2 came over "
+                             "into a new Tivor dictionary at %3.\n\nThe original is kept, "
+                             "unchanged, as %4.")
+                  .arg(QFileInfo(path).fileName(), CountText(done.outcome.count, "word", "words"),
+                       QDir::toNativeSeparators(path), QDir::toNativeSeparators(done.keptAs)));
     return true;
 }
 

@@ -4,13 +4,13 @@
 #include "frmMain.h"
 
 #include "Alert.h"
+#include "CountText.h"
 #include "FileDialogs.h"
 #include "Transfer.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -19,11 +19,6 @@ namespace tivor::mainwindow {
 namespace {
 
 const QString kFilters = QStringLiteral("CSV (*.csv);;Tab-separated (*.tsv *.txt)");
-
-QString Count(std::size_t n, const char* one, const char* many) {
-    return QLocale(QLocale::English).toString(static_cast<qulonglong>(n)) + QLatin1Char(' ') +
-           QLatin1String(n == 1 ? one : many);
-}
 
 // Shown only when the work takes longer than about half a second.
 class Progress {
@@ -68,16 +63,16 @@ void frmMain::mnuImport_Click() {
         windowing::ShowAlert(this, QStringLiteral("%1 holds no words to add.").arg(name));
         return;
     }
-    QString question =
-        QStringLiteral("Add %1 from %2?").arg(Count(plan.entries.size(), "word", "words"), name);
+    QString question = QStringLiteral("Add %1 from %2?")
+                           .arg(CountText(plan.entries.size(), "word", "words"), name);
     if (existing > 0)
         question += QStringLiteral(
                         "\n\n%1 already in the dictionary with the same word; each is "
                         "added again as a new entry.")
-                        .arg(Count(existing, "of them is", "of them are"));
+                        .arg(CountText(existing, "of them is", "of them are"));
     if (plan.skipped > 0)
         question += QStringLiteral("\n\n%1 without a word will be left out.")
-                        .arg(Count(plan.skipped, "row", "rows"));
+                        .arg(CountText(plan.skipped, "row", "rows"));
     if (QMessageBox::question(this, QStringLiteral("Alert"), question) != QMessageBox::Yes) return;
 
     exchange::Outcome outcome;
@@ -92,7 +87,7 @@ void frmMain::mnuImport_Click() {
     ShowWords(txtSearch->text());
     AddToStatus(outcome.cancelled ? QStringLiteral("import cancelled: nothing was added")
                                   : QStringLiteral("%1 came in from %2")
-                                        .arg(Count(outcome.count, "word", "words"), name));
+                                        .arg(CountText(outcome.count, "word", "words"), name));
 }
 
 void frmMain::mnuExport_Click() {
@@ -108,10 +103,10 @@ void frmMain::mnuExport_Click() {
         windowing::ShowAlert(this, outcome.error);
         return;
     }
-    AddToStatus(outcome.cancelled
-                    ? QStringLiteral("export cancelled")
-                    : QStringLiteral("%1 written to %2")
-                          .arg(Count(outcome.count, "word", "words"), QFileInfo(path).fileName()));
+    AddToStatus(outcome.cancelled ? QStringLiteral("export cancelled")
+                                  : QStringLiteral("%1 written to %2")
+                                        .arg(CountText(outcome.count, "word", "words"),
+                                             QFileInfo(path).fileName()));
 }
 
 void frmMain::AddToStatus(const QString& note) {

@@ -227,6 +227,9 @@ void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t 
     ScanPool& pool = ScanPool::Instance();
     const std::size_t parts = std::min(pool.threads() + 1, bytes / kBytesPerCore);
     if (parts < 2) {
+        // Room for every row up front: pages are only touched as rows are found, and a term
+        // that matches most words never pays for the vector growing.
+        rows->reserve(rows->size() + keys.count);
         RowsContaining(keys, needle, m, rows);
         return;
     }

@@ -273,9 +273,6 @@ std::vector<std::uint32_t> WordIndex::Find(QByteArrayView foldedTerm) const {
         std::iota(rows.begin(), rows.end(), 0u);
         return rows;
     }
-    // Room for every row up front: pages are only touched as rows are found, and a term
-    // that matches most words never pays for the vector growing.
-    rows.reserve(n);
     RowsContainingOnAllCores({keys_.constData(), keyStart_.data(), n, kEndOfKey}, foldedTerm.data(),
                              static_cast<std::size_t>(foldedTerm.size()), &rows);
     return rows;

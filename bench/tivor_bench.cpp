@@ -64,14 +64,11 @@ mainwindow::frmMain& Window(int rows) {
     return *w;
 }
 
-void Refill(benchmark::State& state) {
-    const int rows = static_cast<int>(state.range(0));
-    const QString term = QString::fromLatin1(kTerms[state.range(1)]);
-    mainwindow::frmMain& window = Window(rows);
+// What a user waits for: from the new term to the final paint, after the view's delayed
+// layout has set the scroll bar and header for the new row count. Each time the list comes
+// from another term first, so the row count really changes.
+void TimeRefills(benchmark::State& state, mainwindow::frmMain& window, const QString& term) {
     auto* list = window.findChild<QTableView*>(QStringLiteral("lstView"));
-    // What a user waits for: from the new term to the final paint, after the view's delayed
-    // layout has set the scroll bar and header for the new row count. Each time the list
-    // comes from another term first, so the row count really changes.
     const QString other = term.isEmpty() ? QStringLiteral("xq") : QString();
     for (auto _ : state) {
         state.PauseTiming();
@@ -84,6 +81,24 @@ void Refill(benchmark::State& state) {
         list->viewport()->repaint();
     }
     state.counters["rows"] = list->model()->rowCount();
+}
+
+// From a new window to its first painted list.
+void TimeStartups(benchmark::State& state, const QString& path) {
+    for (auto _ : state) {
+        mainwindow::frmMain window;
+        window.Load(path);
+        window.show();
+        window.findChild<QTableView*>(QStringLiteral("lstView"))->viewport()->repaint();
+        state.PauseTiming();
+        window.close();
+        state.ResumeTiming();
+    }
+}
+
+void Refill(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TimeRefills(state, Window(rows), QString::fromLatin1(kTerms[state.range(1)]));
 }
 
 void PlainRefillBench(benchmark::State& state) {
@@ -118,20 +133,7 @@ void RealRefill(benchmark::State& state) {
         realWindow->show();
         QCoreApplication::processEvents();
     }
-    const QString term = QString::fromUtf8(kRealTerms[state.range(0)]);
-    const QString other = term.isEmpty() ? QStringLiteral("xq") : QString();
-    auto* list = realWindow->findChild<QTableView*>(QStringLiteral("lstView"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        realWindow->ShowWords(other);
-        QCoreApplication::processEvents();
-        list->viewport()->repaint();
-        state.ResumeTiming();
-        realWindow->ShowWords(term);
-        QCoreApplication::processEvents();
-        list->viewport()->repaint();
-    }
-    state.counters["rows"] = list->model()->rowCount();
+    TimeRefills(state, *realWindow, QString::fromUtf8(kRealTerms[state.range(0)]));
 }
 
 void RealStartup(benchmark::State& state) {
@@ -139,15 +141,7 @@ void RealStartup(benchmark::State& state) {
         state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
         return;
     }
-    for (auto _ : state) {
-        mainwindow::frmMain window;
-        window.Load(RealDictionary());
-        window.show();
-        window.findChild<QTableView*>(QStringLiteral("lstView"))->viewport()->repaint();
-        state.PauseTiming();
-        window.close();
-        state.ResumeTiming();
-    }
+    TimeStartups(state, RealDictionary());
 }
 
 // Save and Delete, each with the refill that follows, as the buttons do them.
@@ -173,16 +167,7 @@ void SaveAndDelete(benchmark::State& state) {
 }
 
 void Startup(benchmark::State& state) {
-    const QString path = Dictionary(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        mainwindow::frmMain window;
-        window.Load(path);
-        window.show();
-        window.findChild<QTableView*>(QStringLiteral("lstView"))->viewport()->repaint();
-        state.PauseTiming();
-        window.close();
-        state.ResumeTiming();
-    }
+    TimeStartups(state, Dictionary(static_cast<int>(state.range(0))));
 }
 
 // Runs first, so the process holds nothing but Qt and this one window: the resident size

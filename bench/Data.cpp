@@ -3,6 +3,7 @@
 
 #include "Dictionary.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -11,6 +12,17 @@
 #include <random>
 
 namespace tivor::bench {
+
+QString DataFolder() {
+    const QByteArray env = qgetenv("TIVOR_BENCH_DATA");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data")
+                         : QString::fromLocal8Bit(env);
+}
+
+QString RealDictionaryPath() {
+    const QString path = DataFolder() + QStringLiteral("/real.mdb");
+    return QFile::exists(path) ? path : QString();
+}
 
 namespace {
 

@@ -23,18 +23,14 @@
 
 using namespace tivor;
 
+void ReleaseRealDictionary();
+
 namespace {
 
 const int kSizes[] = {10000, 100000, 1000000};
 const char* const kTerms[] = {"", "a", "an", "ang", "xq"};
 
-QString DataFolder() {
-    const QByteArray env = qgetenv("TIVOR_BENCH_DATA");
-    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data")
-                         : QString::fromLocal8Bit(env);
-}
-
-QString Dictionary(int rows) { return bench::MakeDictionary(DataFolder(), rows); }
+QString Dictionary(int rows) { return bench::MakeDictionary(bench::DataFolder(), rows); }
 
 long ResidentKiB() {
     std::ifstream status("/proc/self/status");
@@ -110,15 +106,7 @@ void PlainRefillBench(benchmark::State& state) {
     state.counters["rows"] = matched;
 }
 
-// Real headwords in many scripts (bench/make-real-dictionary.sh): about a million words of
-// German, Japanese and Hungarian, most of them not plain ASCII.
-const char* const kRealTerms[] = {
-    "", "a", "n", "s", "e", "ung", "\xE3\x81\xAE" /* の */, "\xC3\xB6" /* ö */, "xq", "schaft"};
-
-QString RealDictionary() {
-    const QString path = DataFolder() + QStringLiteral("/real.mdb");
-    return QFile::exists(path) ? path : QString();
-}
+QString RealDictionary() { return bench::RealDictionaryPath(); }
 
 std::unique_ptr<mainwindow::frmMain> realWindow;
 
@@ -133,7 +121,7 @@ void RealRefill(benchmark::State& state) {
         realWindow->show();
         QCoreApplication::processEvents();
     }
-    TimeRefills(state, *realWindow, QString::fromUtf8(kRealTerms[state.range(0)]));
+    TimeRefills(state, *realWindow, QString::fromUtf8(bench::kRealTerms[state.range(0)]));
 }
 
 void RealStartup(benchmark::State& state) {
@@ -253,7 +241,7 @@ BENCHMARK(PlainRefillBench)
     ->UseRealTime()
     ->Iterations(3);
 BENCHMARK(RealRefill)
-    ->DenseRange(0, int(std::size(kRealTerms)) - 1)
+    ->DenseRange(0, bench::kRealTermCount - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(RealStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -279,5 +267,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     windows.clear();
     realWindow.reset();
+    ReleaseRealDictionary();
     return 0;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Scan.h"
 
+#include "ScanWide.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -204,18 +206,39 @@ private:
     bool stopping_ = false;
 };
 
+std::size_t coreLimit = 0;
+
 }  // namespace
 
+void LimitScanCores(std::size_t cores) { coreLimit = cores; }
+
+std::vector<ScanKernel> AvailableScanKernels() {
+    std::vector<ScanKernel> kernels;
+    if (detail::HaveWideScan()) kernels.push_back(ScanKernel::Avx2);
+#ifdef TIVOR_HAVE_SSE2
+    kernels.push_back(ScanKernel::Sse2);
+#endif
+    kernels.push_back(ScanKernel::Portable);
+    return kernels;
+}
+
 void RowsContaining(const Keys& keys, const char* needle, std::size_t m,
-                    std::vector<std::uint32_t>* rows) {
+                    std::vector<std::uint32_t>* rows, ScanKernel kernel) {
     if (keys.count == 0) return;
+    static const ScanKernel best = AvailableScanKernels().front();
+    if (kernel == ScanKernel::Best || (kernel == ScanKernel::Avx2 && !detail::HaveWideScan()))
+        kernel = best;
     const char* p = keys.bytes + keys.starts[keys.first];
     Cursor at;
     at.row = static_cast<std::uint32_t>(keys.first);
+    if (kernel == ScanKernel::Avx2) {
+        p = detail::ScanWide(keys, needle, m, &at.row, &at.matched, rows);
 #ifdef TIVOR_HAVE_SSE2
-    p = ScanSse2(keys, needle, m, &at, rows);
-    if (!at.counted) at.Recount(keys, static_cast<std::uint32_t>(p - keys.bytes));
+    } else if (kernel == ScanKernel::Sse2) {
+        p = ScanSse2(keys, needle, m, &at, rows);
+        if (!at.counted) at.Recount(keys, static_cast<std::uint32_t>(p - keys.bytes));
 #endif
+    }
     ScanPortable(p, keys.bytes + keys.starts[keys.first + keys.count], needle, m, keys.endOfKey,
                  &at, rows);
 }
@@ -225,7 +248,8 @@ void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t 
     constexpr std::size_t kBytesPerCore = std::size_t{1} << 20;
     const std::size_t bytes = keys.starts[keys.first + keys.count] - keys.starts[keys.first];
     ScanPool& pool = ScanPool::Instance();
-    const std::size_t parts = std::min(pool.threads() + 1, bytes / kBytesPerCore);
+    std::size_t parts = std::min(pool.threads() + 1, bytes / kBytesPerCore);
+    if (coreLimit) parts = std::min(parts, coreLimit);
     if (parts < 2) {
         // Room for every row up front: pages are only touched as rows are found, and a term
         // that matches most words never pays for the vector growing.
@@ -251,8 +275,12 @@ void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t 
     }
     std::vector<std::vector<std::uint32_t>> found(parts);
     pool.Run(parts, [&](std::size_t i) {
-        found[i].reserve(stretch[i].count);
-        RowsContaining(stretch[i], needle, m, &found[i]);
+        // Filled through a vector of the worker's own: vectors side by side in `found` share
+        // cache lines, and every row added would pull the line from the other cores.
+        std::vector<std::uint32_t> mine;
+        mine.reserve(stretch[i].count);
+        RowsContaining(stretch[i], needle, m, &mine);
+        found[i] = std::move(mine);
     });
     std::size_t total = rows->size();
     for (const auto& f : found) total += f.size();

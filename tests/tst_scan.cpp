@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The byte scan under the search, against a plain loop, across every 16-byte alignment.
+// The byte scan under the search, each way this machine can run it, against a plain loop,
+// across every alignment of a 16- and 64-byte block.
 #include "Scan.h"
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 #include <QTest>
 
 using namespace tivor::store;
+
+Q_DECLARE_METATYPE(ScanKernel)
 
 class ScanTest : public QObject {
     Q_OBJECT
@@ -17,13 +20,34 @@ private slots:
     void allCoresAgreeWithOneAndWithTheLoop();
 };
 
+namespace {
+
+const char* KernelName(ScanKernel kernel) {
+    switch (kernel) {
+        case ScanKernel::Avx2:
+            return "avx2";
+        case ScanKernel::Sse2:
+            return "sse2";
+        case ScanKernel::Portable:
+            return "portable";
+        default:
+            return "best";
+    }
+}
+
+}  // namespace
+
 void ScanTest::rowsContainingAgreesWithLoop_data() {
     QTest::addColumn<int>("needleLength");
-    for (int m : {1, 2, 3, 5, 17}) QTest::addRow("%d byte(s)", m) << m;
+    QTest::addColumn<ScanKernel>("kernel");
+    for (ScanKernel kernel : AvailableScanKernels())
+        for (int m : {1, 2, 3, 5, 17, 70})
+            QTest::addRow("%s, %d byte(s)", KernelName(kernel), m) << m << kernel;
 }
 
 void ScanTest::rowsContainingAgreesWithLoop() {
     QFETCH(int, needleLength);
+    QFETCH(ScanKernel, kernel);
     QRandomGenerator rng(needleLength);
     for (int round = 0; round < 3000; ++round) {
         // Few letters, so needles match often and partly; keys of 0 to 40 bytes, so key ends
@@ -36,8 +60,10 @@ void ScanTest::rowsContainingAgreesWithLoop() {
         std::vector<std::uint32_t> expected;
         const bool sparse = round % 2;
         const int count = rng.bounded(0, sparse ? 300 : 30);
+        // Mostly short keys, so that a 64-byte block holds many key ends; now and then one
+        // longer than a block, so that a match carries across blocks.
         for (int row = 0; row < count; ++row) {
-            QByteArray key(rng.bounded(0, 41), '\0');
+            QByteArray key(rng.bounded(0, rng.bounded(8) ? 41 : 200), '\0');
             const bool filler = sparse && rng.bounded(20) != 0;
             for (char& c : key) c = filler ? 'z' : "ab\x80"[rng.bounded(3)];
             if (rng.bounded(4) == 0) key.insert(rng.bounded(int(key.size()) + 1), needle);
@@ -47,7 +73,7 @@ void ScanTest::rowsContainingAgreesWithLoop() {
         }
         std::vector<std::uint32_t> rows;
         RowsContaining({keys.constData(), starts.data(), starts.size() - 1, '\xff'},
-                       needle.constData(), static_cast<std::size_t>(needle.size()), &rows);
+                       needle.constData(), static_cast<std::size_t>(needle.size()), &rows, kernel);
         QCOMPARE(rows, expected);
     }
 }

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// The search alone on the real dictionary, without the window, beside the floor: one read of
+// as many bytes as the folded keys hold, on one core. What a keystroke costs beyond these
+// two is the view's.
+#include "Data.h"
+#include "Dictionary.h"
+#include "Scan.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace tivor;
+
+namespace {
+
+std::unique_ptr<store::Dictionary> realDictionary;
+
+store::Dictionary* Real(benchmark::State& state) {
+    if (!realDictionary) {
+        const QString path = bench::RealDictionaryPath();
+        if (path.isEmpty()) {
+            state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+            return nullptr;
+        }
+        store::DbError error;
+        realDictionary = store::Dictionary::OpenDictionary(path, &error);
+        store::Listing all;
+        if (!realDictionary || realDictionary->Search(QString(), &all))
+            qFatal("cannot read real.mdb");
+    }
+    return realDictionary.get();
+}
+
+// The second argument is how many cores the scan may use (0: all).
+void RealSearch(benchmark::State& state) {
+    store::Dictionary* dictionary = Real(state);
+    if (!dictionary) return;
+    const QString term = QString::fromUtf8(bench::kRealTerms[state.range(0)]);
+    store::LimitScanCores(static_cast<std::size_t>(state.range(1)));
+    store::Listing listing;
+    for (auto _ : state) {
+        listing = store::Listing();
+        if (dictionary->Search(term, &listing)) state.SkipWithError("search failed");
+    }
+    store::LimitScanCores(0);
+    state.counters["rows"] = static_cast<double>(listing.size());
+}
+
+// One core reading the keys' worth of bytes once, looking for a byte that is not there.
+void ReadKeysOnce(benchmark::State& state) {
+    store::Dictionary* dictionary = Real(state);
+    if (!dictionary) return;
+    store::Listing all;
+    if (dictionary->Search(QString(), &all)) state.SkipWithError("search failed");
+    const QByteArray bytes(all.index->bytes(), 'a');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::memchr(bytes.constData(), 'z', std::size_t(bytes.size())));
+    state.counters["MB"] = bytes.size() / 1e6;
+}
+
+}  // namespace
+
+BENCHMARK(ReadKeysOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RealSearch)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, bench::kRealTermCount - 1, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void ReleaseRealDictionary() { realDictionary.reset(); }

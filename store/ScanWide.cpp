@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "ScanWide.h"
+
+#include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TIVOR_WIDE_SCAN 1
+#endif
+
+namespace tivor::store::detail {
+
+#ifdef TIVOR_WIDE_SCAN
+
+bool HaveWideScan() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("popcnt");
+    }();
+    return have;
+}
+
+namespace {
+
+#define TIVOR_WIDE __attribute__((target("avx2,bmi,popcnt")))
+
+// Bit j set where byte p[j] equals the byte in `wanted`, for 64 bytes.
+TIVOR_WIDE inline std::uint64_t Equal64(const char* p, __m256i wanted) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const auto l = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, wanted)));
+    const auto h = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, wanted)));
+    return (std::uint64_t{h} << 32) | l;
+}
+
+// Keeps the candidates (first and last needle byte in place) that are whole matches.
+TIVOR_WIDE inline std::uint64_t Verified(std::uint64_t candidates, const char* p,
+                                         const char* needle, std::size_t m) {
+    if (m <= 2) return candidates;
+    std::uint64_t whole = 0;
+    for (; candidates; candidates = _blsr_u64(candidates)) {
+        const unsigned j = static_cast<unsigned>(_tzcnt_u64(candidates));
+        if (std::memcmp(p + j + 1, needle + 1, m - 2) == 0) whole |= std::uint64_t{1} << j;
+    }
+    return whole;
+}
+
+}  // namespace
+
+TIVOR_WIDE const char* ScanWide(const Keys& keys, const char* needle, std::size_t m,
+                                std::uint32_t* row, bool* matched,
+                                std::vector<std::uint32_t>* rows) {
+    const char* p = keys.bytes + keys.starts[keys.first];
+    const char* end = keys.bytes + keys.starts[keys.first + keys.count];
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[m - 1]);
+    const __m256i close = _mm256_set1_epi8(keys.endOfKey);
+    std::uint32_t base = *row;  // the key that holds p[0]
+    unsigned char carry = *matched ? 1 : 0;
+    for (; static_cast<std::size_t>(end - p) >= 64 + m - 1; p += 64) {
+        std::uint64_t found = Equal64(p, first);
+        if (m > 1) found &= Equal64(p + m - 1, last);
+        const std::uint64_t ends = Equal64(p, close);
+        if (!found && !carry) {  // the common case for a rare term: only count the keys
+            base += static_cast<std::uint32_t>(_mm_popcnt_u64(ends));
+            continue;
+        }
+        found = Verified(found, p, needle, m);
+        // A match never holds a key end, so within each run of non-end bits the sum carries
+        // from the lowest match into the end bit that closes the run, and no further.
+        unsigned long long sum = 0;
+        carry = _addcarry_u64(carry, ~ends, found, &sum);
+        for (std::uint64_t hit = sum & ends; hit; hit = _blsr_u64(hit)) {
+            const std::uint64_t below = _blsmsk_u64(hit) >> 1;  // bits under the lowest hit
+            rows->push_back(base + static_cast<std::uint32_t>(_mm_popcnt_u64(ends & below)));
+        }
+        base += static_cast<std::uint32_t>(_mm_popcnt_u64(ends));
+    }
+    *row = base;
+    *matched = carry != 0;
+    return p;
+}
+
+#else
+
+bool HaveWideScan() { return false; }
+
+const char* ScanWide(const Keys& keys, const char*, std::size_t, std::uint32_t*, bool*,
+                     std::vector<std::uint32_t>*) {
+    return keys.bytes + keys.starts[keys.first];
+}
+
+#endif
+
+}  // namespace tivor::store::detail

@@ -3,6 +3,7 @@
 
 #include "Connection.h"
 #include "Fold.h"
+#include "RangeLoad.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,10 +74,14 @@ DbError Dictionary::ReadVersion(qint64* version) {
 
 DbError Dictionary::Reload() {
     qint64 version = 0;
-    if (DbError e = ReadVersion(&version)) return e;
     // A re-read is sized by the last one; most of the words will still be there.
-    WordIndex::Builder words(index_ ? index_->size() + 64 : 0, index_ ? index_->bytes() + 1024 : 0);
-    {
+    const std::size_t rows = index_ ? index_->size() + 64 : 0;
+    const qsizetype bytes = index_ ? index_->bytes() + 1024 : 0;
+    WordIndex::Builder words(rows, bytes);
+    const bool inRanges = LoadInRanges(
+        *c_, path_, [&] { return ReadVersion(&version); }, &words);
+    if (!inRanges) {
+        if (DbError e = ReadVersion(&version)) return e;
         Statement& load = c_->load;
         ResetOnExit reset(load);
         DbError e;

@@ -2,6 +2,7 @@
 #include "Fold.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -46,9 +47,13 @@ QString FoldText(const QString& text) {
 // each character's own marks are dropped with it. Other words take the whole-text path.
 class CharFolds {
 public:
-    // Appends the fold of utf8 to out; false (out untouched) when the word must be folded whole.
+    ~CharFolds() {
+        for (auto& entry : table_) delete entry.load(std::memory_order_relaxed);
+    }
+
+    // Appends the fold of utf8 to out; false (out as it was) when the word must be folded
+    // whole. Safe on several threads at once.
     bool Fold(QByteArrayView utf8, QByteArray* out) {
-        std::lock_guard<std::mutex> lock(mutex_);
         const qsizetype start = out->size();
         for (qsizetype i = 0; i < utf8.size();) {
             const auto c = static_cast<unsigned char>(utf8[i]);
@@ -80,12 +85,12 @@ public:
                 out->truncate(start);  // beyond the BMP, or not UTF-8 at all
                 return false;
             }
-            const Entry& entry = At(cp);
-            if (!entry.starter) {
+            const Entry* entry = At(cp);
+            if (!entry->starter) {
                 out->truncate(start);
                 return false;
             }
-            out->append(entry.folded);
+            out->append(entry->folded);
             i += length;
         }
         return true;
@@ -93,34 +98,42 @@ public:
 
 private:
     struct Entry {
-        bool known = false;
         bool starter = false;
         QByteArray folded;
     };
 
-    const Entry& At(char32_t cp) {
-        Entry& entry = table_[cp];
-        if (!entry.known) {
-            entry.known = true;
-            entry.starter = QChar::combiningClass(cp) == 0 && !QChar::isSurrogate(cp);
-            if (entry.starter) entry.folded = FoldText(QString(QChar(char16_t(cp)))).toUtf8();
-        }
-        return entry;
+    // An entry, once published, never changes, so readers need no lock; only the first
+    // meeting with a character takes one.
+    const Entry* At(char32_t cp) {
+        std::atomic<const Entry*>& slot = table_[cp];
+        if (const Entry* known = slot.load(std::memory_order_acquire)) return known;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (const Entry* known = slot.load(std::memory_order_relaxed)) return known;
+        auto* made = new Entry;
+        made->starter = QChar::combiningClass(cp) == 0 && !QChar::isSurrogate(cp);
+        if (made->starter) made->folded = FoldText(QString(QChar(char16_t(cp)))).toUtf8();
+        slot.store(made, std::memory_order_release);
+        return made;
     }
 
-    std::mutex mutex_;
-    std::vector<Entry> table_ = std::vector<Entry>(0x10000);
+    std::mutex mutex_;  // taken only to fill a slot
+    std::vector<std::atomic<const Entry*>> table_ = std::vector<std::atomic<const Entry*>>(0x10000);
 };
 
 }  // namespace
 
 QByteArray FoldKey(QByteArrayView utf8) {
     if (IsAscii(utf8)) return FoldAscii(utf8);
-    static CharFolds chars;
     QByteArray key;
     key.reserve(utf8.size() + 8);
-    if (chars.Fold(utf8, &key)) return key;
-    return FoldText(QString::fromUtf8(utf8)).toUtf8();
+    AppendFoldKey(utf8, &key);
+    return key;
+}
+
+void AppendFoldKey(QByteArrayView utf8, QByteArray* out) {
+    static CharFolds chars;
+    if (chars.Fold(utf8, out)) return;
+    out->append(FoldText(QString::fromUtf8(utf8)).toUtf8());
 }
 
 QByteArray FoldKey(const QString& text) { return FoldKey(QByteArrayView(text.toUtf8())); }

@@ -11,6 +11,8 @@ namespace tivor::store {
 // removed, so "cafe" finds "Café" and "ÉTÉ" finds "été". Keys are valid UTF-8.
 QByteArray FoldKey(QByteArrayView utf8);
 QByteArray FoldKey(const QString& text);
+// Appends FoldKey(utf8) to out. Safe on several threads at once.
+void AppendFoldKey(QByteArrayView utf8, QByteArray* out);
 
 // Removes leading and trailing U+0020 only; tabs and line breaks stay.
 QByteArrayView TrimSpaces(QByteArrayView utf8);

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Scan.h"
 
+#include "CorePool.h"
 #include "ScanWide.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #ifdef _MSC_VER
 #include <intrin.h>
@@ -124,88 +121,6 @@ const char* ScanSse2(const Keys& keys, const char* needle, std::size_t m, Cursor
 }
 #endif
 
-// Worker threads kept for the life of the program, so a keystroke pays for waking them, not
-// for starting them. Run() hands out task numbers 0..n-1 (the caller takes some itself) and
-// returns once all are done. One batch at a time: the window calls it from one thread.
-class ScanPool {
-public:
-    static ScanPool& Instance() {
-        static ScanPool pool;
-        return pool;
-    }
-    std::size_t threads() const { return workers_.size(); }
-
-    void Run(std::size_t tasks, const std::function<void(std::size_t)>& task) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            task_ = &task;
-            tasks_ = tasks;
-            next_ = 0;
-            done_ = 0;
-            ++batch_;
-        }
-        wake_.notify_all();
-        Work();
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [this] { return done_ == tasks_; });
-        task_ = nullptr;
-    }
-
-    ~ScanPool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : workers_) t.join();
-    }
-
-private:
-    ScanPool() {
-        const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned helpers = cores > 1 ? std::min(cores - 1, 31u) : 0u;
-        for (unsigned i = 0; i < helpers; ++i) workers_.emplace_back([this] { Loop(); });
-    }
-
-    // Takes tasks of the current batch until none is left.
-    void Work() {
-        for (;;) {
-            std::size_t mine;
-            const std::function<void(std::size_t)>* task;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (!task_ || next_ >= tasks_) return;
-                mine = next_++;
-                task = task_;
-            }
-            (*task)(mine);
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (++done_ == tasks_) finished_.notify_one();
-        }
-    }
-
-    void Loop() {
-        std::uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
-                if (stopping_) return;
-                seen = batch_;
-            }
-            Work();
-        }
-    }
-
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_, finished_;
-    const std::function<void(std::size_t)>* task_ = nullptr;
-    std::size_t tasks_ = 0, next_ = 0, done_ = 0;
-    std::uint64_t batch_ = 0;
-    bool stopping_ = false;
-};
-
 std::size_t coreLimit = 0;
 
 }  // namespace
@@ -247,8 +162,8 @@ void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t 
                               std::vector<std::uint32_t>* rows) {
     constexpr std::size_t kBytesPerCore = std::size_t{1} << 20;
     const std::size_t bytes = keys.starts[keys.first + keys.count] - keys.starts[keys.first];
-    ScanPool& pool = ScanPool::Instance();
-    std::size_t parts = std::min(pool.threads() + 1, bytes / kBytesPerCore);
+    CorePool& pool = CorePool::Instance();
+    std::size_t parts = std::min(pool.cores(), bytes / kBytesPerCore);
     if (coreLimit) parts = std::min(parts, coreLimit);
     if (parts < 2) {
         // Room for every row up front: pages are only touched as rows are found, and a term

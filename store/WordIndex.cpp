@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "WordIndex.h"
 
+#include "CorePool.h"
 #include "Fold.h"
 #include "Scan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <numeric>
 
 namespace tivor::store {
@@ -28,8 +31,8 @@ QByteArrayView WordIndex::keyAt(std::size_t row) const {
 }
 
 QByteArrayView WordIndex::wordAt(std::size_t row) const {
-    return QByteArrayView(words_.constData() + wordStart_[row],
-                          wordStart_[row + 1] - wordStart_[row]);
+    return TrimSpaces(QByteArrayView(words_.constData() + wordStart_[row],
+                                     wordStart_[row + 1] - wordStart_[row]));
 }
 
 void WordIndex::Append(qint64 id, QByteArrayView key, QByteArrayView word) {
@@ -62,27 +65,46 @@ void WordIndex::AppendRows(const WordIndex& from, std::size_t begin, std::size_t
     }
 }
 
-void WordIndex::AppendFolded(qint64 id, QByteArrayView word) {
-    // Plain ASCII is folded where it lands; only other text goes through a temporary key.
-    const bool ascii = std::all_of(word.begin(), word.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        Append(id, FoldKey(word), word);
-        return;
+// Folds every word into keys_, a stretch of rows on each core, then lays the stretches end
+// to end: folding is most of the time it takes to read a large dictionary.
+void WordIndex::FoldAll() {
+    const std::size_t n = size();
+    struct Stretch {
+        std::size_t begin = 0, end = 0;
+        QByteArray keys;
+        std::vector<std::uint32_t> ends;  // of each key in `keys`, after its end byte
+    };
+    std::vector<Stretch> stretches(CorePool::Instance().cores());
+    std::atomic<std::size_t> used{0};
+    ForRangesOnAllCores(n, 20000, [&](std::size_t begin, std::size_t end) {
+        Stretch& mine = stretches[used++];
+        mine.begin = begin;
+        mine.end = end;
+        mine.keys.reserve(wordStart_[end] - wordStart_[begin] + qsizetype(end - begin) + 64);
+        mine.ends.reserve(end - begin);
+        for (std::size_t row = begin; row < end; ++row) {
+            const QByteArrayView word(words_.constData() + wordStart_[row],
+                                      wordStart_[row + 1] - wordStart_[row]);
+            AppendFoldKey(word, &mine.keys);
+            mine.keys.append(kEndOfKey);
+            mine.ends.push_back(static_cast<std::uint32_t>(mine.keys.size()));
+        }
+    });
+    stretches.resize(used);
+    std::sort(stretches.begin(), stretches.end(),
+              [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
+    keys_.clear();
+    keyStart_.assign(1, 0);
+    keyStart_.reserve(n + 1);
+    qsizetype total = 0;
+    for (const Stretch& s : stretches) total += s.keys.size();
+    keys_.reserve(total);
+    for (Stretch& s : stretches) {
+        const auto base = static_cast<std::uint32_t>(keys_.size());
+        keys_.append(s.keys);
+        for (std::uint32_t e : s.ends) keyStart_.push_back(base + e);
+        s.keys = QByteArray();
     }
-    if (keyStart_.empty()) keyStart_.push_back(0);
-    if (wordStart_.empty()) wordStart_.push_back(0);
-    ids_.push_back(id);
-    const qsizetype from = keys_.size();
-    keys_.append(word);
-    for (qsizetype i = from; i < keys_.size(); ++i) {
-        char& c = keys_.data()[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    keys_.append(kEndOfKey);
-    keyStart_.push_back(static_cast<std::uint32_t>(keys_.size()));
-    words_.append(TrimSpaces(word));
-    wordStart_.push_back(static_cast<std::uint32_t>(words_.size()));
 }
 
 bool WordIndex::InOrder() const {
@@ -130,7 +152,7 @@ std::shared_ptr<const WordIndex> WordIndex::Sorted() const {
     std::vector<Item> items;
     items.reserve(misfits.size());
     for (std::uint32_t row : misfits) items.push_back({TrimSpaces(keyAt(row)), ids_[row], row});
-    std::sort(items.begin(), items.end(), itemLess);
+    SortOnAllCores(items, itemLess);
     std::vector<std::uint32_t> order;
     order.reserve(size());
     auto k = kept.begin();
@@ -141,28 +163,39 @@ std::shared_ptr<const WordIndex> WordIndex::Sorted() const {
     }
     order.insert(order.end(), k, kept.end());
 
+    // Every row's place in the new storage is known up front, so the rows are copied on all
+    // cores at once.
+    const std::size_t n = order.size();
     auto sorted = std::make_shared<WordIndex>();
-    sorted->ids_.reserve(size());
-    sorted->keyStart_.reserve(size() + 1);
-    sorted->wordStart_.reserve(size() + 1);
-    sorted->keys_.reserve(keys_.size());
-    sorted->words_.reserve(words_.size());
-    // Rows that stay neighbours are copied as one stretch.
-    for (std::size_t i = 0; i < order.size();) {
-        std::size_t j = i + 1;
-        while (j < order.size() && order[j] == order[j - 1] + 1) ++j;
-        sorted->AppendRows(*this, order[i], order[j - 1] + 1);
-        i = j;
+    sorted->ids_.resize(n);
+    sorted->keyStart_.resize(n + 1);
+    sorted->wordStart_.resize(n + 1);
+    sorted->keyStart_[0] = sorted->wordStart_[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t row = order[i];
+        sorted->keyStart_[i + 1] = sorted->keyStart_[i] + (keyStart_[row + 1] - keyStart_[row]);
+        sorted->wordStart_[i + 1] = sorted->wordStart_[i] + (wordStart_[row + 1] - wordStart_[row]);
     }
-    if (sorted->keyStart_.empty()) sorted->keyStart_.push_back(0);
-    if (sorted->wordStart_.empty()) sorted->wordStart_.push_back(0);
+    sorted->keys_.resize(sorted->keyStart_[n]);
+    sorted->words_.resize(sorted->wordStart_[n]);
+    char* keys = sorted->keys_.data();
+    char* words = sorted->words_.data();
+    ForRangesOnAllCores(n, 50000, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t row = order[i];
+            sorted->ids_[i] = ids_[row];
+            std::memcpy(keys + sorted->keyStart_[i], keys_.constData() + keyStart_[row],
+                        keyStart_[row + 1] - keyStart_[row]);
+            std::memcpy(words + sorted->wordStart_[i], words_.constData() + wordStart_[row],
+                        wordStart_[row + 1] - wordStart_[row]);
+        }
+    });
     return sorted;
 }
 
 WordIndex::Builder::Builder(std::size_t expectedRows, qsizetype expectedBytes)
     : index_(std::make_shared<WordIndex>()) {
     index_->ids_.reserve(expectedRows);
-    index_->keys_.reserve(expectedBytes);
     index_->words_.reserve(expectedBytes);
     index_->keyStart_.reserve(expectedRows + 1);
     index_->wordStart_.reserve(expectedRows + 1);
@@ -170,9 +203,15 @@ WordIndex::Builder::Builder(std::size_t expectedRows, qsizetype expectedBytes)
     index_->wordStart_.push_back(0);
 }
 
-void WordIndex::Builder::Add(qint64 id, QByteArrayView word) { index_->AppendFolded(id, word); }
+// Words are kept as stored, blanks and all: wordAt trims them, the keys are folded from them.
+void WordIndex::Builder::Add(qint64 id, QByteArrayView word) {
+    index_->ids_.push_back(id);
+    index_->words_.append(word);
+    index_->wordStart_.push_back(static_cast<std::uint32_t>(index_->words_.size()));
+}
 
 std::shared_ptr<const WordIndex> WordIndex::Builder::Finish() {
+    index_->FoldAll();
     // Rows usually arrive in the database index's order, which matches ours for ASCII.
     std::shared_ptr<const WordIndex> done =
         index_->InOrder() ? std::shared_ptr<const WordIndex>(index_) : index_->Sorted();

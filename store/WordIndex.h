@@ -49,7 +49,7 @@ private:
     // The row before which an entry with this key and Id belongs.
     std::size_t LowerBound(QByteArrayView key, qint64 id) const;
     void Append(qint64 id, QByteArrayView key, QByteArrayView word);
-    void AppendFolded(qint64 id, QByteArrayView word);
+    void FoldAll();
     bool InOrder() const;
     std::shared_ptr<const WordIndex> Sorted() const;
     void AppendRows(const WordIndex& from, std::size_t begin, std::size_t end);
@@ -59,6 +59,7 @@ private:
     // valid UTF-8 never contains, so no match can run from one word into the next.
     QByteArray keys_;
     std::vector<std::uint32_t> keyStart_;  // size()+1 offsets into keys_
+    // words_ holds the words as stored (wordAt trims them), keys_ their folds.
     QByteArray words_;
     std::vector<std::uint32_t> wordStart_;  // size()+1 offsets into words_
 };

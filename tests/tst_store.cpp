@@ -4,6 +4,7 @@
 #include "Dictionary.h"
 #include "Fixture.h"
 #include "Fold.h"
+#include "RangeLoad.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 using namespace tivor;
@@ -74,6 +76,7 @@ private slots:
     void refusesFilesItCannotUse();
     void opensFilesInFoldersOfAnyName();
     void listsMoreThanSixteenBitsOfRows();
+    void fastSearchAgreesWithReference_data();
     void fastSearchAgreesWithReference();
     void failedWriteChangesNothing();
     void failedCommitIsRolledBack();
@@ -389,11 +392,25 @@ void StoreTest::listsMoreThanSixteenBitsOfRows() {
     QCOMPARE(listing.size(), std::size_t(70000));
 }
 
+// Read by one connection, or by ranges of the index on several (any file size), the latter
+// also with the file in WAL mode, where it must fall back to one connection.
+void StoreTest::fastSearchAgreesWithReference_data() {
+    QTest::addColumn<bool>("inRanges");
+    QTest::addColumn<bool>("wal");
+    QTest::newRow("one connection") << false << false;
+    QTest::newRow("ranges on all cores") << true << false;
+    QTest::newRow("ranges asked for, WAL file") << true << true;
+}
+
 void StoreTest::fastSearchAgreesWithReference() {
-    // Letters that fold in interesting ways, pattern characters and multi-byte text.
-    const QStringList pieces = {"a", "A", "e", "é", "É",       "ß", "ss", "İ",   "i", "ı",
-                                "σ", "Σ", "ς", "ö", "o\u0308", "n", "an", "ang", " ", "'",
-                                "%", "_", "😀", "ﬁ", "Ω",       "x", "\t", "k",   "ng"};
+    QFETCH(bool, inRanges);
+    QFETCH(bool, wal);
+    // Letters that fold in interesting ways, pattern characters and multi-byte text; and
+    // text on both sides of every range the index is read in.
+    const QStringList pieces = {"a",   "A", "e", "é",       "É",  "ß",  "ss",  "İ", "i", "ı",  "σ",
+                                "Σ",   "ς", "ö", "o\u0308", "n",  "an", "ang", " ", "'", "%",  "_",
+                                "😀",   "ﬁ", "Ω", "x",       "\t", "k",  "ng",  "0", "[", "\\", "Z",
+                                "sch", "{", "~", "ア",      "日", "д",  "ÿ",   "ꙮ"};
     QRandomGenerator rng(20261222);
     auto randomText = [&](int maxPieces) {
         QString s;
@@ -404,8 +421,14 @@ void StoreTest::fastSearchAgreesWithReference() {
     std::vector<test::Word> words;
     for (int i = 0; i < 3000; ++i) words.push_back({randomText(8), "m"});
     DictionaryFile file(words);
-    auto dict = Open(file.path());
     OtherConnection other(file.path());
+    // Words that are no text: the ranges must still list them where one query would.
+    other.exec(
+        "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (NULL, 'n'), (NULL, 'n'),"
+        "(X'626C6F62', 'b'), (42, 'i'), ('', 'e')");
+    if (wal) other.exec("PRAGMA journal_mode=WAL");
+    store::SetRangeLoadMinRows(inRanges ? 0 : std::numeric_limits<qint64>::max());
+    auto dict = Open(file.path());
     for (int round = 0; round < 300; ++round) {
         // Writes from both sides keep the in-memory copy honest.
         if (round % 10 == 0) QVERIFY(!dict->Insert(randomText(6), "ours"));
@@ -421,6 +444,7 @@ void StoreTest::fastSearchAgreesWithReference() {
                                  .arg(listing.size())
                                  .arg(expected.size())));
     }
+    store::SetRangeLoadMinRows(50000);
 }
 
 void StoreTest::failedWriteChangesNothing() {

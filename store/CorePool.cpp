@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#include "CorePool.h"
+
+#include <algorithm>
+
+namespace tivor::store {
+
+CorePool& CorePool::Instance() {
+    static CorePool pool;
+    return pool;
+}
+
+CorePool::CorePool() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned helpers = cores > 1 ? std::min(cores - 1, 31u) : 0u;
+    for (unsigned i = 0; i < helpers; ++i) workers_.emplace_back([this] { Loop(); });
+}
+
+CorePool::~CorePool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+void CorePool::Run(std::size_t tasks, const std::function<void(std::size_t)>& task) {
+    if (tasks == 0) return;
+    std::lock_guard<std::mutex> turn(turn_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        task_ = &task;
+        tasks_ = tasks;
+        next_ = 0;
+        done_ = 0;
+        ++batch_;
+    }
+    wake_.notify_all();
+    Work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return done_ == tasks_; });
+    task_ = nullptr;
+}
+
+void CorePool::Work() {
+    for (;;) {
+        std::size_t mine;
+        const std::function<void(std::size_t)>* task;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!task_ || next_ >= tasks_) return;
+            mine = next_++;
+            task = task_;
+        }
+        (*task)(mine);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (++done_ == tasks_) finished_.notify_one();
+    }
+}
+
+void CorePool::Loop() {
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
+            if (stopping_) return;
+            seen = batch_;
+        }
+        Work();
+    }
+}
+
+void ForRangesOnAllCores(std::size_t count, std::size_t minPerCore,
+                         const std::function<void(std::size_t begin, std::size_t end)>& range) {
+    CorePool& pool = CorePool::Instance();
+    const std::size_t parts = std::max<std::size_t>(
+        1, std::min(pool.cores(), count / std::max<std::size_t>(1, minPerCore)));
+    if (parts == 1) {
+        range(0, count);
+        return;
+    }
+    pool.Run(parts, [&](std::size_t i) { range(count * i / parts, count * (i + 1) / parts); });
+}
+
+}  // namespace tivor::store

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tivor::store {
+
+// Worker threads kept for the life of the program, one per core beside the caller's, so
+// that a keystroke pays for waking them, not for starting them. Work handed to them must be
+// a pure function of what the caller holds still until Run returns.
+//
+// State: task_ is the batch being run (null between batches), tasks_ its number of tasks,
+// next_ the first not yet taken, done_ how many have finished (next_ >= done_); batch_
+// counts batches so that a sleeping worker knows a new one has come.
+class CorePool {
+public:
+    static CorePool& Instance();
+    ~CorePool();
+    CorePool(const CorePool&) = delete;
+    CorePool& operator=(const CorePool&) = delete;
+
+    // The caller and the workers together.
+    std::size_t cores() const { return workers_.size() + 1; }
+
+    // Runs task(0) .. task(tasks - 1) on the workers and the calling thread, and returns once
+    // all are done. Callers on other threads wait their turn; a task must not call Run.
+    void Run(std::size_t tasks, const std::function<void(std::size_t)>& task);
+
+private:
+    CorePool();
+    // Takes tasks of the current batch until none is left.
+    void Work();
+    void Loop();
+
+    std::vector<std::thread> workers_;
+    std::mutex turn_;  // held by the caller for a whole batch
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    const std::function<void(std::size_t)>* task_ = nullptr;
+    std::size_t tasks_ = 0, next_ = 0, done_ = 0;
+    std::uint64_t batch_ = 0;
+    bool stopping_ = false;
+};
+
+// Splits 0..count into about equal ranges, one task each on the pool's cores, each given
+// [begin, end); small counts (below minPerCore a core) stay on the calling thread.
+void ForRangesOnAllCores(std::size_t count, std::size_t minPerCore,
+                         const std::function<void(std::size_t begin, std::size_t end)>& range);
+
+// std::sort over the pool's cores: stretches sorted at once, then merged pairwise, each
+// round's merges at once. Not stable, like std::sort.
+template <typename T, typename Less>
+void SortOnAllCores(std::vector<T>& items, Less less) {
+    const std::size_t n = items.size();
+    const std::size_t parts = std::min(CorePool::Instance().cores(), n / 16384);
+    if (parts < 2) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    auto bound = [&](std::size_t i) { return items.begin() + std::ptrdiff_t(n * i / parts); };
+    CorePool::Instance().Run(parts,
+                             [&](std::size_t i) { std::sort(bound(i), bound(i + 1), less); });
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+        CorePool::Instance().Run(pairs, [&](std::size_t p) {
+            const std::size_t first = 2 * width * p;
+            const std::size_t middle = std::min(first + width, parts);
+            const std::size_t last = std::min(first + 2 * width, parts);
+            if (middle < last) std::inplace_merge(bound(first), bound(middle), bound(last), less);
+        });
+    }
+}
+
+}  // namespace tivor::store

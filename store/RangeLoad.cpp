@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+#include "RangeLoad.h"
+
+#include "Connection.h"
+#include "CorePool.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <iterator>
+
+namespace tivor::store {
+
+namespace {
+
+std::atomic<qint64> gMinRows{50000};
+
+// Bounds between ranges, ascending under NOCASE: the text before "0", digits, upper-case
+// letters (which NOCASE puts among the lower-case ones) and so on. Words of one script share
+// their first bytes, so the ranges above ASCII follow the lead bytes of UTF-8: Latin
+// letters with accents, Greek and Cyrillic, kana, the common CJK blocks.
+const char* const kBounds[] = {
+    "",         "0",    "[",    "\\",   "a",    "b",    "c",    "d",    "e",    "f",
+    "g",        "h",    "i",    "j",    "k",    "l",    "m",    "n",    "o",    "p",
+    "q",        "r",    "s",    "sch",  "t",    "u",    "v",    "w",    "x",    "y",
+    "z",        "{",    "\x80", "\xC4", "\xC6", "\xCE", "\xD0", "\xE0", "\xE3", "\xE3\x82",
+    "\xE3\x83", "\xE4", "\xE5", "\xE6", "\xE7", "\xE8", "\xE9", "\xEA"};
+constexpr int kBoundCount = int(std::size(kBounds));
+
+// Range 0 is the NULL words, 1 what sorts below any text, 2 .. kBoundCount+1 the text from
+// one bound up to the next; the last one runs to the end, blobs included. Together they are
+// the load statement's rows in its order.
+constexpr int kRanges = kBoundCount + 2;
+
+struct Rows {
+    std::vector<qint64> ids;
+    QByteArray words;
+    std::vector<std::uint32_t> ends;
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// One value from a one-row statement; false on any error.
+bool Scalar(sqlite3* db, const char* sql, QByteArray* value) {
+    Statement s;
+    DbError e = s.Prepare(db, sql);
+    if (e || !s.Step(&e)) return false;
+    *value = s.Bytes(0).toByteArray();
+    s.Reset();
+    return true;
+}
+
+// A read-only connection of a worker, with the statement for every kind of range.
+class RangeReader {
+public:
+    bool Open(const QString& path) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(db_, 0);  // the main connection's lock keeps writers off
+#define TIVOR_SELECT "SELECT Id, Istilah FROM EngToMalay WHERE "
+#define TIVOR_ORDER " ORDER BY Istilah COLLATE NOCASE, Id"
+        return !nulls_.Prepare(db_, TIVOR_SELECT "Istilah IS NULL ORDER BY Id") &&
+               !below_.Prepare(db_, TIVOR_SELECT "Istilah < '' COLLATE NOCASE" TIVOR_ORDER) &&
+               !between_.Prepare(db_, TIVOR_SELECT
+                                 "Istilah >= ?1 COLLATE NOCASE AND "
+                                 "Istilah < ?2 COLLATE NOCASE" TIVOR_ORDER) &&
+               !from_.Prepare(db_, TIVOR_SELECT "Istilah >= ?1 COLLATE NOCASE" TIVOR_ORDER);
+#undef TIVOR_SELECT
+#undef TIVOR_ORDER
+    }
+    // close_v2 waits for the member statements, which are finalized after this body.
+    ~RangeReader() { sqlite3_close_v2(db_); }
+
+    bool Read(int range, Rows* rows) {
+        Statement* s = range == 0 ? &nulls_ : range == 1 ? &below_ : nullptr;
+        if (!s) {
+            const int bound = range - 2;
+            s = bound + 1 < kBoundCount ? &between_ : &from_;
+            if (s->Bind(1, QByteArrayView(kBounds[bound]))) return false;
+            if (s == &between_ && s->Bind(2, QByteArrayView(kBounds[bound + 1]))) return false;
+        }
+        ResetOnExit reset(*s);
+        DbError e;
+        while (s->Step(&e)) {
+            rows->ids.push_back(s->Int64(0));
+            rows->words.append(s->Bytes(1));
+            rows->ends.push_back(static_cast<std::uint32_t>(rows->words.size()));
+        }
+        return !e;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    Statement nulls_, below_, between_, from_;
+};
+
+// Reads every range on the pool's cores; false when any of them could not be read.
+bool ReadRanges(const QString& path, std::vector<Rows>* ranges) {
+    ranges->assign(kRanges, Rows());
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    const std::size_t readers = std::min<std::size_t>(CorePool::Instance().cores(), kRanges);
+    CorePool::Instance().Run(readers, [&](std::size_t) {
+        RangeReader reader;
+        if (!reader.Open(path)) {
+            failed = true;
+            return;
+        }
+        for (int range = next++; range < kRanges && !failed; range = next++)
+            if (!reader.Read(range, &(*ranges)[std::size_t(range)])) failed = true;
+    });
+    return !failed;
+}
+
+}  // namespace
+
+void SetRangeLoadMinRows(qint64 rows) { gMinRows = rows; }
+
+bool LoadInRanges(Connection& main, const QString& path,
+                  const std::function<DbError()>& readVersion, WordIndex::Builder* words) {
+    if (CorePool::Instance().cores() < 2 || main.InTransaction()) return false;
+    QByteArray value;
+    if (!Scalar(main.db, "SELECT max(Id) FROM EngToMalay", &value) || value.toLongLong() < gMinRows)
+        return false;
+    if (!Scalar(main.db,
+                "SELECT count(*) FROM pragma_index_list('EngToMalay') l, "
+                "pragma_index_xinfo(l.name) x WHERE l.partial = 0 AND x.seqno = 0 AND "
+                "x.cid = 1 AND x.coll = 'NOCASE' COLLATE NOCASE",
+                &value) ||
+        value.toInt() == 0)
+        return false;
+    // The first read in the transaction takes the shared lock, held until it ends.
+    if (!Exec(main.db, "BEGIN")) return false;
+    std::vector<Rows> ranges;
+    const bool read = Scalar(main.db, "SELECT count(*) FROM sqlite_schema", &value) &&
+                      Scalar(main.db, "PRAGMA journal_mode", &value) &&
+                      value.compare("wal", Qt::CaseInsensitive) != 0 && !readVersion() &&
+                      ReadRanges(path, &ranges);
+    if (!Exec(main.db, "COMMIT")) Exec(main.db, "ROLLBACK");
+    if (!read) return false;
+    for (const Rows& rows : ranges) {
+        std::uint32_t from = 0;
+        for (std::size_t i = 0; i < rows.ids.size(); ++i) {
+            words->Add(rows.ids[i],
+                       QByteArrayView(rows.words.constData() + from, rows.ends[i] - from));
+            from = rows.ends[i];
+        }
+    }
+    return true;
+}
+
+}  // namespace tivor::store

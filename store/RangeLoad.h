@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "DbError.h"
+#include "WordIndex.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace tivor::store {
+
+struct Connection;
+
+// Reads Id and word of every row, in the order of the NOCASE index, the index's ranges
+// (words from "a" up to "b", and so on) on connections of its own, on all cores at once.
+// While they read, `main` holds a read transaction, which keeps any writer from committing
+// in between: the words are one state of the file, and readVersion, called within that
+// transaction, tells which. False, with nothing added, when the file is small, has no such
+// index, is in WAL mode (where each connection could see another state), or any connection
+// meets a lock or an error: the caller then reads on its own connection.
+// Below this many rows (by the highest Id) one connection reads them all: several would take
+// longer to start than to read. Tests change it.
+void SetRangeLoadMinRows(qint64 rows);
+
+bool LoadInRanges(Connection& main, const QString& path,
+                  const std::function<DbError()>& readVersion, WordIndex::Builder* words);
+
+}  // namespace tivor::store

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <fstream>
@@ -122,6 +123,41 @@ void RealRefill(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
     TimeRefills(state, *realWindow, QString::fromUtf8(bench::kRealTerms[state.range(0)]));
+}
+
+// The first key after another program has added a word to the file, which the window must
+// then show: from the key to the final paint.
+void RealKeyAfterOutsideWrite(benchmark::State& state) {
+    if (RealDictionary().isEmpty()) {
+        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+        return;
+    }
+    mainwindow::frmMain window;
+    if (!window.Load(RealDictionary())) qFatal("cannot load real.mdb");
+    window.show();
+    QCoreApplication::processEvents();
+    auto* list = window.findChild<QTableView*>(QStringLiteral("lstView"));
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(RealDictionary().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(other, 5000);
+    const QString term = QStringLiteral("a");
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.ShowWords(QStringLiteral("xq"));
+        sqlite3_exec(other,
+                     "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('zz outside', 'm')",
+                     nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        window.ShowWords(term);
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+        state.PauseTiming();
+        sqlite3_exec(other, "DELETE FROM EngToMalay WHERE Istilah = 'zz outside'", nullptr, nullptr,
+                     nullptr);
+        window.ShowWords(term);
+        state.ResumeTiming();
+    }
+    sqlite3_close(other);
 }
 
 void RealStartup(benchmark::State& state) {
@@ -245,6 +281,7 @@ BENCHMARK(RealRefill)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(RealStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(RealKeyAfterOutsideWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(SaveAndDelete)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)

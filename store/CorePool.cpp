@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CorePool.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace tivor::store {
@@ -11,8 +13,10 @@ CorePool& CorePool::Instance() {
 }
 
 CorePool::CorePool() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned helpers = cores > 1 ? std::min(cores - 1, 31u) : 0u;
+    // The cores this process may run on, not all the machine has: a container or a CPU
+    // affinity mask may allow only some.
+    const int cores = QThread::idealThreadCount();
+    const unsigned helpers = cores > 1 ? std::min(unsigned(cores) - 1, 31u) : 0u;
     for (unsigned i = 0; i < helpers; ++i) workers_.emplace_back([this] { Loop(); });
 }
 

@@ -96,9 +96,16 @@ void AccessTest::everyRowAndIdComesOver() {
     const std::vector<std::pair<qint64, QString>> expected = {
         {1, "apple"}, {2, "don't"}, {3, "Café"}, {5, "日本"}, {6, "empty"}, {7, "long"}};
     const QStringList meanings = {
-        "apel",      "jangan\r\nbaris kedua",           "kedai kopi – € 5",
-        "Jepang ??",  // characters beyond the BMP are lost by libmdb
-        "",          test::ReferenceTrim(LongMeaning())};  // listed trimmed
+        "apel",
+        "jangan\r\nbaris kedua",
+        "kedai kopi – € 5",
+#ifdef _WIN32
+        "Jepang \U0001F600",  // the Windows build's own conversion reads UTF-16 pairs
+#else
+        "Jepang ??",  // characters beyond the BMP are lost by libmdb with glibc's UCS-2
+#endif
+        "",
+        test::ReferenceTrim(LongMeaning())};  // listed trimmed
     for (std::size_t i = 0; i < expected.size(); ++i) {
         store::Entry entry;
         QVERIFY(!dict->ReadEntry(expected[i].first, &entry));

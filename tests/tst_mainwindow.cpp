@@ -645,7 +645,12 @@ void MainWindowTest::statusCountsTheListedWords() {
 // The Windows program's Access file comes over before the window opens, said once.
 void MainWindowTest::startsOnAnOldAccessDictionary() {
     const QString fixture = QStringLiteral(TIVOR_TEST_DATA "/access/small-jet4.mdb");
-    if (!QFile::exists(QCoreApplication::applicationDirPath() + "/tivor-access-reader"))
+#ifdef Q_OS_WIN
+    const QString reader = QStringLiteral("/tivor-access-reader.exe");
+#else
+    const QString reader = QStringLiteral("/tivor-access-reader");
+#endif
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + reader))
         QSKIP("built without libmdb: no Access reader");
     QTemporaryDir dir;
     const QString path = dir.filePath("Tivor.mdb");

@@ -12,9 +12,16 @@
 //   "E <rows>\n"
 // On failure nothing but a message on stderr and one of the exit codes below.
 // glib first: mdbtools.h would otherwise include it inside extern "C", which its C++
-// parts do not survive.
+// parts do not survive. The Windows build has libmdb's own small stand-in for GLib.
+#ifndef TIVOR_LIBMDB_FAKE_GLIB
 #include <glib.h>
+#endif
 #include <mdbtools.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +53,10 @@ int FindColumn(MdbTableDef* table, const char* name) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+    // The rows are bytes: no CR may be put before a line feed in them.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (argc != 2) return Fail(kUsage, "usage: tivor-access-reader FILE");
     MdbHandle* mdb = mdb_open(argv[1], MDB_NOFLAGS);
     if (!mdb) return Fail(kCannotOpen, "not an Access database that can be read");

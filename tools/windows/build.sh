@@ -4,7 +4,7 @@
 #   portable/                 tivor.exe, tivor-makedb.exe, Tivor.mdb, help.chm and every DLL
 #                             and plugin they need: copy the folder anywhere and it runs
 #   Tivor-1.00-setup.exe      the installer (Program Files, Start menu, uninstaller)
-# Qt (qtbase) and SQLite are built once and kept in the user's cache folder.
+# Qt (qtbase), SQLite and libmdb are built once and kept in the user's cache folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -29,8 +29,42 @@ if [ ! -f "$sqlite/.complete" ]; then
     touch "$sqlite/.complete"
 fi
 
+# libmdb for the Access reader, from Debian's mdbtools source package: trixie's 1.0.1, as
+# bookworm's tarball is gone from the mirror. The tarball is checked against the hash below
+# before anything in it is built.
+mdb_tarball=$cache/src/mdbtools_1.0.1.orig.tar.gz
+mdb_sha256=750cbf793bf5b7e296fdc359124393a0aef89ee663b7741ba4b1ca2ce30b3b37
+mdb_key=$(cat tools/windows/libmdb/CMakeLists.txt tools/windows/libmdb/winiconv.c \
+    tools/windows/libmdb/include/iconv.h tools/windows/mingw-toolchain.cmake | sha1sum | cut -c1-12)
+mdb=$cache/mdbtools-1.0.1-$mdb_key
+if [ ! -f "$mdb/.complete" ]; then
+    if [ ! -f "$mdb_tarball" ]; then
+        lists=$(mktemp -d)
+        mkdir -p "$lists/parts" "$lists/state/partial"
+        printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: trixie\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            >"$lists/parts/src.sources"
+        opts=(-o Dir::Etc::SourceParts="$lists/parts" -o Dir::Etc::SourceList=/dev/null -o Dir::State::Lists="$lists/state")
+        apt-get "${opts[@]}" update >&2
+        # Only the tarball is needed; the package's other files may be missing from the mirror.
+        (cd "$cache/src" && apt-get "${opts[@]}" source --download-only mdbtools >&2) || true
+        rm -rf "$lists"
+    fi
+    echo "$mdb_sha256  $mdb_tarball" | sha256sum -c --quiet - ||
+        { echo "mdbtools source missing or not the expected one: $mdb_tarball"; exit 1; }
+    work=$(mktemp -d "$cache/mdb-build.XXXXXX")
+    tar -C "$work" -xzf "$mdb_tarball"
+    cmake -S tools/windows/libmdb -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-toolchain.cmake" \
+        -DMDB_SOURCE="$work/mdbtools-1.0.1" -DCMAKE_INSTALL_PREFIX="$mdb" >/dev/null
+    cmake --build "$work/build" >/dev/null
+    cmake --install "$work/build" >/dev/null
+    rm -rf "$work"
+    touch "$mdb/.complete"
+fi
+
 out=$root/build-windows
 "$qt/bin/qt-cmake" -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTIVOR_LIBMDB_PREFIX="$mdb" \
     -DCMAKE_AUTORCC_OPTIONS=--no-zstd -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
     -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" \
     -DTIVOR_BUILD_BENCH=OFF -DTIVOR_INSTALL_MARKER=OFF >/dev/null
@@ -49,6 +83,8 @@ stop_wine() {
 }
 trap stop_wine EXIT
 cmake --build "$out/build" -j"$jobs"
+# The Access reader's library, beside it for the tests as in the portable folder.
+cp "$mdb/bin/libmdb.dll" "$out/build/bin/"
 
 # The portable folder: what cmake --install gives, the command-line maker, and the DLLs.
 portable=$out/portable
@@ -63,6 +99,8 @@ cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$app/styles/" 2>/dev/null || tru
 for f in qjpeg qgif qico; do cp "$qt/plugins/imageformats/$f.dll" "$app/imageformats/"; done
 cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libgcc_s_seh-1.dll,libstdc++-6.dll} "$app/"
 cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$app/"
+cp "$mdb/bin/libmdb.dll" "$app/"
+cp "$root/packaging/windows/THIRD-PARTY.txt" "$mdb/share/libmdb-COPYING.LIB.txt" "$app/"
 x86_64-w64-mingw32-strip "$app"/*.exe "$app"/*.dll "$app"/*/*.dll
 # One flat folder: everything beside tivor.exe.
 mv "$app"/* "$portable/" && rmdir "$app"

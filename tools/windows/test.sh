@@ -19,8 +19,7 @@ echo "tivor.exe: a GUI program with ProductName Tivor, version 1.00: ok"
 
 # Tests that cannot mean anything under wine are not built for Windows at all; say which.
 echo "not run under wine: tst_crash (kills a process with SIGKILL), tst_reliability (POSIX"
-echo "  permissions and file-size limits), install (the Debian package), tst_access (no libmdb"
-echo "  for Windows yet: the Access reader is not part of the Windows build)"
+echo "  permissions and file-size limits), install (the Debian package)"
 
 # The test programs find Qt's plugins beside them, as tivor.exe does in its portable folder.
 mkdir -p "$bin/platforms" "$bin/imageformats" "$bin/styles"
@@ -42,7 +41,8 @@ trap cleanup EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="$qt/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
 failed=()
-for t in tst_store tst_scan tst_exchange tst_location tst_makedb tst_about tst_layout tst_mainwindow; do
+for t in tst_store tst_scan tst_exchange tst_access tst_location tst_makedb tst_about tst_layout \
+    tst_mainwindow; do
     [ -f "$bin/$t.exe" ] || { echo "missing: $t.exe"; failed+=("$t"); continue; }
     echo "== $t"
     # The results go to a file: wine hands a console program's output to a pipe unreliably.

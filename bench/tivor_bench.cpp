@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include "ReportList.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -65,7 +65,7 @@ mainwindow::frmMain& Window(int rows) {
 // layout has set the scroll bar and header for the new row count. Each time the list comes
 // from another term first, so the row count really changes.
 void TimeRefills(benchmark::State& state, mainwindow::frmMain& window, const QString& term) {
-    auto* list = window.findChild<QTableView*>(QStringLiteral("lstView"));
+    auto* list = window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"));
     const QString other = term.isEmpty() ? QStringLiteral("xq") : QString();
     for (auto _ : state) {
         state.PauseTiming();
@@ -86,7 +86,9 @@ void TimeStartups(benchmark::State& state, const QString& path) {
         mainwindow::frmMain window;
         window.Load(path);
         window.show();
-        window.findChild<QTableView*>(QStringLiteral("lstView"))->viewport()->repaint();
+        window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"))
+            ->viewport()
+            ->repaint();
         state.PauseTiming();
         window.close();
         state.ResumeTiming();
@@ -136,7 +138,7 @@ void RealKeyAfterOutsideWrite(benchmark::State& state) {
     if (!window.Load(RealDictionary())) qFatal("cannot load real.mdb");
     window.show();
     QCoreApplication::processEvents();
-    auto* list = window.findChild<QTableView*>(QStringLiteral("lstView"));
+    auto* list = window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"));
     sqlite3* other = nullptr;
     sqlite3_open_v2(RealDictionary().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(other, 5000);
@@ -171,7 +173,7 @@ void RealStartup(benchmark::State& state) {
 // Save and Delete, each with the refill that follows, as the buttons do them.
 void SaveAndDelete(benchmark::State& state) {
     mainwindow::frmMain& window = Window(static_cast<int>(state.range(0)));
-    auto* list = window.findChild<QTableView*>(QStringLiteral("lstView"));
+    auto* list = window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"));
     auto* word = window.findChild<QLineEdit*>(QStringLiteral("txtWord"));
     auto* meaning = window.findChild<QPlainTextEdit*>(QStringLiteral("txtMeaning"));
     auto* save = window.findChild<QToolButton*>(QStringLiteral("cmdSave"));

@@ -7,8 +7,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTableView>
 #include <QTest>
+#include "ReportList.h"
 
 #include <sqlite3.h>
 
@@ -101,7 +101,7 @@ void CrashTest::killedAtAnyMomentLosesNothing() {
     // The program starts on the file and lists every word.
     mainwindow::frmMain window;
     QVERIFY(window.Load(file.path()));
-    QCOMPARE(window.findChild<QTableView*>("lstView")->model()->rowCount(),
+    QCOMPARE(window.findChild<tivor::windowing::ReportList*>("lstView")->model()->rowCount(),
              test::OtherConnection(file.path()).count());
 }
 

@@ -14,7 +14,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableView>
+#include "ReportList.h"
+
+#include <QHeaderView>
 #include <QTest>
 #include <QtEndian>
 
@@ -36,6 +38,7 @@ private slots:
     void toolTipsAndAccessibleNames_data();
     void toolTipsAndAccessibleNames();
     void fontsAndColours();
+    void listShowsItsHeaderAndRowsUncovered();
     void menusHaveNoShortcuts();
     void altReachesTheMenusFromTheKeyboard();
     void statusBarHasOnePanel();
@@ -187,8 +190,27 @@ void LayoutTest::toolTipsAndAccessibleNames() {
     }
 }
 
+// The column headers and the first rows are the list's own, with nothing drawn over them,
+// and the rows sit under the headers.
+void LayoutTest::listShowsItsHeaderAndRowsUncovered() {
+    auto* list = find<tivor::windowing::ReportList>("lstView");
+    QHeaderView* header = list->horizontalHeader();
+    QVERIFY(header->isVisible());
+    for (int column : {0, 1}) {
+        const QPoint inHeader(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        QWidget* at = list->childAt(header->mapTo(list, inHeader));
+        QVERIFY2(at == header || header->isAncestorOf(at),
+                 qPrintable(at ? at->metaObject()->className() : QString("nothing")));
+        const QRect cell = list->visualRect(list->model()->index(0, column));
+        QVERIFY(!cell.isEmpty());
+        QCOMPARE(cell.top(), 0);
+        QCOMPARE(list->childAt(list->viewport()->mapTo(list, cell.center())), list->viewport());
+    }
+    QVERIFY(header->geometry().bottom() < list->viewport()->geometry().top());
+}
+
 void LayoutTest::fontsAndColours() {
-    auto* list = find<QTableView>("lstView");
+    auto* list = find<tivor::windowing::ReportList>("lstView");
     QCOMPARE(list->font().pointSizeF(), 12.0);
     QVERIFY(list->font().bold());
     QCOMPARE(list->columnWidth(0), 43);   // 640 twips
@@ -288,7 +310,7 @@ void LayoutTest::numberColumnFitsTheLastRow() {
     mainwindow::frmMain window;
     QVERIFY(window.Load(file.path()));
     window.show();
-    auto* list = window.findChild<QTableView*>("lstView");
+    auto* list = window.findChild<tivor::windowing::ReportList*>("lstView");
     const QString last = list->model()->index(rows - 1, 0).data().toString();
     QCOMPARE(last, QString::number(rows));
     const int needed = list->fontMetrics().horizontalAdvance(last) + 6;  // the cell's margins

@@ -18,7 +18,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTableView>
+#include "ReportList.h"
+
+#include <QAccessible>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,7 +42,7 @@ struct MainWindow {
     explicit MainWindow(const QString& path) {
         loaded = window.Load(path);
         if (loaded) window.show();
-        list = window.findChild<QTableView*>("lstView");
+        list = window.findChild<tivor::windowing::ReportList*>("lstView");
         search = window.findChild<QLineEdit*>("txtSearch");
         word = window.findChild<QLineEdit*>("txtWord");
         meaning = window.findChild<QPlainTextEdit*>("txtMeaning");
@@ -64,7 +66,7 @@ struct MainWindow {
 
     mainwindow::frmMain window;
     bool loaded = false;
-    QTableView* list;
+    tivor::windowing::ReportList* list;
     QLineEdit* search;
     QLineEdit* word;
     QPlainTextEdit* meaning;
@@ -82,6 +84,7 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase() { store::SetLockWait(kTestLockWait); }
     void startsWithEveryWordNumbered();
+    void screenReadersSeeTheListAsATable();
     void typingNarrowsOneRefillPerEdit();
     void rowClickFillsEditor();
     void saveChecksTheEditor_data();
@@ -126,6 +129,23 @@ void MainWindowTest::startsWithEveryWordNumbered() {
     QCOMPARE(w.list->model()->columnCount(), 4);
     QVERIFY(w.list->isColumnHidden(MeaningColumn) && w.list->isColumnHidden(IdColumn));
     QCOMPARE(Column(w.list, IdColumn), QStringList({"2", "3", "1"}));
+}
+
+// What assistive technology is told about the list: a table of the rows with its name.
+void MainWindowTest::screenReadersSeeTheListAsATable() {
+    DictionaryFile file({{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"}});
+    MainWindow w(file.path());
+    QVERIFY(w.loaded);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.list);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::Table);
+    QCOMPARE(list->text(QAccessible::Name), QString("Words"));
+    QAccessibleTableInterface* table = list->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 3);
+    QAccessibleInterface* cell = table->cellAt(1, WordColumn);
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Name), QString("bulan"));
 }
 
 void MainWindowTest::typingNarrowsOneRefillPerEdit() {

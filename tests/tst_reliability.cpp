@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include "ReportList.h"
 
 #include <sqlite3.h>
 
@@ -37,7 +37,7 @@ struct Window {
     T* find(const char* name) {
         return window.findChild<T*>(QLatin1String(name));
     }
-    QStringList words() { return Column(find<QTableView>("lstView"), 1); }
+    QStringList words() { return Column(find<tivor::windowing::ReportList>("lstView"), 1); }
     void search(const QString& term) { find<QLineEdit>("txtSearch")->setText(term); }
     void edit(const QString& word, const QString& meaning) {
         find<QLineEdit>("txtWord")->setText(word);
@@ -53,7 +53,7 @@ struct Window {
             .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     }
     void click(const char* button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
-    void clickRow(int row) { test::ClickRow(find<QTableView>("lstView"), row); }
+    void clickRow(int row) { test::ClickRow(find<tivor::windowing::ReportList>("lstView"), row); }
 
     mainwindow::frmMain window;
     bool loaded;

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "ReportList.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -55,16 +58,28 @@ ReportList::ReportList(QWidget* parent) : QTableView(parent) {
     setCornerButtonEnabled(false);
     setSortingEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The table view would place its corner button in its own geometry pass, which this
+    // list does without: it stays hidden.
+    for (auto* corner : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) corner->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
     fitRowHeight();
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (pressOnCurrent_) emit itemClick(index.row());
     });
+}
+
+void ReportList::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    verticalHeader()->setModel(&noRows_);
 }
 
 void ReportList::setColumnWidths(std::initializer_list<int> widths) {
@@ -76,8 +91,161 @@ void ReportList::setColumnWidths(std::initializer_list<int> widths) {
     }
 }
 
+int ReportList::rowCount() const { return model() ? model()->rowCount(rootIndex()) : 0; }
+
+int ReportList::rowsShown() const { return qMax(1, viewport()->height() / rowHeight_); }
+
+int ReportList::rowAtY(int y) const {
+    if (y < 0) return -1;
+    const int row = verticalScrollBar()->value() + y / rowHeight_;
+    return row < rowCount() ? row : -1;
+}
+
+int ReportList::shownColumn(int from, int step) const {
+    const int columns = model() ? model()->columnCount(rootIndex()) : 0;
+    for (int c = from + step; c >= 0 && c < columns; c += step)
+        if (!horizontalHeader()->isSectionHidden(c)) return c;
+    return -1;
+}
+
+QRect ReportList::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.parent() != rootIndex() || isIndexHidden(index)) return {};
+    return QRect(horizontalHeader()->sectionViewportPosition(index.column()),
+                 (index.row() - verticalScrollBar()->value()) * rowHeight_,
+                 horizontalHeader()->sectionSize(index.column()), rowHeight_);
+}
+
+QModelIndex ReportList::indexAt(const QPoint& point) const {
+    const int row = rowAtY(point.y());
+    const int column = horizontalHeader()->logicalIndexAt(point.x());
+    if (row < 0 || column < 0) return {};
+    return model()->index(row, column, rootIndex());
+}
+
 void ReportList::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    QTableView::scrollTo(index.isValid() ? index.siblingAtColumn(0) : index, hint);
+    if (!index.isValid() || !model()) return;
+    const int row = index.row();
+    const int shown = rowsShown();
+    int top = verticalScrollBar()->value();
+    switch (hint) {
+        case PositionAtTop:
+            top = row;
+            break;
+        case PositionAtBottom:
+            top = row - shown + 1;
+            break;
+        case PositionAtCenter:
+            top = row - shown / 2;
+            break;
+        case EnsureVisible:
+            if (row < top)
+                top = row;
+            else if (row >= top + shown)
+                top = row - shown + 1;
+            break;
+    }
+    verticalScrollBar()->setValue(top);
+    // By the first shown column, so that the row numbers stay in sight.
+    const int column = horizontalHeader()->isSectionHidden(0) ? shownColumn(0, 1) : 0;
+    if (column < 0) return;
+    const int x = horizontalHeader()->sectionPosition(column);
+    const int width = horizontalHeader()->sectionSize(column);
+    int left = horizontalScrollBar()->value();
+    if (x < left)
+        left = x;
+    else if (x + width > left + viewport()->width())
+        left = qMin(x, x + width - viewport()->width());
+    horizontalScrollBar()->setValue(left);
+}
+
+int ReportList::horizontalOffset() const { return horizontalScrollBar()->value(); }
+
+int ReportList::verticalOffset() const { return verticalScrollBar()->value() * rowHeight_; }
+
+bool ReportList::isIndexHidden(const QModelIndex& index) const {
+    return horizontalHeader()->isSectionHidden(index.column());
+}
+
+void ReportList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    if (!selectionModel()) return;
+    const QRect r = rect.normalized();
+    const int top = verticalScrollBar()->value();
+    const int first = qMax(0, top + qMax(0, r.top()) / rowHeight_);
+    const int last = qMin(rowCount() - 1, top + qMax(0, r.bottom()) / rowHeight_);
+    const int columns = model()->columnCount(rootIndex());
+    QItemSelection selection;
+    if (r.bottom() >= 0 && first <= last && columns > 0)
+        selection.select(model()->index(first, 0, rootIndex()),
+                         model()->index(last, columns - 1, rootIndex()));
+    selectionModel()->select(selection, command);
+}
+
+QRegion ReportList::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + rowsShown();
+    for (const QItemSelectionRange& range : selection) {
+        const int from = qMax(range.top(), top);
+        const int to = qMin(range.bottom(), bottom);
+        if (from <= to)
+            region += QRect(0, (from - top) * rowHeight_, viewport()->width(),
+                            (to - from + 1) * rowHeight_);
+    }
+    return region;
+}
+
+void ReportList::paintEvent(QPaintEvent* event) {
+    if (!model()) return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    const bool focus = hasFocus() || viewport()->hasFocus();
+    const QModelIndex current = currentIndex();
+    const int columns = model()->columnCount(rootIndex());
+    const int top = verticalScrollBar()->value();
+    const int last = qMin(rowCount() - 1, top + viewport()->height() / rowHeight_);
+    for (int row = top; row <= last; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (horizontalHeader()->isSectionHidden(column)) continue;
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            QStyleOptionViewItem option = base;
+            option.rect = visualRect(index);
+            if (!event->rect().intersects(option.rect)) continue;
+            if (selectionModel() && selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (focus && index == current) option.state |= QStyle::State_HasFocus;
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
+}
+
+void ReportList::updateGeometries() {
+    if (inGeometries_) return;
+    inGeometries_ = true;
+    const int headerHeight =
+        horizontalHeader()->isHidden()
+            ? 0
+            : qMax(horizontalHeader()->minimumHeight(), horizontalHeader()->sizeHint().height());
+    setViewportMargins(0, headerHeight, 0, 0);
+    const QRect area = viewport()->geometry();
+    horizontalHeader()->setGeometry(area.left(), area.top() - headerHeight, area.width(),
+                                    headerHeight);
+    const int shown = rowsShown();
+    verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setPageStep(shown);
+    verticalScrollBar()->setRange(0, qMax(0, rowCount() - shown));
+    horizontalScrollBar()->setSingleStep(qMax(1, rowHeight_));
+    horizontalScrollBar()->setPageStep(area.width());
+    horizontalScrollBar()->setRange(0, qMax(0, horizontalHeader()->length() - area.width()));
+    horizontalHeader()->setOffset(horizontalScrollBar()->value());
+    QAbstractItemView::updateGeometries();
+    inGeometries_ = false;
+}
+
+void ReportList::scrollContentsBy(int, int) {
+    horizontalHeader()->setOffset(horizontalScrollBar()->value());
+    viewport()->update();
 }
 
 void ReportList::changeEvent(QEvent* event) {
@@ -139,15 +307,53 @@ void ReportList::mousePressEvent(QMouseEvent* event) {
     pressOnCurrent_ = before.isValid() && currentIndex().row() == before.row();
 }
 
-QModelIndex ReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-    if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
-    return QTableView::moveCursor(action, modifiers);
+QModelIndex ReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    const int rows = rowCount();
+    if (rows == 0) return {};
+    const QModelIndex current = currentIndex();
+    const int firstColumn = horizontalHeader()->isSectionHidden(0) ? shownColumn(0, 1) : 0;
+    if (!current.isValid()) return model()->index(0, qMax(0, firstColumn), rootIndex());
+    int row = current.row();
+    int column = current.column();
+    switch (action) {
+        case MoveUp:
+        case MovePrevious:
+            row = qMax(0, row - 1);
+            break;
+        case MoveDown:
+        case MoveNext:
+            row = qMin(rows - 1, row + 1);
+            break;
+        case MovePageUp:
+            row = qMax(0, row - rowsShown());
+            break;
+        case MovePageDown:
+            row = qMin(rows - 1, row + rowsShown());
+            break;
+        case MoveHome:
+            row = 0;
+            break;
+        case MoveEnd:
+            row = rows - 1;
+            break;
+        case MoveLeft: {
+            const int left = shownColumn(column, -1);
+            if (left >= 0) column = left;
+            break;
+        }
+        case MoveRight: {
+            const int right = shownColumn(column, 1);
+            if (right >= 0) column = right;
+            break;
+        }
+    }
+    return model()->index(row, column, rootIndex());
 }
 
 void ReportList::fitRowHeight() {
-    const int height = fontMetrics().height() + 2;
-    verticalHeader()->setMinimumSectionSize(height);
-    verticalHeader()->setDefaultSectionSize(height);
+    rowHeight_ = fontMetrics().height() + 2;
+    updateGeometries();
+    viewport()->update();
 }
 
 }  // namespace tivor::windowing

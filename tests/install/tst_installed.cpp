@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include "ReportList.h"
 
 using namespace tivor;
 
@@ -25,7 +25,8 @@ QByteArray Hash(const QString& path) {
 }
 
 QStringList Words(mainwindow::frmMain& w) {
-    const QAbstractItemModel* model = w.findChild<QTableView*>("lstView")->model();
+    const QAbstractItemModel* model =
+        w.findChild<tivor::windowing::ReportList*>("lstView")->model();
     QStringList out;
     for (int row = 0; row < model->rowCount(); ++row) out << model->index(row, 1).data().toString();
     return out;

@@ -18,11 +18,6 @@ namespace tivor::store {
 
 namespace {
 
-DbError Exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
-    return {};
-}
-
 // While it lives, SQLite may keep up to 256 MiB of the file's pages: a whole-dictionary
 // read in listing order, or a bulk insert into the word index, touches every page in an
 // order of its own, and the default cache would read most of them again and again.

@@ -38,10 +38,6 @@ struct Rows {
     std::vector<std::uint32_t> ends;
 };
 
-bool Exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 // One value from a one-row statement; false on any error.
 bool Scalar(sqlite3* db, const char* sql, QByteArray* value) {
     Statement s;
@@ -133,13 +129,13 @@ bool LoadInRanges(Connection& main, const QString& path,
         value.toInt() == 0)
         return false;
     // The first read in the transaction takes the shared lock, held until it ends.
-    if (!Exec(main.db, "BEGIN")) return false;
+    if (Exec(main.db, "BEGIN")) return false;
     std::vector<Rows> ranges;
     const bool read = Scalar(main.db, "SELECT count(*) FROM sqlite_schema", &value) &&
                       Scalar(main.db, "PRAGMA journal_mode", &value) &&
                       value.compare("wal", Qt::CaseInsensitive) != 0 && !readVersion() &&
                       ReadRanges(path, &ranges);
-    if (!Exec(main.db, "COMMIT")) Exec(main.db, "ROLLBACK");
+    if (Exec(main.db, "COMMIT")) (void)Exec(main.db, "ROLLBACK");
     if (!read) return false;
     for (const Rows& rows : ranges) {
         std::uint32_t from = 0;

@@ -11,6 +11,11 @@ DbError LastError(sqlite3* db) {
     return {code == SQLITE_OK ? SQLITE_ERROR : code, QString::fromUtf8(sqlite3_errmsg(db)), {}};
 }
 
+DbError Exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
+    return {};
+}
+
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 DbError Statement::Prepare(sqlite3* db, const char* sql) {

@@ -12,6 +12,8 @@ struct sqlite3_stmt;
 namespace tivor::store {
 
 DbError LastError(sqlite3* db);
+// Runs SQL text that returns no rows (several statements may follow one another).
+DbError Exec(sqlite3* db, const char* sql);
 
 // One prepared statement, reset after each use so it holds no lock between calls.
 class Statement {

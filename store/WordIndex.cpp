@@ -42,8 +42,7 @@ void WordIndex::Append(qint64 id, QByteArrayView key, QByteArrayView word) {
     keys_.append(key);
     keys_.append(kEndOfKey);
     keyStart_.push_back(static_cast<std::uint32_t>(keys_.size()));
-    const QByteArrayView shown = TrimSpaces(word);
-    words_.append(shown);
+    words_.append(word);
     wordStart_.push_back(static_cast<std::uint32_t>(words_.size()));
 }
 
@@ -277,16 +276,15 @@ void WordIndex::InsertInPlace(qint64 id, QByteArrayView word) {
     QByteArray key = FoldKey(word);
     const std::size_t at = LowerBound(key, id);
     key.append(kEndOfKey);
-    const QByteArrayView shown = TrimSpaces(word);
     ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(at), id);
     keys_.insert(keyStart_[at], key);
     keyStart_.insert(keyStart_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
                      static_cast<std::uint32_t>(keyStart_[at] + key.size()));
     Shift(keyStart_, at + 2, key.size());
-    words_.insert(wordStart_[at], shown);
+    words_.insert(wordStart_[at], word);
     wordStart_.insert(wordStart_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                      static_cast<std::uint32_t>(wordStart_[at] + shown.size()));
-    Shift(wordStart_, at + 2, shown.size());
+                      static_cast<std::uint32_t>(wordStart_[at] + word.size()));
+    Shift(wordStart_, at + 2, word.size());
 }
 
 void WordIndex::RemoveInPlace(qint64 id) {

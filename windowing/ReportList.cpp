@@ -239,6 +239,8 @@ void ReportList::updateGeometries() {
     horizontalScrollBar()->setPageStep(area.width());
     horizontalScrollBar()->setRange(0, qMax(0, horizontalHeader()->length() - area.width()));
     horizontalHeader()->setOffset(horizontalScrollBar()->value());
+    // Not the table view's own pass: it sizes the scroll bars from the row header, which
+    // holds no rows here.
     QAbstractItemView::updateGeometries();
     inGeometries_ = false;
 }

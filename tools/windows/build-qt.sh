@@ -15,15 +15,7 @@ if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 src=$cache/src
 mkdir -p "$src"
 if ! ls "$src"/qt6-base_${qt_version}*.orig.tar.xz >/dev/null 2>&1; then
-    # Debian's source packages, through a sources list of our own (the system's stays as it is).
-    lists=$(mktemp -d)
-    trap 'rm -rf "$lists"' EXIT
-    mkdir -p "$lists/parts" "$lists/state/partial"
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-        >"$lists/parts/src.sources"
-    opts=(-o Dir::Etc::SourceParts="$lists/parts" -o Dir::Etc::SourceList=/dev/null -o Dir::State::Lists="$lists/state")
-    apt-get "${opts[@]}" update >&2
-    (cd "$src" && apt-get "${opts[@]}" source --download-only qt6-base sqlite3 >&2)
+    "$here/debian-source.sh" bookworm "$src" qt6-base sqlite3
 fi
 work=$(mktemp -d "$cache/qt-build.XXXXXX")
 tar -C "$work" -xf "$src"/qt6-base_${qt_version}*.orig.tar.xz

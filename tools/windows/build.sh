@@ -38,17 +38,8 @@ mdb_key=$(cat tools/windows/libmdb/CMakeLists.txt tools/windows/libmdb/winiconv.
     tools/windows/libmdb/include/iconv.h tools/windows/mingw-toolchain.cmake | sha1sum | cut -c1-12)
 mdb=$cache/mdbtools-1.0.1-$mdb_key
 if [ ! -f "$mdb/.complete" ]; then
-    if [ ! -f "$mdb_tarball" ]; then
-        lists=$(mktemp -d)
-        mkdir -p "$lists/parts" "$lists/state/partial"
-        printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: trixie\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-            >"$lists/parts/src.sources"
-        opts=(-o Dir::Etc::SourceParts="$lists/parts" -o Dir::Etc::SourceList=/dev/null -o Dir::State::Lists="$lists/state")
-        apt-get "${opts[@]}" update >&2
-        # Only the tarball is needed; the package's other files may be missing from the mirror.
-        (cd "$cache/src" && apt-get "${opts[@]}" source --download-only mdbtools >&2) || true
-        rm -rf "$lists"
-    fi
+    # Only the tarball is needed; the package's other files may be missing from the mirror.
+    [ -f "$mdb_tarball" ] || tools/windows/debian-source.sh trixie "$cache/src" mdbtools || true
     echo "$mdb_sha256  $mdb_tarball" | sha256sum -c --quiet - ||
         { echo "mdbtools source missing or not the expected one: $mdb_tarball"; exit 1; }
     work=$(mktemp -d "$cache/mdb-build.XXXXXX")

@@ -95,6 +95,25 @@ void TimeStartups(benchmark::State& state, const QString& path) {
     }
 }
 
+// Every key a list not shown before, as when typing: nothing drawn for an earlier list is
+// shown again, apart from the row numbers. The terms are the 676 pairs of letters in turn.
+void TimeUnseenRefills(benchmark::State& state, mainwindow::frmMain& window) {
+    auto* list = window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"));
+    int next = 0;
+    for (auto _ : state) {
+        const QChar letters[] = {QChar(u'a' + next % 26), QChar(u'a' + next / 26 % 26)};
+        const QString term(letters, 2);
+        ++next;
+        window.ShowWords(term);
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+    }
+}
+
+void RefillUnseen(benchmark::State& state) {
+    TimeUnseenRefills(state, Window(static_cast<int>(state.range(0))));
+}
+
 void Refill(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     TimeRefills(state, Window(rows), QString::fromLatin1(kTerms[state.range(1)]));
@@ -125,6 +144,18 @@ void RealRefill(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
     TimeRefills(state, *realWindow, QString::fromUtf8(bench::kRealTerms[state.range(0)]));
+}
+
+void RealRefillUnseen(benchmark::State& state) {
+    if (RealDictionary().isEmpty()) {
+        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+        return;
+    }
+    if (!realWindow) {
+        state.SkipWithError("runs after RealRefill, in its window");
+        return;
+    }
+    TimeUnseenRefills(state, *realWindow);
 }
 
 // The first key after another program has added a word to the file, which the window must
@@ -272,6 +303,12 @@ public:
 
 BENCHMARK(Memory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Refill)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RefillUnseen)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(PlainRefillBench)
     ->Name("PlainRefill")
     ->Apply(Sizes)
@@ -282,6 +319,7 @@ BENCHMARK(RealRefill)
     ->DenseRange(0, bench::kRealTermCount - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(RealRefillUnseen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RealStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(RealKeyAfterOutsideWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(SaveAndDelete)

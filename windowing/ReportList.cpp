@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ReportList.h"
 
+#include "CachedScrollBar.h"
+#include "CellDelegate.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHeaderView>
@@ -10,45 +13,24 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QToolTip>
 
 namespace tivor::windowing {
 
 namespace {
 
-// Draws a cell as plain text on the selection colour where selected: a few times cheaper
-// than the style's full item drawing, which matters when every keystroke repaints the list.
-class PlainDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const bool selected = option.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group =
-            option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-        if (selected)
-            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-        painter->setPen(
-            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->setFont(option.font);
-        const QRect text = option.rect.adjusted(3, 0, -3, 0);  // within kCellPadding
-        const QString shown = index.data(Qt::DisplayRole).toString();
-        // A word may hold line breaks or tabs; the list shows it on one line.
-        QString line = shown;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '))
-            .replace(QLatin1Char('\r'), QLatin1Char(' '))
-            .replace(QLatin1Char('\t'), QLatin1Char(' '));
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          option.fontMetrics.elidedText(line, Qt::ElideRight, text.width()));
-    }
-};
+// A scroll bar repaints whenever its steps are set, even to what they were.
+void SetSteps(QScrollBar* bar, int single, int page) {
+    if (bar->singleStep() != single) bar->setSingleStep(single);
+    if (bar->pageStep() != page) bar->setPageStep(page);
+}
 
 }  // namespace
 
 ReportList::ReportList(QWidget* parent) : QTableView(parent) {
-    setItemDelegate(new PlainDelegate(this));
+    setItemDelegate(new CellDelegate(this));
+    setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -67,6 +49,10 @@ ReportList::ReportList(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
+    // A column's new width is laid out at once, not by the table view's zero timer, which
+    // would lay out and paint the list a second time after the refill's paint.
+    disconnect(horizontalHeader(), SIGNAL(sectionResized(int, int, int)), this,
+               SLOT(columnResized(int, int, int)));
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         updateGeometries();
         viewport()->update();
@@ -80,6 +66,13 @@ ReportList::ReportList(QWidget* parent) : QTableView(parent) {
 void ReportList::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
     verticalHeader()->setModel(&noRows_);
+}
+
+void ReportList::reset() {
+    QTableView::reset();
+    // The view lays itself out now rather than after the next paint, so that a refill is
+    // painted once.
+    executeDelayedItemsLayout();
 }
 
 void ReportList::setColumnWidths(std::initializer_list<int> widths) {
@@ -232,11 +225,9 @@ void ReportList::updateGeometries() {
     horizontalHeader()->setGeometry(area.left(), area.top() - headerHeight, area.width(),
                                     headerHeight);
     const int shown = rowsShown();
-    verticalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setPageStep(shown);
+    SetSteps(verticalScrollBar(), 1, shown);
     verticalScrollBar()->setRange(0, qMax(0, rowCount() - shown));
-    horizontalScrollBar()->setSingleStep(qMax(1, rowHeight_));
-    horizontalScrollBar()->setPageStep(area.width());
+    SetSteps(horizontalScrollBar(), qMax(1, rowHeight_), area.width());
     horizontalScrollBar()->setRange(0, qMax(0, horizontalHeader()->length() - area.width()));
     horizontalHeader()->setOffset(horizontalScrollBar()->value());
     // Not the table view's own pass: it sizes the scroll bars from the row header, which

@@ -30,6 +30,7 @@ public:
     void setColumnWidths(std::initializer_list<int> widths);
 
     void setModel(QAbstractItemModel* model) override;
+    void reset() override;
     QRect visualRect(const QModelIndex& index) const override;
     // Brings a row into view by its first column, so that a click on a wide column never
     // scrolls the row numbers out of sight.

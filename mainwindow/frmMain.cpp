@@ -58,6 +58,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 frmMain::~frmMain() {
     // The About window has no owner; it goes with the program.
     delete about_.data();
+    // Ends any background read while the window it reports to is still whole.
+    gConn.reset();
 }
 
 bool frmMain::Load(const QString& dictionaryPath) {
@@ -78,7 +80,15 @@ bool frmMain::Load(const QString& dictionaryPath) {
     model_->setListing(std::move(first));
     FitNumberColumn();
     ShowStatus(QString());
+    gConn->SetOnReread(
+        [this] { QMetaObject::invokeMethod(this, &frmMain::TakeInReread, Qt::QueuedConnection); });
     return true;
+}
+
+void frmMain::TakeInReread() {
+    bool changed = false;
+    // Trouble reading is noted by the next search, which meets it too.
+    if (gConn && !gConn->TakeInReread(&changed) && changed) ShowWords(txtSearch->text());
 }
 
 // The Windows program's users have their words in an Access file of this name: they come

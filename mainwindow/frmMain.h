@@ -57,6 +57,9 @@ private:
     bool BringOverAccess(const QString& path);
     void ShowDbError(const store::DbError& error);
     void NoteReadTrouble(const store::DbError& error);
+    // Another program's words, read again in the background, are in: the list is filled
+    // again when they differ from what it shows.
+    void TakeInReread();
     void ShowStatus(const QString& term);
     void FitNumberColumn();
     void AddToStatus(const QString& note);

@@ -7,6 +7,8 @@
 
 namespace tivor::store {
 
+thread_local bool CorePool::alone = false;
+
 CorePool& CorePool::Instance() {
     static CorePool pool;
     return pool;
@@ -31,6 +33,10 @@ CorePool::~CorePool() {
 
 void CorePool::Run(std::size_t tasks, const std::function<void(std::size_t)>& task) {
     if (tasks == 0) return;
+    if (alone) {
+        for (std::size_t i = 0; i < tasks; ++i) task(i);
+        return;
+    }
     std::lock_guard<std::mutex> turn(turn_);
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -26,8 +26,19 @@ public:
     CorePool(const CorePool&) = delete;
     CorePool& operator=(const CorePool&) = delete;
 
-    // The caller and the workers together.
-    std::size_t cores() const { return workers_.size() + 1; }
+    // The caller and the workers together; 1 on a thread that works alone.
+    std::size_t cores() const { return alone ? 1 : workers_.size() + 1; }
+
+    // While one lives, the thread that made it runs every task itself, one after another:
+    // work in the background leaves the cores to the window's own searches, which would
+    // otherwise wait for its turn.
+    class Alone {
+    public:
+        Alone() { alone = true; }
+        ~Alone() { alone = false; }
+        Alone(const Alone&) = delete;
+        Alone& operator=(const Alone&) = delete;
+    };
 
     // Runs task(0) .. task(tasks - 1) on the workers and the calling thread, and returns once
     // all are done. Callers on other threads wait their turn; a task must not call Run.
@@ -38,6 +49,8 @@ private:
     // Takes tasks of the current batch until none is left.
     void Work();
     void Loop();
+
+    static thread_local bool alone;
 
     std::vector<std::thread> workers_;
     std::mutex turn_;  // held by the caller for a whole batch

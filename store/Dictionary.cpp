@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "Fold.h"
 #include "RangeLoad.h"
+#include "Reread.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,82 @@ DbError Dictionary::Reload() {
     pending_.clear();  // the file as read holds them
     loadedVersion_ = version;
     stale_ = false;
+    unverified_ = false;
+    reread_.reset();  // it could tell no more
+    maxId_ = index_->maxId();
+    return {};
+}
+
+DbError Dictionary::TakeInAdded(bool* taken) {
+    *taken = false;
+    // More rows than this are read with all the others: each is patched in on its own.
+    constexpr qint64 kMostAdded = 1000;
+    if (!index_ || c_->InTransaction()) return {};
+    // The version, the count and the rows of one state of the file.
+    if (DbError e = c_->begin.Run()) return e;
+    qint64 version = 0;
+    qint64 rows = -1;
+    std::vector<std::pair<qint64, QByteArray>> added;
+    DbError e = ReadVersion(&version);
+    Statement count, past;
+    if (!e) e = count.Prepare(c_->db, "SELECT count(*) FROM EngToMalay");
+    if (!e && count.Step(&e)) rows = count.Int64(0);
+    if (!e)
+        e = past.Prepare(c_->db,
+                         "SELECT Id, Istilah FROM EngToMalay WHERE Id > ? ORDER BY Id LIMIT ?");
+    if (!e) e = past.Bind(1, maxId_);
+    if (!e) e = past.Bind(2, kMostAdded + 1);
+    while (!e && past.Step(&e)) added.emplace_back(past.Int64(0), past.Bytes(1).toByteArray());
+    count.Reset();
+    past.Reset();
+    if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
+    if (e) return e;
+    // Rows removed, or given Ids of their own below the highest, show in the count.
+    if (qint64(added.size()) > kMostAdded || rows != qint64(index_->size() + added.size()))
+        return {};
+    for (const auto& [id, word] : added) {
+        if (index_.use_count() == 1)
+            const_cast<WordIndex*>(index_.get())->InsertInPlace(id, word);
+        else
+            index_ = index_->WithInserted(id, word);
+        maxId_ = qMax(maxId_, id);
+    }
+    loadedVersion_ = version;
+    unverified_ = true;
+    *taken = true;
+    // A read still going on was started before this commit; it is taken in, and found
+    // too early, when it ends.
+    if (!reread_) StartReread();
+    return {};
+}
+
+void Dictionary::StartReread() {
+    rereadVersion_ = loadedVersion_;
+    rereadWrites_ = writes_;
+    reread_ = std::make_unique<Reread>(path_, index_, onReread_);
+}
+
+DbError Dictionary::TakeInReread(bool* changed) {
+    if (changed) *changed = false;
+    if (!reread_ || !reread_->done()) return {};
+    Reread::Result read = reread_->Take();
+    reread_.reset();
+    if (!unverified_) return {};
+    if (read.error || !read.index) {
+        stale_ = true;  // read at the next search, which reports what stands in the way
+        return {};
+    }
+    qint64 version = 0;
+    if (DbError e = ReadVersion(&version)) return e;
+    if (version != rereadVersion_ || writes_ != rereadWrites_ || !pending_.empty()) {
+        StartReread();  // the file has changed since that read began
+        return {};
+    }
+    index_ = std::move(read.index);
+    loadedVersion_ = version;
+    unverified_ = false;
+    maxId_ = qMax(maxId_, index_->maxId());
+    if (changed) *changed = read.differs;
     return {};
 }
 
@@ -116,15 +193,21 @@ void Dictionary::ApplyPending() {
     pending_.clear();
 }
 
-DbError Dictionary::Sync() {
+DbError Dictionary::Sync(bool exact) {
     ApplyPending();
     // A file that is gone can still be read through our connection, but what it says is no
     // longer what the path holds: the caller learns so, and keeps the words as last read.
     if (DbError e = FollowFile()) return e;
+    if (DbError e = TakeInReread(nullptr)) return e;
     if (!stale_) {
         qint64 version = 0;
         if (DbError e = ReadVersion(&version)) return e;
-        if (version == loadedVersion_) return {};
+        if (version == loadedVersion_ && !(exact && unverified_)) return {};
+        if (version != loadedVersion_ && !exact) {
+            bool taken = false;
+            if (DbError e = TakeInAdded(&taken)) return e;
+            if (taken) return {};
+        }
     }
     return Reload();
 }
@@ -177,6 +260,7 @@ DbError Dictionary::Write(Statement& statement, bool* changedElsewhere, qint64* 
         if (e.code == SQLITE_READONLY) reopen_ = true;
         return e;
     }
+    ++writes_;
     *changedElsewhere = stale_ || version != loadedVersion_;
     return {};
 }
@@ -193,6 +277,7 @@ DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* 
     if (!e) e = Write(c_->insert, &changedElsewhere, &id);
     if (e) return Explained(e);
     if (newId) *newId = id;
+    maxId_ = qMax(maxId_, id);
     if (changedElsewhere) {
         stale_ = true;
         pending_.clear();
@@ -223,10 +308,19 @@ DbError Dictionary::ReadEntry(qint64 id, Entry* entry) {
     Statement& select = c_->entry;
     ResetOnExit reset(select);
     DbError e = select.Bind(1, id);
+    QByteArrayView word;
     if (!e && select.Step(&e)) {
         entry->found = true;
-        entry->word = QString::fromUtf8(TrimSpaces(select.Bytes(0)));
+        word = TrimSpaces(select.Bytes(0));
+        entry->word = QString::fromUtf8(word);
         entry->meaning = QString::fromUtf8(TrimSpaces(select.Bytes(1)));
+    }
+    // A row changed or removed in place by another program, which no count showed: the
+    // words are read again at the next search rather than when the background read ends.
+    if (!e && unverified_) {
+        const std::size_t row = index_->rowOf(id);
+        const bool listed = row < index_->size();
+        if (listed != entry->found || (listed && index_->wordAt(row) != word)) stale_ = true;
     }
     return Explained(e);
 }
@@ -234,7 +328,7 @@ DbError Dictionary::ReadEntry(qint64 id, Entry* entry) {
 DbError Dictionary::ForEachEntry(const EntryVisitor& visit) {
     // One snapshot for the whole walk: other programs' commits wait until it ends.
     if (DbError e = Exec(c_->db, "BEGIN")) return Explained(e);
-    DbError e = Sync();
+    DbError e = Sync(true);
     if (!e) e = WalkInListingOrder(visit);
     if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
     return Explained(e);
@@ -341,13 +435,14 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
         if (e.code == SQLITE_READONLY) reopen_ = true;
         return Explained(e);
     }
+    ++writes_;
     stale_ = true;  // read again at the next search
     return {};
 }
 
 DbError Dictionary::CountExisting(const std::vector<NewEntry>& entries, std::size_t* existing) {
     *existing = 0;
-    if (DbError e = Sync()) return Explained(e);
+    if (DbError e = Sync(true)) return Explained(e);
     std::unordered_set<QByteArrayView, ViewHash> words;
     words.reserve(index_->size());
     for (std::size_t row = 0; row < index_->size(); ++row) words.insert(index_->wordAt(row));

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace tivor::store {
 
 struct Connection;
+class Reread;
 class Statement;
 
 // A word and its meaning to be stored, UTF-8; with hasId, under that Id (a file brought
@@ -33,14 +35,22 @@ struct Entry {
 
 // The one connection to the dictionary file and every statement sent over it.
 //
-// Searches run over an in-memory copy of the words, which is re-read whenever another
-// connection has committed to the file (SQLite's data_version), and patched after our
-// own writes, so each search shows what a fresh query of the file would show.
+// Searches run over an in-memory copy of the words, patched after our own writes and
+// brought up to date whenever another connection has committed to the file (SQLite's
+// data_version), so each search shows what a fresh query of the file would show. When the
+// commit can be seen to have only added rows (the table grew by just the rows past the
+// highest Id known), those rows alone are read and every word is read again in the
+// background, to catch what no count can tell (a word changed in place); otherwise every
+// word is read again at once.
 //
 // State: index_ is the copy as last read or patched (null until the first read), pending_
-// our committed writes still to be patched into it;
+// our committed writes still to be patched into it, writes_ how many writes we have
+// committed, maxId_ the highest Id index_ has held since it was last read whole;
 // loadedVersion_ is the file's data_version when index_ last matched it; stale_ says the
-// copy may no longer match and must be read again before it is trusted; reopen_ says the
+// copy may no longer match and must be read again before it is trusted; unverified_ that
+// index_ holds rows taken in from another program's commit since the last whole read, and
+// reread_ (when not null) is reading every word again to confirm them, started when
+// loadedVersion_ was rereadVersion_ and writes_ was rereadWrites_; reopen_ says the
 // connection must be replaced before the next write (it was opened read-only).
 class Dictionary {
 public:
@@ -74,6 +84,16 @@ public:
     // How many of these words are in the dictionary already, compared as listed (without
     // surrounding spaces, letter case and accents heeded).
     DbError CountExisting(const std::vector<NewEntry>& entries, std::size_t* existing);
+    // Called on the reading thread when a background read of every word has ended; the
+    // caller then takes it in, on its own thread, with TakeInReread.
+    void SetOnReread(std::function<void()> onReread) { onReread_ = std::move(onReread); }
+    // Takes in a finished background read while it still tells the file's state (else
+    // starts another); changed says whether it lists other words than were known, which a
+    // listing made before then no longer shows.
+    DbError TakeInReread(bool* changed);
+    // Whether every word is being read again in the background, or has been and waits to
+    // be taken in.
+    bool Rereading() const { return reread_ != nullptr; }
     // True while the listing was made from the words as they are now known.
     bool IsCurrent(const Listing& listing) const {
         return listing.index == index_ && !stale_ && pending_.empty();
@@ -83,7 +103,12 @@ public:
 private:
     Dictionary(const QString& path, std::unique_ptr<Connection> connection);
     DbError ReadVersion(qint64* version);
-    DbError Sync();
+    // exact: every word as the file holds it now, even what no count can tell.
+    DbError Sync(bool exact = false);
+    // Another program's commit taken in by the rows it added, when that is all it can be
+    // seen to have done; taken says whether it was.
+    DbError TakeInAdded(bool* taken);
+    void StartReread();
     // Our own writes, made to the words in memory at the next read: in place when no
     // listing refers to them any more (the window lets its rows go before it refills).
     void ApplyPending();
@@ -109,8 +134,15 @@ private:
         QByteArray word;
     };
     std::vector<Change> pending_;  // committed writes not yet in index_; empty while stale_
+    std::uint64_t writes_ = 0;
+    qint64 maxId_ = 0;
     qint64 loadedVersion_ = 0;
     bool stale_ = true;
+    bool unverified_ = false;
+    std::unique_ptr<Reread> reread_;
+    qint64 rereadVersion_ = 0;
+    std::uint64_t rereadWrites_ = 0;
+    std::function<void()> onReread_;
     bool reopen_ = false;
 };
 

@@ -35,6 +35,26 @@ QByteArrayView WordIndex::wordAt(std::size_t row) const {
                                      wordStart_[row + 1] - wordStart_[row]));
 }
 
+bool WordIndex::SameRows(const WordIndex& other) const {
+    if (ids_ != other.ids_) return false;
+    for (std::size_t row = 0; row < size(); ++row) {
+        const QByteArrayView mine(words_.constData() + wordStart_[row],
+                                  wordStart_[row + 1] - wordStart_[row]);
+        const QByteArrayView theirs(other.words_.constData() + other.wordStart_[row],
+                                    other.wordStart_[row + 1] - other.wordStart_[row]);
+        if (mine != theirs) return false;
+    }
+    return true;
+}
+
+qint64 WordIndex::maxId() const {
+    return ids_.empty() ? 0 : *std::max_element(ids_.begin(), ids_.end());
+}
+
+std::size_t WordIndex::rowOf(qint64 id) const {
+    return static_cast<std::size_t>(std::find(ids_.begin(), ids_.end(), id) - ids_.begin());
+}
+
 void WordIndex::Append(qint64 id, QByteArrayView key, QByteArrayView word) {
     if (keyStart_.empty()) keyStart_.push_back(0);
     if (wordStart_.empty()) wordStart_.push_back(0);

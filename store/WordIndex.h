@@ -37,6 +37,12 @@ public:
     // Rows whose folded word contains the folded term, ascending. An empty term matches all.
     std::vector<std::uint32_t> Find(QByteArrayView foldedTerm) const;
 
+    // The same Ids with the same words as stored, row for row.
+    bool SameRows(const WordIndex& other) const;
+    qint64 maxId() const;  // 0 when empty
+    // The row of an Id, or size() when none has it; a walk through every row.
+    std::size_t rowOf(qint64 id) const;
+
     std::shared_ptr<const WordIndex> WithInserted(qint64 id, QByteArrayView word) const;
     std::shared_ptr<const WordIndex> WithRemoved(qint64 id) const;
     // The same changes made in place, for the one owner of an index no listing refers to:

@@ -94,6 +94,7 @@ private slots:
     void deleteWithNothingClickedSendsNothing();
     void refusedWritesKeepTheEditor();
     void otherProgramsWordsShowAtTheNextKeystroke();
+    void wordsChangedElsewhereShowWithoutAnotherKey();
     void busyFileWhileTyping();
     void brokenFileWhileTyping();
     void keyboardMovesLoadTheRow_data();
@@ -340,6 +341,26 @@ void MainWindowTest::otherProgramsWordsShowAtTheNextKeystroke() {
     QTest::mouseClick(second.save, Qt::LeftButton);
     first.type(first.search, "u");
     QCOMPARE(first.words(), QStringList({"buku", "bulan"}));
+}
+
+// A word changed in place by another program shows in no count of the rows: the key after it
+// still lists the words as known, and the list fills again by itself once every word has been
+// read again in the background. Words only added leave the list as it is.
+void MainWindowTest::wordsChangedElsewhereShowWithoutAnotherKey() {
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    MainWindow w(file.path());
+    OtherConnection other(file.path());
+    other.exec("UPDATE EngToMalay SET Istilah = 'apel merah' WHERE Id = 1");
+    w.type(w.search, "e");
+    QTRY_COMPARE(w.words(), QStringList({"apel merah"}));
+    other.insert("cempedak", "jackfruit");
+    w.search->selectAll();
+    w.type(w.search, "a");
+    QCOMPARE(w.words(), QStringList({"apel merah", "bulan", "cempedak"}));
+    test::ClickRow(w.list, 2);
+    QTest::qWait(300);  // time for the background read, which finds nothing new
+    QCOMPARE(w.list->currentIndex().row(), 2);
+    QCOMPARE(w.word->text(), QString("cempedak"));
 }
 
 // A keystroke never waits for another program's lock: the list answers the search box from

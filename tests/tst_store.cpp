@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -48,6 +49,21 @@ QString MeaningOf(store::Dictionary& dict, qint64 id) {
     return entry.meaning;
 }
 
+// Waits until the background reads of every word have ended and been taken in; true when
+// one brought in other words than were known.
+bool Settle(store::Dictionary& dict) {
+    bool changed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (dict.Rereading() && std::chrono::steady_clock::now() < until) {
+        bool now = false;
+        if (const store::DbError e = dict.TakeInReread(&now)) qWarning("%s", qPrintable(e.text()));
+        changed |= now;
+        if (dict.Rereading()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (dict.Rereading()) qWarning("the background read did not end");
+    return changed;
+}
+
 QByteArray FileBytes(const QString& path) {
     if (!QFile::exists(path)) return {};
     QFile f(path);
@@ -72,6 +88,8 @@ private slots:
     void duplicatesGetNewIdsAndIdsAreNeverReused();
     void ownWritesKeepOldListingsWhole();
     void seesOtherConnectionsWrites();
+    void wholeReadsSeeWordsChangedInPlace();
+    void backgroundReadsFromBeforeAWriteAreNotTakenIn();
     void refusesFilesItCannotUse_data();
     void refusesFilesItCannotUse();
     void opensFilesInFoldersOfAnyName();
@@ -303,11 +321,77 @@ void StoreTest::seesOtherConnectionsWrites() {
     QCOMPARE(Words(*dict, "b"), QStringList({"bulan"}));
     // Our write after theirs: both show, in order.
     QVERIFY(!dict->Insert("cinta", "love"));
+    // A word changed in place shows in no count: the next search still lists the words as
+    // known, and the background read of every word brings it in.
     other.exec("UPDATE EngToMalay SET Istilah = 'Apel merah' WHERE Istilah = 'apel'");
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
+    QVERIFY(Settle(*dict));
     QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "bulan", "cinta"}));
+    // A row removed shows in the count: every word is read at once.
     other.exec(qPrintable(QString("DELETE FROM EngToMalay WHERE Id = %1").arg(id)));
+    QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "cinta"}));
     QVERIFY(!dict->Insert("anggur", "grape"));
     QCOMPARE(Words(*dict, QString()), QStringList({"anggur", "Apel merah", "cinta"}));
+    // Rows added are read alone; what the background read then finds is what was known.
+    other.insert("durian", "durian");
+    QCOMPARE(Words(*dict, "d"), QStringList({"durian"}));
+    QVERIFY(!Settle(*dict));
+    QCOMPARE(Words(*dict, QString()), QStringList({"anggur", "Apel merah", "cinta", "durian"}));
+}
+
+// What must be whole (every entry written out, the words an import would repeat) never waits
+// for the background read: it reads what the file holds now.
+void StoreTest::wholeReadsSeeWordsChangedInPlace() {
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    auto dict = Open(file.path());
+    OtherConnection other(file.path());
+    other.insert("cinta", "love");
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
+    other.exec("UPDATE EngToMalay SET Istilah = 'durian' WHERE Istilah = 'bulan'");
+    QStringList written;
+    QVERIFY(!dict->ForEachEntry([&](QByteArrayView word, QByteArrayView) {
+        written << QString::fromUtf8(word);
+        return true;
+    }));
+    QCOMPARE(written, QStringList({"apel", "cinta", "durian"}));
+    other.exec("UPDATE EngToMalay SET Istilah = 'embacang' WHERE Istilah = 'durian'");
+    std::size_t existing = 0;
+    QVERIFY(!dict->CountExisting({{"embacang", "m"}, {"durian", "m"}}, &existing));
+    QCOMPARE(existing, std::size_t(1));
+    Settle(*dict);
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "cinta", "embacang"}));
+}
+
+// A background read that ended before a later write, ours or another program's, tells an
+// older state of the file: taking it in would lose that write.
+void StoreTest::backgroundReadsFromBeforeAWriteAreNotTakenIn() {
+    DictionaryFile file({{"apel", "apple"}});
+    auto dict = Open(file.path());
+    std::atomic<int> ended{0};
+    dict->SetOnReread([&] { ++ended; });
+    OtherConnection other(file.path());
+    auto waitForRead = [&](int reads) {
+        for (int i = 0; i < 10000 && ended < reads; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ended >= reads;
+    };
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
+    other.insert("bulan", "moon");
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan"}));
+    QVERIFY(waitForRead(1));
+    QVERIFY(!dict->Insert("cinta", "love"));  // ours, after that read
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
+    Settle(*dict);
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
+    other.insert("durian", "durian");
+    QCOMPARE(Words(*dict, "d"), QStringList({"durian"}));
+    QVERIFY(waitForRead(ended + 1));
+    other.insert("embacang", "mango");  // theirs, after that read
+    QCOMPARE(Words(*dict, QString()),
+             QStringList({"apel", "bulan", "cinta", "durian", "embacang"}));
+    Settle(*dict);
+    QCOMPARE(Words(*dict, QString()),
+             QStringList({"apel", "bulan", "cinta", "durian", "embacang"}));
 }
 
 void StoreTest::refusesFilesItCannotUse_data() {

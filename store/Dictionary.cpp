@@ -146,16 +146,21 @@ void Dictionary::StartReread() {
 DbError Dictionary::TakeInReread(bool* changed) {
     if (changed) *changed = false;
     if (!reread_ || !reread_->done()) return {};
+    ApplyPending();  // so that our writes are not taken for ones still to come
     Reread::Result read = reread_->Take();
     reread_.reset();
     if (!unverified_) return {};
+    if (read.error.code == SQLITE_INTERRUPT) {
+        StartReread();  // stopped for a write of ours
+        return {};
+    }
     if (read.error || !read.index) {
         stale_ = true;  // read at the next search, which reports what stands in the way
         return {};
     }
     qint64 version = 0;
     if (DbError e = ReadVersion(&version)) return e;
-    if (version != rereadVersion_ || writes_ != rereadWrites_ || !pending_.empty()) {
+    if (version != rereadVersion_ || writes_ != rereadWrites_) {
         StartReread();  // the file has changed since that read began
         return {};
     }
@@ -227,6 +232,9 @@ DbError Dictionary::Search(const QString& term, Listing* out) {
 }
 
 DbError Dictionary::ReadyToWrite() {
+    // The background read would hold its read lock until it ended, and our commit wait
+    // for it; what it reads is out of date after the write anyway.
+    if (reread_) reread_->StopReading();
     if (DbError e = FollowFile()) return e;
     // SQLite keeps writing through its open handle when the file has been made read-only
     // since; the user's choice is honoured at the next write.

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,8 +22,9 @@ namespace tivor::store {
 // the window's searches keep the others.
 //
 // State: result_ is filled, and done_ set, once the read has ended, well or not; db_ is the
-// thread's connection while it is open (so that the destructor can interrupt it), guarded
-// by mutex_ with cancelled_.
+// thread's connection while it is open (so that it can be interrupted), guarded by mutex_
+// with cancelled_ (no more reading wanted) and reading_ (a read transaction may be open;
+// unlocked_ is told when it is cleared).
 class Reread {
 public:
     struct Result {
@@ -39,6 +41,10 @@ public:
     Reread& operator=(const Reread&) = delete;
 
     bool done() const { return done_; }
+    // Ends the read at once, if it is still reading, and returns once the thread holds no
+    // lock on the file: a write of ours would otherwise wait for the read to end. The read
+    // then ends with SQLITE_INTERRUPT.
+    void StopReading();
     // Once done.
     Result Take();
 
@@ -52,6 +58,8 @@ private:
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     bool cancelled_ = false;
+    bool reading_ = true;
+    std::condition_variable unlocked_;
     std::thread thread_;
 };
 

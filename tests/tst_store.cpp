@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "Fold.h"
 #include "RangeLoad.h"
+#include "Reread.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,7 @@ private slots:
     void seesOtherConnectionsWrites();
     void wholeReadsSeeWordsChangedInPlace();
     void backgroundReadsFromBeforeAWriteAreNotTakenIn();
+    void writesDoNotWaitForTheBackgroundRead();
     void refusesFilesItCannotUse_data();
     void refusesFilesItCannotUse();
     void opensFilesInFoldersOfAnyName();
@@ -392,6 +394,36 @@ void StoreTest::backgroundReadsFromBeforeAWriteAreNotTakenIn() {
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()),
              QStringList({"apel", "bulan", "cinta", "durian", "embacang"}));
+}
+
+// Save while every word is being read again in the background: the read steps aside at once
+// instead of keeping its read lock, which the commit would wait for (here, not at all).
+void StoreTest::writesDoNotWaitForTheBackgroundRead() {
+    std::vector<test::Word> words;
+    for (int i = 0; i < 100000; ++i) words.push_back({QString("w%1").arg(i), "m"});
+    DictionaryFile file(words);
+    auto dict = Open(file.path());
+    QCOMPARE(Words(*dict, "w99999"), QStringList({"w99999"}));
+    OtherConnection other(file.path());
+    other.insert("theirs", "m");
+    store::SetLockWait(0);
+    QCOMPARE(Words(*dict, "theirs"), QStringList({"theirs"}));  // starts the read
+    QVERIFY(dict->Rereading());
+    const store::DbError e = dict->Insert("ours", "m");
+    store::SetLockWait(kTestLockWait);
+    QVERIFY2(!e, qPrintable(e.text()));
+    Settle(*dict);
+    QCOMPARE(Words(*dict, "ours"), QStringList({"ours"}));
+    QCOMPARE(Words(*dict, "theirs"), QStringList({"theirs"}));
+    QCOMPARE(Words(*dict, QString()).size(), 100002);
+    // Once told to stop, the read holds no lock on the file, wherever it had got to.
+    other.exec("PRAGMA busy_timeout = 0");
+    for (int wait : {0, 1, 5}) {
+        store::Reread read(file.path(), nullptr, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        read.StopReading();
+        other.exec("BEGIN EXCLUSIVE; COMMIT");
+    }
 }
 
 void StoreTest::refusesFilesItCannotUse_data() {

@@ -227,7 +227,7 @@ DbError Dictionary::Search(const QString& term, Listing* out) {
     const QByteArray folded = FoldKey(term);
     out->index = index_;
     out->all = folded.isEmpty();
-    out->rows = out->all ? std::vector<std::uint32_t>{} : index_->Find(folded);
+    out->rows = out->all ? RowNumbers{} : index_->Find(folded);
     return Explained(e);
 }
 

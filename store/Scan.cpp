@@ -58,7 +58,7 @@ struct Cursor {
         counted = true;
     }
 
-    void EndKey(std::vector<std::uint32_t>* rows) {
+    void EndKey(RowNumbers* rows) {
         if (matched) rows->push_back(row);
         matched = false;
         ++row;
@@ -66,7 +66,7 @@ struct Cursor {
 };
 
 void ScanPortable(const char* p, const char* end, const char* needle, std::size_t m, char endOfKey,
-                  Cursor* at, std::vector<std::uint32_t>* rows) {
+                  Cursor* at, RowNumbers* rows) {
     for (; p < end; ++p) {
         if (*p == endOfKey)
             at->EndKey(rows);
@@ -90,7 +90,7 @@ bool AnyMatch(unsigned candidates, const char* p, const char* needle, std::size_
 // and a mask of key ends. Walking the key ends in order settles each key with the
 // candidates before it; a key that has matched skips the rest of its candidates.
 const char* ScanSse2(const Keys& keys, const char* needle, std::size_t m, Cursor* at,
-                     std::vector<std::uint32_t>* rows) {
+                     RowNumbers* rows) {
     const char* p = keys.bytes + keys.starts[keys.first];
     const char* end = keys.bytes + keys.starts[keys.first + keys.count];
     const char endOfKey = keys.endOfKey;
@@ -137,8 +137,8 @@ std::vector<ScanKernel> AvailableScanKernels() {
     return kernels;
 }
 
-void RowsContaining(const Keys& keys, const char* needle, std::size_t m,
-                    std::vector<std::uint32_t>* rows, ScanKernel kernel) {
+void RowsContaining(const Keys& keys, const char* needle, std::size_t m, RowNumbers* rows,
+                    ScanKernel kernel) {
     if (keys.count == 0) return;
     static const ScanKernel best = AvailableScanKernels().front();
     if (kernel == ScanKernel::Best || (kernel == ScanKernel::Avx2 && !detail::HaveWideScan()))
@@ -159,7 +159,7 @@ void RowsContaining(const Keys& keys, const char* needle, std::size_t m,
 }
 
 void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t m,
-                              std::vector<std::uint32_t>* rows) {
+                              RowNumbers* rows) {
     constexpr std::size_t kBytesPerCore = std::size_t{1} << 20;
     const std::size_t bytes = keys.starts[keys.first + keys.count] - keys.starts[keys.first];
     CorePool& pool = CorePool::Instance();
@@ -168,7 +168,7 @@ void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t 
     if (parts < 2) {
         // Room for every row up front: pages are only touched as rows are found, and a term
         // that matches most words never pays for the vector growing.
-        rows->reserve(rows->size() + keys.count);
+        rows->reserve(rows->size() + keys.count + 1);
         RowsContaining(keys, needle, m, rows);
         return;
     }
@@ -188,12 +188,12 @@ void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t 
         stretch[i].count = to - from;
         from = to;
     }
-    std::vector<std::vector<std::uint32_t>> found(parts);
+    std::vector<RowNumbers> found(parts);
     pool.Run(parts, [&](std::size_t i) {
         // Filled through a vector of the worker's own: vectors side by side in `found` share
         // cache lines, and every row added would pull the line from the other cores.
-        std::vector<std::uint32_t> mine;
-        mine.reserve(stretch[i].count);
+        RowNumbers mine;
+        mine.reserve(stretch[i].count + 1);
         RowsContaining(stretch[i], needle, m, &mine);
         found[i] = std::move(mine);
     });

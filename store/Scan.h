@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "RowNumbers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,14 +30,14 @@ std::vector<ScanKernel> AvailableScanKernels();
 // Appends to `rows` the number (from 0) of every key that holds needle[0..m). m >= 1, and
 // the needle holds no end-of-key byte, so no match can run from one key into the next.
 // One pass over the bytes however many keys match.
-void RowsContaining(const Keys& keys, const char* needle, std::size_t m,
-                    std::vector<std::uint32_t>* rows, ScanKernel kernel = ScanKernel::Best);
+void RowsContaining(const Keys& keys, const char* needle, std::size_t m, RowNumbers* rows,
+                    ScanKernel kernel = ScanKernel::Best);
 
 // The same, with the keys split into stretches of about equal size scanned on the machine's
 // cores at once, when there are enough of them to pay for it (about a megabyte a core). The
 // rows come out in the same order; the calling thread waits for all of them.
 void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t m,
-                              std::vector<std::uint32_t>* rows);
+                              RowNumbers* rows);
 
 // At most this many cores for RowsContainingOnAllCores from now on (0: all of them), for
 // measuring what a smaller machine would see. Call it while no scan runs.

@@ -49,8 +49,7 @@ TIVOR_WIDE inline std::uint64_t Verified(std::uint64_t candidates, const char* p
 }  // namespace
 
 TIVOR_WIDE const char* ScanWide(const Keys& keys, const char* needle, std::size_t m,
-                                std::uint32_t* row, bool* matched,
-                                std::vector<std::uint32_t>* rows) {
+                                std::uint32_t* row, bool* matched, RowNumbers* rows) {
     const char* p = keys.bytes + keys.starts[keys.first];
     const char* end = keys.bytes + keys.starts[keys.first + keys.count];
     const __m256i first = _mm256_set1_epi8(needle[0]);
@@ -58,6 +57,11 @@ TIVOR_WIDE const char* ScanWide(const Keys& keys, const char* needle, std::size_
     const __m256i close = _mm256_set1_epi8(keys.endOfKey);
     std::uint32_t base = *row;  // the key that holds p[0]
     unsigned char carry = *matched ? 1 : 0;
+    // Room for every key, and one more: each key end of a block is written to the next
+    // place, which only a match keeps, so one place past the last row kept may be written.
+    const std::size_t had = rows->size();
+    rows->resize(had + keys.count + 1);
+    std::uint32_t* out = rows->data() + had;
     for (; static_cast<std::size_t>(end - p) >= 64 + m - 1; p += 64) {
         std::uint64_t found = Equal64(p, first);
         if (m > 1) found &= Equal64(p + m - 1, last);
@@ -71,12 +75,28 @@ TIVOR_WIDE const char* ScanWide(const Keys& keys, const char* needle, std::size_
         // from the lowest match into the end bit that closes the run, and no further.
         unsigned long long sum = 0;
         carry = _addcarry_u64(carry, ~ends, found, &sum);
-        for (std::uint64_t hit = sum & ends; hit; hit = _blsr_u64(hit)) {
-            const std::uint64_t below = _blsmsk_u64(hit) >> 1;  // bits under the lowest hit
-            rows->push_back(base + static_cast<std::uint32_t>(_mm_popcnt_u64(ends & below)));
+        const std::uint64_t hits = sum & ends;
+        const auto keysHere = static_cast<std::uint32_t>(_mm_popcnt_u64(ends));
+        if (keysHere <= 8) {
+            // The usual block: a fixed eight steps, without a branch that guesses wrong
+            // at every other block, as a loop over the matches would.
+            std::uint64_t e = ends;
+            for (std::uint32_t k = 0; k < 8; ++k) {
+                const unsigned bit = static_cast<unsigned>(_tzcnt_u64(e)) & 63;
+                const std::uint64_t live = e != 0;
+                *out = base + k;
+                out += (hits >> bit) & live;
+                e = _blsr_u64(e);
+            }
+        } else {
+            for (std::uint64_t hit = hits; hit; hit = _blsr_u64(hit)) {
+                const std::uint64_t below = _blsmsk_u64(hit) >> 1;  // bits under the lowest hit
+                *out++ = base + static_cast<std::uint32_t>(_mm_popcnt_u64(ends & below));
+            }
         }
-        base += static_cast<std::uint32_t>(_mm_popcnt_u64(ends));
+        base += keysHere;
     }
+    rows->resize(static_cast<std::size_t>(out - rows->data()));
     *row = base;
     *matched = carry != 0;
     return p;
@@ -87,7 +107,7 @@ TIVOR_WIDE const char* ScanWide(const Keys& keys, const char* needle, std::size_
 bool HaveWideScan() { return false; }
 
 const char* ScanWide(const Keys& keys, const char*, std::size_t, std::uint32_t*, bool*,
-                     std::vector<std::uint32_t>*) {
+                     RowNumbers*) {
     return keys.bytes + keys.starts[keys.first];
 }
 

@@ -15,6 +15,6 @@ bool HaveWideScan();
 // rows and returns where it stopped; *row is then the key that holds that byte and *matched
 // whether that key has matched so far.
 const char* ScanWide(const Keys& keys, const char* needle, std::size_t m, std::uint32_t* row,
-                     bool* matched, std::vector<std::uint32_t>* rows);
+                     bool* matched, RowNumbers* rows);
 
 }  // namespace tivor::store::detail

@@ -322,8 +322,8 @@ void WordIndex::RemoveInPlace(qint64 id) {
     Shift(wordStart_, row + 1, -std::int64_t{wordBytes});
 }
 
-std::vector<std::uint32_t> WordIndex::Find(QByteArrayView foldedTerm) const {
-    std::vector<std::uint32_t> rows;
+RowNumbers WordIndex::Find(QByteArrayView foldedTerm) const {
+    RowNumbers rows;
     const std::size_t n = size();
     if (foldedTerm.isEmpty()) {
         rows.resize(n);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "RowNumbers.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
@@ -35,7 +37,7 @@ public:
     QByteArrayView wordAt(std::size_t row) const;
 
     // Rows whose folded word contains the folded term, ascending. An empty term matches all.
-    std::vector<std::uint32_t> Find(QByteArrayView foldedTerm) const;
+    RowNumbers Find(QByteArrayView foldedTerm) const;
 
     // The same Ids with the same words as stored, row for row.
     bool SameRows(const WordIndex& other) const;

@@ -57,7 +57,7 @@ void ScanTest::rowsContainingAgreesWithLoop() {
         for (char& c : needle) c = "ab\x80"[rng.bounded(3)];
         QByteArray keys;
         std::vector<std::uint32_t> starts{0};
-        std::vector<std::uint32_t> expected;
+        RowNumbers expected;
         const bool sparse = round % 2;
         const int count = rng.bounded(0, sparse ? 300 : 30);
         // Mostly short keys, so that a 64-byte block holds many key ends; now and then one
@@ -71,7 +71,7 @@ void ScanTest::rowsContainingAgreesWithLoop() {
             keys += key + '\xff';
             starts.push_back(static_cast<std::uint32_t>(keys.size()));
         }
-        std::vector<std::uint32_t> rows;
+        RowNumbers rows;
         RowsContaining({keys.constData(), starts.data(), starts.size() - 1, '\xff'},
                        needle.constData(), static_cast<std::size_t>(needle.size()), &rows, kernel);
         QCOMPARE(rows, expected);
@@ -96,7 +96,7 @@ void ScanTest::allCoresAgreeWithOneAndWithTheLoop() {
     QRandomGenerator rng(7);
     QByteArray keys;
     std::vector<std::uint32_t> starts{0};
-    std::vector<std::uint32_t> expected;
+    RowNumbers expected;
     for (int row = 0; keys.size() < 6 * 1024 * 1024; ++row) {
         QByteArray key(rng.bounded(0, 30), '\0');
         for (char& c : key) c = "abz\x80"[rng.bounded(4)];
@@ -105,7 +105,7 @@ void ScanTest::allCoresAgreeWithOneAndWithTheLoop() {
         starts.push_back(static_cast<std::uint32_t>(keys.size()));
     }
     const Keys all{keys.constData(), starts.data(), starts.size() - 1, '\xff'};
-    std::vector<std::uint32_t> one, many;
+    RowNumbers one, many;
     RowsContaining(all, needle.constData(), std::size_t(needle.size()), &one);
     RowsContainingOnAllCores(all, needle.constData(), std::size_t(needle.size()), &many);
     QCOMPARE(one, expected);
@@ -114,9 +114,9 @@ void ScanTest::allCoresAgreeWithOneAndWithTheLoop() {
     Keys middle = all;
     middle.first = 1000;
     middle.count = 5000;
-    std::vector<std::uint32_t> part;
+    RowNumbers part;
     RowsContaining(middle, needle.constData(), std::size_t(needle.size()), &part);
-    std::vector<std::uint32_t> want;
+    RowNumbers want;
     for (std::uint32_t r : expected)
         if (r >= 1000 && r < 6000) want.push_back(r);
     QCOMPARE(part, want);

@@ -89,9 +89,20 @@ DbError Dictionary::Reload() {
     loadedVersion_ = version;
     stale_ = false;
     unverified_ = false;
-    reread_.reset();  // it could tell no more
+    Retire();  // it could tell no more
     maxId_ = index_->maxId();
     return {};
+}
+
+void Dictionary::Retire() {
+    // Stopped, but not waited for: it may be sorting what it read, and the window would
+    // wait with it.
+    retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
+                                  [](const std::unique_ptr<Reread>& r) { return r->done(); }),
+                   retired_.end());
+    if (!reread_) return;
+    reread_->StopReading();
+    retired_.push_back(std::move(reread_));
 }
 
 DbError Dictionary::TakeInAdded(bool* taken) {
@@ -160,8 +171,10 @@ DbError Dictionary::TakeInReread(bool* changed) {
     }
     qint64 version = 0;
     if (DbError e = ReadVersion(&version)) return e;
+    // Another commit not yet looked at: the next search takes it in, and reads again.
+    if (version != loadedVersion_) return {};
     if (version != rereadVersion_ || writes_ != rereadWrites_) {
-        StartReread();  // the file has changed since that read began
+        StartReread();  // a commit, theirs or ours, was taken in while it read
         return {};
     }
     index_ = std::move(read.index);

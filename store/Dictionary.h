@@ -50,7 +50,8 @@ struct Entry {
 // copy may no longer match and must be read again before it is trusted; unverified_ that
 // index_ holds rows taken in from another program's commit since the last whole read, and
 // reread_ (when not null) is reading every word again to confirm them, started when
-// loadedVersion_ was rereadVersion_ and writes_ was rereadWrites_; reopen_ says the
+// loadedVersion_ was rereadVersion_ and writes_ was rereadWrites_; retired_ holds reads
+// stopped before they ended, until they have; reopen_ says the
 // connection must be replaced before the next write (it was opened read-only).
 class Dictionary {
 public:
@@ -109,6 +110,8 @@ private:
     // seen to have done; taken says whether it was.
     DbError TakeInAdded(bool* taken);
     void StartReread();
+    // Stops the background read and lets it end on its own.
+    void Retire();
     // Our own writes, made to the words in memory at the next read: in place when no
     // listing refers to them any more (the window lets its rows go before it refills).
     void ApplyPending();
@@ -140,6 +143,7 @@ private:
     bool stale_ = true;
     bool unverified_ = false;
     std::unique_ptr<Reread> reread_;
+    std::vector<std::unique_ptr<Reread>> retired_;  // stopped, maybe still ending
     qint64 rereadVersion_ = 0;
     std::uint64_t rereadWrites_ = 0;
     std::function<void()> onReread_;

@@ -394,6 +394,18 @@ void StoreTest::backgroundReadsFromBeforeAWriteAreNotTakenIn() {
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()),
              QStringList({"apel", "bulan", "cinta", "durian", "embacang"}));
+    // One that ends after a commit nobody has looked at yet is let go, not begun again and
+    // again while the window waits for a key: the next search takes the commit in.
+    other.insert("jambu", "guava");
+    const int seen = ended;
+    QCOMPARE(Words(*dict, "j"), QStringList({"jambu"}));
+    other.insert("kelapa", "coconut");
+    QVERIFY(waitForRead(seen + 1));
+    bool changed = true;
+    QVERIFY(!dict->TakeInReread(&changed));
+    QVERIFY(!changed);
+    QVERIFY(!dict->Rereading());
+    QCOMPARE(Words(*dict, "k"), QStringList({"kelapa"}));
 }
 
 // Save while every word is being read again in the background: the read steps aside at once

@@ -18,7 +18,8 @@ namespace tivor::store {
 //
 // State: task_ is the batch being run (null between batches), tasks_ its number of tasks,
 // next_ the first not yet taken, done_ how many have finished (next_ >= done_); batch_
-// counts batches so that a sleeping worker knows a new one has come.
+// counts batches so that a sleeping worker knows a new one has come; alone is set, for
+// its own thread only, while an Alone lives there.
 class CorePool {
 public:
     static CorePool& Instance();

@@ -368,8 +368,8 @@ void StoreTest::wholeReadsSeeWordsChangedInPlace() {
 // older state of the file: taking it in would lose that write.
 void StoreTest::backgroundReadsFromBeforeAWriteAreNotTakenIn() {
     DictionaryFile file({{"apel", "apple"}});
+    std::atomic<int> ended{0};  // outlives the dictionary, whose reads report to it
     auto dict = Open(file.path());
-    std::atomic<int> ended{0};
     dict->SetOnReread([&] { ++ended; });
     OtherConnection other(file.path());
     auto waitForRead = [&](int reads) {

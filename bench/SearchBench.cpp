@@ -7,6 +7,10 @@
 #include "Scan.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstring>
 #include <memory>
@@ -60,8 +64,47 @@ void ReadKeysOnce(benchmark::State& state) {
     state.counters["MB"] = bytes.size() / 1e6;
 }
 
+// After another program has added a word: from the key, answered from the rows added, until
+// the whole read that follows in the background has been taken in.
+void RealReadInBackground(benchmark::State& state) {
+    const QString path = bench::RealDictionaryPath();
+    if (path.isEmpty()) {
+        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+        return;
+    }
+    store::DbError error;
+    auto dictionary = store::Dictionary::OpenDictionary(path, &error);
+    store::Listing listing;
+    if (!dictionary || dictionary->Search(QString(), &listing)) qFatal("cannot read real.mdb");
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(other, 5000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(other,
+                     "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('zz outside', 'm')",
+                     nullptr, nullptr, nullptr);
+        listing = store::Listing();
+        state.ResumeTiming();
+        if (dictionary->Search(QStringLiteral("a"), &listing)) state.SkipWithError("failed");
+        bool changed = false;
+        while (dictionary->Rereading()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (dictionary->TakeInReread(&changed)) state.SkipWithError("failed");
+        }
+        state.PauseTiming();
+        sqlite3_exec(other, "DELETE FROM EngToMalay WHERE Istilah = 'zz outside'", nullptr, nullptr,
+                     nullptr);
+        listing = store::Listing();
+        if (dictionary->Search(QStringLiteral("a"), &listing)) state.SkipWithError("failed");
+        state.ResumeTiming();
+    }
+    sqlite3_close(other);
+}
+
 }  // namespace
 
+BENCHMARK(RealReadInBackground)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(ReadKeysOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RealSearch)
     ->ArgsProduct({benchmark::CreateDenseRange(0, bench::kRealTermCount - 1, 1), {1, 0}})

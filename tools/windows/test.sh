@@ -41,8 +41,9 @@ trap cleanup EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH="$qt/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
 failed=()
-for t in tst_store tst_scan tst_exchange tst_access tst_location tst_makedb tst_about tst_layout \
-    tst_mainwindow; do
+# TIVOR_WINE_TESTS runs only the ones it names.
+for t in ${TIVOR_WINE_TESTS:-tst_store tst_scan tst_exchange tst_access tst_location tst_makedb \
+    tst_about tst_listdrawing tst_layout tst_mainwindow}; do
     [ -f "$bin/$t.exe" ] || { echo "missing: $t.exe"; failed+=("$t"); continue; }
     echo "== $t"
     # The results go to a file: wine hands a console program's output to a pipe unreliably.

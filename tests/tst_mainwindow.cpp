@@ -93,6 +93,7 @@ private slots:
     void deleteRemovesTheLastClickedWord();
     void deleteWithNothingClickedSendsNothing();
     void refusedWritesKeepTheEditor();
+    void scrollBarOnlyWhileRowsOverflow();
     void otherProgramsWordsShowAtTheNextKeystroke();
     void wordsChangedElsewhereShowWithoutAnotherKey();
     void busyFileWhileTyping();
@@ -325,6 +326,31 @@ void MainWindowTest::refusedWritesKeepTheEditor() {
     QTest::mouseClick(w.save, Qt::LeftButton);
     QCOMPARE(other.words(), QStringList({"apel", "bulan", "bulanx"}));
     QCOMPARE(w.word->text(), QString());
+}
+
+// The row scroll bar is there only while the rows do not fit, at every refill, and its
+// range is the rows that do not.
+void MainWindowTest::scrollBarOnlyWhileRowsOverflow() {
+    std::vector<test::Word> words;
+    for (int i = 0; i < 60; ++i)
+        words.push_back({QString("kata %1").arg(i, 2, 10, QChar('0')), "m"});
+    DictionaryFile file(words);
+    MainWindow w(file.path());
+    QScrollBar* bar = w.list->verticalScrollBar();
+    const int rowHeight = w.list->visualRect(w.list->model()->index(0, 1)).height();
+    for (const char* term : {"kata 0", "kata 05", "q", "", "kata 5", "kata 1", "kata"}) {
+        w.search->selectAll();
+        if (*term)
+            w.type(w.search, term);
+        else
+            QTest::keyClick(w.search, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        const int rows = w.list->model()->rowCount();
+        const int fit = w.list->viewport()->height() / rowHeight;
+        QVERIFY2(bar->isVisible() == (rows > fit),
+                 qPrintable(QString("'%1': %2 rows, %3 fit").arg(term).arg(rows).arg(fit)));
+        if (rows > fit) QCOMPARE(bar->maximum(), rows - fit);
+    }
 }
 
 void MainWindowTest::otherProgramsWordsShowAtTheNextKeystroke() {

@@ -64,15 +64,21 @@ ReportList::ReportList(QWidget* parent) : QTableView(parent) {
 }
 
 void ReportList::setModel(QAbstractItemModel* model) {
+    for (const QMetaObject::Connection& c : followed_) disconnect(c);
+    followed_.clear();
     QTableView::setModel(model);
     verticalHeader()->setModel(&noRows_);
-}
-
-void ReportList::reset() {
-    QTableView::reset();
-    // The view lays itself out now rather than after the next paint, so that a refill is
-    // painted once.
-    executeDelayedItemsLayout();
+    if (!model) return;
+    // The table view follows the row count through its row header, which is kept off the
+    // model here: the list follows it itself, at once.
+    const auto follow = [this] {
+        updateGeometries();
+        viewport()->update();
+    };
+    followed_ = {connect(model, &QAbstractItemModel::modelReset, this, follow),
+                 connect(model, &QAbstractItemModel::rowsInserted, this, follow),
+                 connect(model, &QAbstractItemModel::rowsRemoved, this, follow),
+                 connect(model, &QAbstractItemModel::layoutChanged, this, follow)};
 }
 
 void ReportList::setColumnWidths(std::initializer_list<int> widths) {

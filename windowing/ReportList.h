@@ -30,7 +30,6 @@ public:
     void setColumnWidths(std::initializer_list<int> widths);
 
     void setModel(QAbstractItemModel* model) override;
-    void reset() override;
     QRect visualRect(const QModelIndex& index) const override;
     // Brings a row into view by its first column, so that a click on a wide column never
     // scrolls the row numbers out of sight.
@@ -72,6 +71,7 @@ private:
     int shownColumn(int from, int step) const;  // the next shown column that way, or -1
 
     QStringListModel noRows_;
+    QList<QMetaObject::Connection> followed_;  // to the model's row count
     int rowHeight_ = 1;
     bool inGeometries_ = false;  // setting the viewport margins calls updateGeometries again
     // Set while the base class gives a list without a current row one on focus; such a

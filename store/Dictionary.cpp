@@ -114,7 +114,7 @@ DbError Dictionary::TakeInAdded(bool* taken) {
     if (DbError e = c_->begin.Run()) return e;
     qint64 version = 0;
     qint64 rows = -1;
-    std::vector<std::pair<qint64, QByteArray>> added;
+    std::vector<Change> added;
     DbError e = ReadVersion(&version);
     Statement count, past;
     if (!e) e = count.Prepare(c_->db, "SELECT count(*) FROM EngToMalay");
@@ -124,7 +124,7 @@ DbError Dictionary::TakeInAdded(bool* taken) {
                          "SELECT Id, Istilah FROM EngToMalay WHERE Id > ? ORDER BY Id LIMIT ?");
     if (!e) e = past.Bind(1, maxId_);
     if (!e) e = past.Bind(2, kMostAdded + 1);
-    while (!e && past.Step(&e)) added.emplace_back(past.Int64(0), past.Bytes(1).toByteArray());
+    while (!e && past.Step(&e)) added.push_back({true, past.Int64(0), past.Bytes(1).toByteArray()});
     count.Reset();
     past.Reset();
     if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
@@ -132,12 +132,9 @@ DbError Dictionary::TakeInAdded(bool* taken) {
     // Rows removed, or given Ids of their own below the highest, show in the count.
     if (qint64(added.size()) > kMostAdded || rows != qint64(index_->size() + added.size()))
         return {};
-    for (const auto& [id, word] : added) {
-        if (index_.use_count() == 1)
-            const_cast<WordIndex*>(index_.get())->InsertInPlace(id, word);
-        else
-            index_ = index_->WithInserted(id, word);
-        maxId_ = qMax(maxId_, id);
+    for (const Change& row : added) {
+        Patch(row);
+        maxId_ = qMax(maxId_, row.id);
     }
     loadedVersion_ = version;
     unverified_ = true;
@@ -197,18 +194,19 @@ DbError Dictionary::FollowFile() {
 }
 
 void Dictionary::ApplyPending() {
-    for (const Change& change : pending_) {
-        if (index_.use_count() == 1) {
-            // Made by us as a WordIndex and held by nobody else.
-            auto* own = const_cast<WordIndex*>(index_.get());
-            change.insert ? own->InsertInPlace(change.id, change.word)
-                          : own->RemoveInPlace(change.id);
-        } else {
-            index_ = change.insert ? index_->WithInserted(change.id, change.word)
-                                   : index_->WithRemoved(change.id);
-        }
-    }
+    for (const Change& change : pending_) Patch(change);
     pending_.clear();
+}
+
+void Dictionary::Patch(const Change& change) {
+    if (index_.use_count() == 1) {
+        // Made by us as a WordIndex and held by nobody else.
+        auto* own = const_cast<WordIndex*>(index_.get());
+        change.insert ? own->InsertInPlace(change.id, change.word) : own->RemoveInPlace(change.id);
+    } else {
+        index_ = change.insert ? index_->WithInserted(change.id, change.word)
+                               : index_->WithRemoved(change.id);
+    }
 }
 
 DbError Dictionary::Sync(bool exact) {

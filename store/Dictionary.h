@@ -115,6 +115,14 @@ private:
     // Our own writes, made to the words in memory at the next read: in place when no
     // listing refers to them any more (the window lets its rows go before it refills).
     void ApplyPending();
+    // One change made to the words in memory: in place when they are ours alone, else on a
+    // copy.
+    struct Change {
+        bool insert;
+        qint64 id;
+        QByteArray word;
+    };
+    void Patch(const Change& change);
     DbError Reload();
     // When the file was removed or replaced behind our back, or was read-only, opens the one
     // now at the path.
@@ -131,11 +139,6 @@ private:
     QString path_;
     std::unique_ptr<Connection> c_;
     std::shared_ptr<const WordIndex> index_;
-    struct Change {
-        bool insert;
-        qint64 id;
-        QByteArray word;
-    };
     std::vector<Change> pending_;  // committed writes not yet in index_; empty while stale_
     std::uint64_t writes_ = 0;
     qint64 maxId_ = 0;

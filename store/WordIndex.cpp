@@ -30,20 +30,17 @@ QByteArrayView WordIndex::keyAt(std::size_t row) const {
                           keyStart_[row + 1] - keyStart_[row] - 1);
 }
 
-QByteArrayView WordIndex::wordAt(std::size_t row) const {
-    return TrimSpaces(QByteArrayView(words_.constData() + wordStart_[row],
-                                     wordStart_[row + 1] - wordStart_[row]));
+QByteArrayView WordIndex::storedAt(std::size_t row) const {
+    return QByteArrayView(words_.constData() + wordStart_[row],
+                          wordStart_[row + 1] - wordStart_[row]);
 }
+
+QByteArrayView WordIndex::wordAt(std::size_t row) const { return TrimSpaces(storedAt(row)); }
 
 bool WordIndex::SameRows(const WordIndex& other) const {
     if (ids_ != other.ids_) return false;
-    for (std::size_t row = 0; row < size(); ++row) {
-        const QByteArrayView mine(words_.constData() + wordStart_[row],
-                                  wordStart_[row + 1] - wordStart_[row]);
-        const QByteArrayView theirs(other.words_.constData() + other.wordStart_[row],
-                                    other.wordStart_[row + 1] - other.wordStart_[row]);
-        if (mine != theirs) return false;
-    }
+    for (std::size_t row = 0; row < size(); ++row)
+        if (storedAt(row) != other.storedAt(row)) return false;
     return true;
 }
 
@@ -102,9 +99,7 @@ void WordIndex::FoldAll() {
         mine.keys.reserve(wordStart_[end] - wordStart_[begin] + qsizetype(end - begin) + 64);
         mine.ends.reserve(end - begin);
         for (std::size_t row = begin; row < end; ++row) {
-            const QByteArrayView word(words_.constData() + wordStart_[row],
-                                      wordStart_[row + 1] - wordStart_[row]);
-            AppendFoldKey(word, &mine.keys);
+            AppendFoldKey(storedAt(row), &mine.keys);
             mine.keys.append(kEndOfKey);
             mine.ends.push_back(static_cast<std::uint32_t>(mine.keys.size()));
         }

@@ -54,6 +54,7 @@ public:
 
 private:
     QByteArrayView keyAt(std::size_t row) const;
+    QByteArrayView storedAt(std::size_t row) const;  // the word as stored, untrimmed
     // The row before which an entry with this key and Id belongs.
     std::size_t LowerBound(QByteArrayView key, qint64 id) const;
     void Append(qint64 id, QByteArrayView key, QByteArrayView word);

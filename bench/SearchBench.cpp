@@ -87,10 +87,9 @@ void RealReadInBackground(benchmark::State& state) {
         listing = store::Listing();
         state.ResumeTiming();
         if (dictionary->Search(QStringLiteral("a"), &listing)) state.SkipWithError("failed");
-        bool changed = false;
-        while (dictionary->Rereading()) {
+        while (dictionary->Reading()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (dictionary->TakeInReread(&changed)) state.SkipWithError("failed");
+            if (dictionary->CatchUp()) state.SkipWithError("failed");
         }
         state.PauseTiming();
         sqlite3_exec(other, "DELETE FROM EngToMalay WHERE Istilah = 'zz outside'", nullptr, nullptr,

@@ -46,6 +46,7 @@ Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, const Prog
         plan.entries, [&](std::size_t done) { return !progress || progress(done, total); },
         &outcome.cancelled);
     if (e) outcome.error = e.text();
+    outcome.changedElsewhere = e.changedElsewhere();
     if (outcome.ok()) outcome.count = total;
     return outcome;
 }

@@ -11,14 +11,16 @@
 
 namespace tivor::exchange {
 
-// Told how far a long transfer has come; returning false cancels it.
+// Told how far a long transfer has come; returning false cancels it. It is called inside
+// the store's transaction: it must not run an event loop.
 using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // How a transfer ended: error is empty when it went through (or was cancelled).
 struct [[nodiscard]] Outcome {
     QString error;
     bool cancelled = false;
-    std::size_t count = 0;  // words written or added
+    bool changedElsewhere = false;  // another file took the dictionary's place: nothing written
+    std::size_t count = 0;          // words written or added
 
     bool ok() const { return error.isEmpty() && !cancelled; }
 };

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 namespace tivor::mainwindow {
@@ -32,6 +33,10 @@ QString EditorText(const QPlainTextEdit* edit) {
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
 }
+
+// How often the window looks for other programs' writes while no key is pressed: a look
+// costs a few microseconds when nothing changed.
+constexpr int kLookForChangesMs = 100;
 
 QString WordCount(std::size_t n, const QString& term) {
     QString text = CountText(n, "word", "words");
@@ -66,7 +71,9 @@ bool frmMain::Load(const QString& dictionaryPath) {
     setWindowTitle(windowing::AppTitle());
     if (exchange::IsAccessFile(dictionaryPath) && !BringOverAccess(dictionaryPath)) return false;
     store::DbError error;
-    gConn = store::Dictionary::OpenDictionary(dictionaryPath, &error);
+    gConn = store::Dictionary::OpenDictionary(dictionaryPath, &error, [this] {
+        QMetaObject::invokeMethod(this, &frmMain::TakeInOutsideChanges, Qt::QueuedConnection);
+    });
     if (!gConn) {
         windowing::ShowAlert(this, error.text() + QStringLiteral("\n\n") + dictionaryPath);
         return false;
@@ -80,15 +87,22 @@ bool frmMain::Load(const QString& dictionaryPath) {
     model_->setListing(std::move(first));
     FitNumberColumn();
     ShowStatus(QString());
-    gConn->SetOnReread(
-        [this] { QMetaObject::invokeMethod(this, &frmMain::TakeInReread, Qt::QueuedConnection); });
+    auto* look = new QTimer(this);
+    connect(look, &QTimer::timeout, this, &frmMain::TakeInOutsideChanges);
+    look->start(kLookForChangesMs);
     return true;
 }
 
-void frmMain::TakeInReread() {
-    bool changed = false;
+void frmMain::TakeInOutsideChanges() {
+    if (!gConn) return;
     // Trouble reading is noted by the next search, which meets it too.
-    if (gConn && !gConn->TakeInReread(&changed) && changed) ShowWords(txtSearch->text());
+    (void)gConn->CatchUp();
+    if (!gConn->IsCurrent(model_->listing())) ShowWords(txtSearch->text());
+}
+
+void frmMain::ShowChangedElsewhere(const store::DbError& error) {
+    ShowWords(txtSearch->text());
+    windowing::ShowAlert(this, error.text());
 }
 
 // The Windows program's users have their words in an Access file of this name: they come
@@ -202,6 +216,7 @@ void frmMain::lstView_ItemClick(int row) {
     txtWord->setText(entry.word);
     txtMeaning->setPlainText(entry.meaning);
     gintIdItem->setText(entry.found ? QString::number(id) : QString());
+    shown_ = entry;
 }
 
 void frmMain::cmdNew_Click() {
@@ -219,7 +234,8 @@ void frmMain::cmdSave_Click() {
         return;
     }
     if (store::DbError error = gConn->Insert(txtWord->text(), EditorText(txtMeaning))) {
-        ShowDbError(error);  // the editor keeps what was typed
+        // The editor keeps what was typed.
+        error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
     ShowWords(QString());
@@ -228,13 +244,13 @@ void frmMain::cmdSave_Click() {
 }
 
 void frmMain::cmdDelete_Click() {
-    bool isNumber = false;
-    const qint64 id = gintIdItem->text().toLongLong(&isNumber);
-    if (!isNumber) return;  // no row chosen yet: nothing to delete
-    if (store::DbError error = gConn->Delete(id)) {
-        ShowDbError(error);
+    // No row chosen yet, or the one chosen is deleted already: nothing to delete.
+    if (gintIdItem->text().isEmpty() || !shown_.found) return;
+    if (store::DbError error = gConn->Delete(shown_)) {
+        error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
+    shown_.found = false;  // gintIdItem keeps its Id
     ShowWords(QString());
     txtWord->clear();
     txtMeaning->clear();

@@ -28,7 +28,9 @@ class WordListModel;
 // The main window: the word list with its search box on the left, the word editor with
 // Add, Save and Delete on the right.
 //
-// State besides the controls: gConn is the open dictionary from Load on; readTrouble_ is
+// State besides the controls: gConn is the open dictionary from Load on; shown_ is the entry
+// the editor was last loaded with by a row click (found is false before any, or once we
+// deleted it), which Delete removes only while the file still holds it so; readTrouble_ is
 // set while searches cannot read the file (they then list the words as last read), and an
 // Alert has been shown for that spell unless the file was merely busy.
 class frmMain : public QMainWindow {
@@ -57,9 +59,12 @@ private:
     bool BringOverAccess(const QString& path);
     void ShowDbError(const store::DbError& error);
     void NoteReadTrouble(const store::DbError& error);
-    // Another program's words, read again in the background, are in: the list is filled
-    // again when they differ from what it shows.
-    void TakeInReread();
+    // Other programs' writes, looked for now and then and when a background read has ended:
+    // the list is filled again when the words differ from what it shows.
+    void TakeInOutsideChanges();
+    // A write refused because the file no longer held what was shown: the list shows what
+    // it holds now, and the user is told.
+    void ShowChangedElsewhere(const store::DbError& error);
     void ShowStatus(const QString& term);
     void FitNumberColumn();
     void AddToStatus(const QString& note);
@@ -75,6 +80,7 @@ private:
     void mnuAbout_Click();
 
     std::unique_ptr<store::Dictionary> gConn;
+    store::Entry shown_;
     WordListModel* model_ = nullptr;
     QPointer<about::frmAbout> about_;
     bool readTrouble_ = false;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // File > Import… and File > Export…: the dictionary's words in and out as CSV or
-// tab-separated text, with a progress dialog for the long ones.
+// tab-separated text.
 #include "frmMain.h"
 
 #include "Alert.h"
@@ -8,11 +8,11 @@
 #include "FileDialogs.h"
 #include "Transfer.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 
 namespace tivor::mainwindow {
 
@@ -20,27 +20,15 @@ namespace {
 
 const QString kFilters = QStringLiteral("CSV (*.csv);;Tab-separated (*.tsv *.txt)");
 
-// Shown only when the work takes longer than about half a second.
-class Progress {
+// The store runs the work inside one transaction, where no event loop may run (another
+// handler would then use the connection halfway through it): the window shows that it is
+// busy instead of a dialog that would need one.
+class BusyCursor {
 public:
-    Progress(QWidget* parent, const QString& label)
-        : dialog_(label, QStringLiteral("Cancel"), 0, 0, parent) {
-        dialog_.setWindowTitle(QStringLiteral("Tivor"));
-        dialog_.setWindowModality(Qt::WindowModal);
-        dialog_.setMinimumDuration(500);
-        dialog_.setAutoReset(false);
-        dialog_.setValue(0);
-    }
-    exchange::Progress callback() {
-        return [this](std::size_t done, std::size_t total) {
-            dialog_.setMaximum(static_cast<int>(qMin<std::size_t>(total, INT_MAX)));
-            dialog_.setValue(static_cast<int>(qMin(done, total)));
-            return !dialog_.wasCanceled();
-        };
-    }
-
-private:
-    QProgressDialog dialog_;
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 }  // namespace
@@ -77,10 +65,11 @@ void frmMain::mnuImport_Click() {
 
     exchange::Outcome outcome;
     {
-        Progress progress(this, QStringLiteral("Adding the words of %1…").arg(name));
-        outcome = exchange::Import(*gConn, plan, progress.callback());
+        BusyCursor busy;
+        outcome = exchange::Import(*gConn, plan, {});
     }
     if (!outcome.error.isEmpty()) {
+        if (outcome.changedElsewhere) ShowWords(txtSearch->text());
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));
         return;
     }
@@ -95,9 +84,8 @@ void frmMain::mnuExport_Click() {
     if (path.isEmpty()) return;
     exchange::Outcome outcome;
     {
-        Progress progress(
-            this, QStringLiteral("Writing the words to %1…").arg(QFileInfo(path).fileName()));
-        outcome = exchange::ExportTo(*gConn, path, progress.callback());
+        BusyCursor busy;
+        outcome = exchange::ExportTo(*gConn, path, {});
     }
     if (!outcome.error.isEmpty()) {
         windowing::ShowAlert(this, outcome.error);

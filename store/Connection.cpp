@@ -14,18 +14,23 @@ std::atomic<int> gLockWaitMs{2000};
 std::atomic<qint64> gPassBytes{qint64{96} << 20};
 
 constexpr const char* kCheckTable = "SELECT Id, Istilah, IstilahDesc FROM EngToMalay LIMIT 0";
-constexpr const char* kIdColumn =
-    "SELECT (SELECT upper(type) = 'INTEGER' AND pk = 1 FROM pragma_table_info('EngToMalay') "
-    "        WHERE name = 'Id' COLLATE NOCASE),"
-    "       (SELECT count(*) FROM pragma_table_info('EngToMalay') WHERE pk > 0),"
-    "       (SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'EngToMalay')";
-// The NOCASE index gives this order without a sort; rows then arrive almost in listing order.
-constexpr const char* kLoadWords =
-    "SELECT Id, Istilah FROM EngToMalay ORDER BY Istilah COLLATE NOCASE, Id";
+constexpr const char* kKeyColumns =
+    "SELECT count(*) FROM pragma_table_info('EngToMalay') WHERE pk > 0";
+// Triggers, and unique indexes (whose conflict clause may be REPLACE), can make one of our
+// writes change other rows than the one it names.
+constexpr const char* kOwnRules =
+    "SELECT (SELECT count(*) FROM sqlite_schema WHERE type = 'trigger') +"
+    "       (SELECT count(*) FROM pragma_index_list('EngToMalay') WHERE \"unique\")";
 constexpr const char* kInsertReturningId =
     "Insert into EngToMalay(Istilah,IstilahDesc)Values(?,?) RETURNING Id";
-constexpr const char* kDelete = "Delete from EngToMalay Where Id = ?";
+// Only while the row still holds the word and meaning that were read from it: the casts give
+// the text that reading it gave, whatever the value's type, and NULL stays NULL.
+constexpr const char* kDeleteShown =
+    "Delete from EngToMalay Where Id = ?1 AND CAST(Istilah AS TEXT) IS ?2 COLLATE BINARY "
+    "AND CAST(IstilahDesc AS TEXT) IS ?3 COLLATE BINARY";
 constexpr const char* kEntry = "SELECT Istilah, IstilahDesc FROM EngToMalay WHERE Id = ?";
+constexpr const char* kAddedSince =
+    "SELECT Id, Istilah FROM EngToMalay WHERE Id > ? ORDER BY Id LIMIT ?";
 
 }  // namespace
 
@@ -34,6 +39,9 @@ int LockWait() { return gLockWaitMs; }
 void SetPassBytes(qint64 bytes) { gPassBytes = qMax<qint64>(1, bytes); }
 qint64 PassBytes() { return gPassBytes; }
 
+// The NOCASE index gives this order without a sort; rows then arrive almost in listing order.
+const char* const kLoadWordsStatement =
+    "SELECT Id, Istilah FROM EngToMalay ORDER BY Istilah COLLATE NOCASE, Id";
 const char* const kInsertStatement = "Insert into EngToMalay(Istilah,IstilahDesc)Values(?,?)";
 const char* const kSchemaStatements =
     "CREATE TABLE EngToMalay ("
@@ -57,6 +65,7 @@ std::unique_ptr<Connection> Connection::Open(const QString& path, DbError* error
     DbError e = check.Prepare(c->db, kCheckTable);
     if (!e) check.Step(&e);
     if (!e) e = c->CheckIdColumn();
+    if (!e) e = c->ReadOwnRules();
     if (!e) e = c->Prepare();
     if (e) {
         *error = e;
@@ -70,14 +79,21 @@ Connection::~Connection() { sqlite3_close_v2(db); }
 
 // With any other Id a saved word can get no Id, or the Id of a deleted one, and a later
 // Delete would remove a word the user never chose. Such a file is refused, never changed.
+// SQLite itself says what the column is: the schema's text could name AUTOINCREMENT in a
+// comment, a default value or another column's name.
 DbError Connection::CheckIdColumn() {
-    Statement check;
-    DbError e = check.Prepare(db, kIdColumn);
-    if (e || !check.Step(&e)) return e;
-    const bool integerKey = check.Int64(0) == 1 && check.Int64(1) == 1;
-    const bool autoIncrement = QString::fromUtf8(check.Bytes(2))
-                                   .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-    if (integerKey && autoIncrement) return {};
+    const char* type = nullptr;
+    int primaryKey = 0, autoIncrement = 0;
+    const bool known =
+        sqlite3_table_column_metadata(db, "main", "EngToMalay", "Id", &type, nullptr, nullptr,
+                                      &primaryKey, &autoIncrement) == SQLITE_OK;
+    Statement keys;
+    DbError e = keys.Prepare(db, kKeyColumns);
+    if (e || !keys.Step(&e)) return e;
+    const bool onlyKey = keys.Int64(0) == 1;
+    if (known && primaryKey && autoIncrement && onlyKey && type &&
+        QByteArrayView(type).compare("INTEGER", Qt::CaseInsensitive) == 0)
+        return {};
     return {SQLITE_MISMATCH,
             QStringLiteral("EngToMalay.Id is not INTEGER PRIMARY KEY AUTOINCREMENT"),
             QStringLiteral(
@@ -87,12 +103,25 @@ DbError Connection::CheckIdColumn() {
                 "words into it, then use that file as Tivor.mdb.")};
 }
 
+DbError Connection::ReadOwnRules() {
+    Statement rules;
+    DbError e = rules.Prepare(db, kOwnRules);
+    if (!e && rules.Step(&e)) hasOwnRules = rules.Int64(0) > 0;
+    return e;
+}
+
 DbError Connection::Prepare() {
     const std::pair<Statement*, const char*> all[] = {
-        {&begin, "BEGIN IMMEDIATE"}, {&commit, "COMMIT"},
-        {&rollback, "ROLLBACK"},     {&version, "PRAGMA data_version"},
-        {&load, kLoadWords},         {&insert, kInsertReturningId},
-        {&remove, kDelete},          {&entry, kEntry},
+        {&begin, "BEGIN IMMEDIATE"},
+        {&beginRead, "BEGIN"},
+        {&commit, "COMMIT"},
+        {&rollback, "ROLLBACK"},
+        {&version, "PRAGMA data_version"},
+        {&load, kLoadWordsStatement},
+        {&insert, kInsertReturningId},
+        {&remove, kDeleteShown},
+        {&entry, kEntry},
+        {&addedSince, kAddedSince},
     };
     for (const auto& [statement, sql] : all) {
         if (DbError e = statement->Prepare(db, sql)) return e;

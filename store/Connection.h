@@ -40,14 +40,18 @@ struct Connection {
     void WaitForLocks(bool wait);
 
     sqlite3* db = nullptr;
-    Statement begin, commit, rollback, version, load, insert, remove, entry;
+    // The file has triggers or unique indexes: a write of ours may change other rows too.
+    bool hasOwnRules = false;
+    Statement begin, beginRead, commit, rollback, version, load, insert, remove, entry, addedSince;
 
 private:
     Connection() = default;
     DbError Prepare();
     DbError CheckIdColumn();
+    DbError ReadOwnRules();
 };
 
+extern const char* const kLoadWordsStatement;
 extern const char* const kInsertStatement;
 extern const char* const kSchemaStatements;
 

@@ -7,8 +7,12 @@ namespace tivor::store {
 
 // A failure reported by the database, carried back to the window as a value.
 // code 0 means success; otherwise code and message are SQLite's own, and cause, when set,
-// says in plain words what stood in the way and where (the file, its folder).
+// says in plain words what stood in the way and where (the file, its folder). The one code
+// of our own, kChangedElsewhere, says that a write was refused because the row or the file
+// no longer held what the user was shown; message then says so in plain words.
 struct [[nodiscard]] DbError {
+    static constexpr int kChangedElsewhere = -1;
+
     int code = 0;
     QString message;
     QString cause;
@@ -16,8 +20,10 @@ struct [[nodiscard]] DbError {
     explicit operator bool() const { return code != 0; }
     // Another program holds a lock on the file (SQLITE_BUSY, SQLITE_LOCKED).
     bool busy() const { return code == 5 || code == 6; }
+    bool changedElsewhere() const { return code == kChangedElsewhere; }
     QString text() const {
-        QString t = QStringLiteral("Error %1: %2").arg(code).arg(message);
+        QString t =
+            changedElsewhere() ? message : QStringLiteral("Error %1: %2").arg(code).arg(message);
         if (!cause.isEmpty()) t += QStringLiteral("\n\n") + cause;
         return t;
     }

@@ -4,7 +4,7 @@
 #include "Connection.h"
 #include "Fold.h"
 #include "RangeLoad.h"
-#include "Reread.h"
+#include "Reloader.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,18 +48,46 @@ struct ViewHash {
     std::size_t operator()(QByteArrayView v) const noexcept { return qHash(v); }
 };
 
-}  // namespace
-
-std::unique_ptr<Dictionary> Dictionary::OpenDictionary(const QString& path, DbError* error) {
-    std::unique_ptr<Connection> connection = Connection::Open(path, error);
-    if (!connection) return nullptr;
-    return std::unique_ptr<Dictionary>(new Dictionary(path, std::move(connection)));
+DbError ChangedElsewhere(const QString& message) {
+    return {DbError::kChangedElsewhere, message, {}};
 }
 
-Dictionary::Dictionary(const QString& path, std::unique_ptr<Connection> connection)
-    : path_(path), c_(std::move(connection)) {}
+// At most this many rows another program added are patched in at a key; more come with the
+// background read, which is not waited for.
+constexpr qint64 kMostAddedAtAKey = 16;
+// Past this many rows added at once, they are merged in one pass rather than one by one.
+constexpr std::size_t kMostPatchedOneByOne = 8;
+
+}  // namespace
+
+Entry StoredEntry(qint64 id, const QString& word, const QString& meaning) {
+    Entry entry;
+    entry.found = true;
+    entry.id = id;
+    entry.storedWord = word.toUtf8();
+    entry.storedMeaning = meaning.toUtf8();
+    entry.word = QString::fromUtf8(TrimSpaces(QByteArrayView(entry.storedWord)));
+    entry.meaning = QString::fromUtf8(TrimSpaces(QByteArrayView(entry.storedMeaning)));
+    return entry;
+}
+
+std::unique_ptr<Dictionary> Dictionary::OpenDictionary(const QString& path, DbError* error,
+                                                       std::function<void()> readLanded) {
+    std::unique_ptr<Connection> connection = Connection::Open(path, error);
+    if (!connection) return nullptr;
+    return std::unique_ptr<Dictionary>(
+        new Dictionary(path, std::move(connection), std::move(readLanded)));
+}
+
+Dictionary::Dictionary(const QString& path, std::unique_ptr<Connection> connection,
+                       std::function<void()> readLanded)
+    : path_(path),
+      c_(std::move(connection)),
+      reloader_(std::make_unique<Reloader>(path, std::move(readLanded))) {}
 
 Dictionary::~Dictionary() = default;
+
+std::uint64_t Dictionary::ReadsEnded() const { return reloader_->ended(); }
 
 DbError Dictionary::ReadVersion(qint64* version) {
     ResetOnExit reset(c_->version);
@@ -69,11 +97,12 @@ DbError Dictionary::ReadVersion(qint64* version) {
 }
 
 DbError Dictionary::Reload() {
+    // A read in the background began before this one, and can tell no more.
+    reloader_->Cancel();
+    ticket_ = 0;
     qint64 version = 0;
     // A re-read is sized by the last one; most of the words will still be there.
-    const std::size_t rows = index_ ? index_->size() + 64 : 0;
-    const qsizetype bytes = index_ ? index_->bytes() + 1024 : 0;
-    WordIndex::Builder words(rows, bytes);
+    WordIndex::Builder words(words_ ? words_->size() + 64 : 0, words_ ? words_->bytes() + 1024 : 0);
     const bool inRanges = LoadInRanges(
         *c_, path_, [&] { return ReadVersion(&version); }, &words);
     if (!inRanges) {
@@ -84,169 +113,167 @@ DbError Dictionary::Reload() {
         while (load.Step(&e)) words.Add(load.Int64(0), load.Bytes(1));
         if (e) return e;
     }
-    index_ = words.Finish();
-    pending_.clear();  // the file as read holds them
-    loadedVersion_ = version;
-    stale_ = false;
-    unverified_ = false;
-    Retire();  // it could tell no more
-    maxId_ = index_->maxId();
+    words_ = words.Finish();
+    changes_.clear();  // the file as read holds them
+    seenVersion_ = version;
+    trouble_ = {};
     return {};
 }
 
-void Dictionary::Retire() {
-    // Stopped, but not waited for: it may be sorting what it read, and the window would
-    // wait with it.
-    retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
-                                  [](const std::unique_ptr<Reread>& r) { return r->done(); }),
-                   retired_.end());
-    if (!reread_) return;
-    reread_->StopReading();
-    retired_.push_back(std::move(reread_));
-}
+bool Dictionary::FileReplaced() const { return c_->FileMoved(); }
 
-DbError Dictionary::TakeInAdded(bool* taken) {
-    *taken = false;
-    // More rows than this are read with all the others: each is patched in on its own.
-    constexpr qint64 kMostAdded = 1000;
-    if (!index_ || c_->InTransaction()) return {};
-    // The version, the count and the rows of one state of the file.
-    if (DbError e = c_->begin.Run()) return e;
-    qint64 version = 0;
-    qint64 rows = -1;
-    std::vector<Change> added;
-    DbError e = ReadVersion(&version);
-    Statement count, past;
-    if (!e) e = count.Prepare(c_->db, "SELECT count(*) FROM EngToMalay");
-    if (!e && count.Step(&e)) rows = count.Int64(0);
-    if (!e)
-        e = past.Prepare(c_->db,
-                         "SELECT Id, Istilah FROM EngToMalay WHERE Id > ? ORDER BY Id LIMIT ?");
-    if (!e) e = past.Bind(1, maxId_);
-    if (!e) e = past.Bind(2, kMostAdded + 1);
-    while (!e && past.Step(&e)) added.push_back({true, past.Int64(0), past.Bytes(1).toByteArray()});
-    count.Reset();
-    past.Reset();
-    if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
-    if (e) return e;
-    // Rows removed, or given Ids of their own below the highest, show in the count.
-    if (qint64(added.size()) > kMostAdded || rows != qint64(index_->size() + added.size()))
-        return {};
-    for (const Change& row : added) {
-        Patch(row);
-        maxId_ = qMax(maxId_, row.id);
-    }
-    loadedVersion_ = version;
-    unverified_ = true;
-    *taken = true;
-    // A read still going on was started before this commit; it is taken in, and found
-    // too early, when it ends.
-    if (!reread_) StartReread();
-    return {};
-}
-
-void Dictionary::StartReread() {
-    rereadVersion_ = loadedVersion_;
-    rereadWrites_ = writes_;
-    reread_ = std::make_unique<Reread>(path_, index_, onReread_);
-}
-
-DbError Dictionary::TakeInReread(bool* changed) {
-    if (changed) *changed = false;
-    if (!reread_ || !reread_->done()) return {};
-    ApplyPending();  // so that our writes are not taken for ones still to come
-    Reread::Result read = reread_->Take();
-    reread_.reset();
-    if (!unverified_) return {};
-    if (read.error.code == SQLITE_INTERRUPT) {
-        StartReread();  // stopped for a write of ours
-        return {};
-    }
-    if (read.error || !read.index) {
-        stale_ = true;  // read at the next search, which reports what stands in the way
-        return {};
-    }
-    qint64 version = 0;
-    if (DbError e = ReadVersion(&version)) return e;
-    // Another commit not yet looked at: the next search takes it in, and reads again.
-    if (version != loadedVersion_) return {};
-    if (version != rereadVersion_ || writes_ != rereadWrites_) {
-        StartReread();  // a commit, theirs or ours, was taken in while it read
-        return {};
-    }
-    index_ = std::move(read.index);
-    loadedVersion_ = version;
-    unverified_ = false;
-    maxId_ = qMax(maxId_, index_->maxId());
-    if (changed) *changed = read.differs;
-    return {};
-}
-
-DbError Dictionary::FollowFile() {
-    if (!reopen_ && !c_->FileMoved()) return {};
+DbError Dictionary::TakeInNewFile() {
     DbError e;
     std::unique_ptr<Connection> fresh = Connection::Open(path_, &e);
-    if (!fresh) return e;
+    if (!fresh) return e;  // none there (yet): the words as last read stay listed
     c_ = std::move(fresh);
     reopen_ = false;
-    stale_ = true;
-    return {};
-}
-
-void Dictionary::ApplyPending() {
-    for (const Change& change : pending_) Patch(change);
-    pending_.clear();
-}
-
-void Dictionary::Patch(const Change& change) {
-    if (index_.use_count() == 1) {
-        // Made by us as a WordIndex and held by nobody else.
-        auto* own = const_cast<WordIndex*>(index_.get());
-        change.insert ? own->InsertInPlace(change.id, change.word) : own->RemoveInPlace(change.id);
-    } else {
-        index_ = change.insert ? index_->WithInserted(change.id, change.word)
-                               : index_->WithRemoved(change.id);
-    }
-}
-
-DbError Dictionary::Sync(bool exact) {
-    ApplyPending();
-    // A file that is gone can still be read through our connection, but what it says is no
-    // longer what the path holds: the caller learns so, and keeps the words as last read.
-    if (DbError e = FollowFile()) return e;
-    if (DbError e = TakeInReread(nullptr)) return e;
-    if (!stale_) {
-        qint64 version = 0;
-        if (DbError e = ReadVersion(&version)) return e;
-        if (version == loadedVersion_ && !(exact && unverified_)) return {};
-        if (version != loadedVersion_ && !exact) {
-            bool taken = false;
-            if (DbError e = TakeInAdded(&taken)) return e;
-            if (taken) return {};
-        }
-    }
+    // Nothing of the old file's words may stand for the new one's, even if it cannot be read.
+    words_.reset();
+    changes_.clear();
     return Reload();
 }
 
-DbError Dictionary::Search(const QString& term, Listing* out) {
-    // A keystroke never waits for another program's lock once there are words to show.
-    c_->WaitForLocks(!index_);
-    DbError e = Sync();
+DbError Dictionary::CatchUp() {
+    if (FileReplaced())
+        if (DbError e = TakeInNewFile()) return Explained(e);
+    if (!words_) {
+        c_->WaitForLocks(true);  // nothing to show yet: wait for a writer, as a command does
+        return Explained(Reload());
+    }
+    ApplyChanges();
+    TakeInLanded();
+    c_->WaitForLocks(false);
+    qint64 version = 0;
+    DbError e = ReadVersion(&version);
+    if (!e && version != seenVersion_) {
+        bool all = false;
+        e = ReadAdded(kMostAddedAtAKey, &all);
+        if (!e) {
+            seenVersion_ = version;
+            trouble_ = {};  // the read asked for below tells whether it still stands
+            ApplyChanges();
+            ReadAllInBackground();  // for what no Id tells: words changed in place, rows removed
+        }
+    }
     c_->WaitForLocks(true);
-    *out = Listing();
-    if (!index_) return Explained(e);
-    const QByteArray folded = FoldKey(term);
-    out->index = index_;
-    out->all = folded.isEmpty();
-    out->rows = out->all ? RowNumbers{} : index_->Find(folded);
-    return Explained(e);
+    return Explained(e ? e : trouble_);
 }
 
-DbError Dictionary::ReadyToWrite() {
-    // The background read would hold its read lock until it ended, and our commit wait
-    // for it; what it reads is out of date after the write anyway.
-    if (reread_) reread_->StopReading();
-    if (DbError e = FollowFile()) return e;
+DbError Dictionary::Search(const QString& term, Listing* out) {
+    DbError e = CatchUp();
+    // Found unreadable in the background: read again at a key, which tells what still
+    // stands in the way (the window's own looks do not, so as not to spin on a broken file).
+    if (trouble_ && !ticket_ && words_) {
+        c_->WaitForLocks(false);
+        e = Explained(Reload());
+        c_->WaitForLocks(true);
+    }
+    *out = Listing();
+    if (!words_) return e;
+    const QByteArray folded = FoldKey(term);
+    out->index = words_;
+    out->all = folded.isEmpty();
+    out->rows = out->all ? RowNumbers{} : words_->Find(folded);
+    return e;
+}
+
+DbError Dictionary::ReadAdded(qint64 most, bool* all) {
+    ApplyChanges();  // so that the highest Id known is the words' own
+    const qint64 past = words_->maxId();
+    std::vector<Change> added;
+    Statement& rows = c_->addedSince;
+    DbError e = c_->beginRead.Run();  // the version and the rows of one state of the file
+    qint64 version = 0;
+    if (!e) e = ReadVersion(&version);
+    if (!e) e = rows.Bind(1, past);
+    if (!e) e = rows.Bind(2, most < 0 ? -1 : most + 1);
+    {
+        ResetOnExit reset(rows);
+        while (!e && rows.Step(&e))
+            added.push_back({true, rows.Int64(0), rows.Bytes(1).toByteArray()});
+    }
+    if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
+    if (e) return e;
+    *all = most < 0 || qint64(added.size()) <= most;
+    if (*all) changes_.insert(changes_.end(), added.begin(), added.end());
+    return {};
+}
+
+void Dictionary::ReadAllInBackground() { ticket_ = reloader_->Request(words_.get()); }
+
+void Dictionary::TakeInLanded() {
+    Reloader::Read read = reloader_->Take();
+    // None, or one that began before something we know now.
+    if (read.ticket == 0 || read.ticket != ticket_) return;
+    ticket_ = 0;
+    if (!read.words) {
+        trouble_ = read.error;  // told at each search until a read goes through
+        return;
+    }
+    trouble_ = {};
+    changes_.clear();  // it began after every one of them was made
+    if (!words_ || !read.words->SameRows(*words_)) words_ = std::move(read.words);
+}
+
+void Dictionary::TakeInRow(qint64 id, bool found, QByteArrayView stored) {
+    if (!words_) return;
+    ApplyChanges();  // the row's place must be looked up in the words with our changes made
+    const std::size_t row = words_->rowOf(id);
+    const bool listed = row < words_->size();
+    if (listed == found && (!found || words_->wordAt(row) == TrimSpaces(stored))) return;
+    if (listed) changes_.push_back({false, id, {}});
+    if (found) changes_.push_back({true, id, stored.toByteArray()});
+    // What else changed with it is found by reading every word again.
+    ReadAllInBackground();
+}
+
+void Dictionary::ApplyChanges() {
+    if (changes_.empty()) return;
+    if (!words_) {
+        changes_.clear();  // read whole at the next search
+        return;
+    }
+    const bool allAdded =
+        std::all_of(changes_.begin(), changes_.end(), [](const Change& c) { return c.insert; });
+    if (allAdded && changes_.size() > kMostPatchedOneByOne) {
+        WordIndex::Builder added(changes_.size());
+        for (const Change& c : changes_) added.Add(c.id, c.word);
+        words_ = words_->WithAdded(*added.Finish());
+    } else {
+        for (const Change& change : changes_) Patch(change);
+    }
+    changes_.clear();
+}
+
+void Dictionary::Patch(const Change& change) {
+    if (words_.use_count() == 1) {
+        // Made by us as a WordIndex, and held by nobody: every holder is on this thread.
+        auto* own = const_cast<WordIndex*>(words_.get());
+        change.insert ? own->InsertInPlace(change.id, change.word) : own->RemoveInPlace(change.id);
+    } else {
+        words_ = change.insert ? words_->WithInserted(change.id, change.word)
+                               : words_->WithRemoved(change.id);
+    }
+}
+
+DbError Dictionary::ReadyToWrite(const QString& refused) {
+    if (FileReplaced()) {
+        if (DbError e = TakeInNewFile()) return e;
+        return ChangedElsewhere(
+            QStringLiteral("Another file has taken the place of %1 since Tivor read it, so %2. "
+                           "The list now shows the words of the file that is there now.")
+                .arg(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()), refused));
+    }
+    if (reopen_) {
+        // SQLite opens a write-protected file read-only and keeps it so; once the user has
+        // made it writable again, only a new connection can write.
+        DbError e;
+        std::unique_ptr<Connection> fresh = Connection::Open(path_, &e);
+        if (!fresh) return e;
+        c_ = std::move(fresh);
+        reopen_ = false;
+    }
     // SQLite keeps writing through its open handle when the file has been made read-only
     // since; the user's choice is honoured at the next write.
     if (!QFileInfo(path_).isWritable()) {
@@ -256,11 +283,10 @@ DbError Dictionary::ReadyToWrite() {
     return {};
 }
 
-DbError Dictionary::Write(Statement& statement, bool* changedElsewhere, qint64* returnedId) {
+DbError Dictionary::Write(Statement& statement, qint64* changes, qint64* returnedId) {
     ResetOnExit resetStatement(statement);
     if (DbError e = c_->begin.Run()) return e;
-    qint64 version = 0;
-    DbError e = ReadVersion(&version);
+    DbError e;
     bool returned = false;
     while (!e && statement.Step(&e)) {
         if (returnedId && !returned && !statement.IsNull(0)) {
@@ -270,84 +296,112 @@ DbError Dictionary::Write(Statement& statement, bool* changedElsewhere, qint64* 
     }
     if (!e && returnedId && !returned)
         e = {SQLITE_MISMATCH, QStringLiteral("the database gave the new word no Id"), {}};
+    if (!e) *changes = sqlite3_changes64(c_->db);
     if (!e) e = c_->commit.Run();
     if (e) {
         // A failed COMMIT may leave the transaction open; roll it back so nothing is half done.
         if (c_->InTransaction()) (void)c_->rollback.Run();
-        // SQLite opens a write-protected file read-only and keeps it so; once the user has
-        // made it writable again, only a new connection can write.
         if (e.code == SQLITE_READONLY) reopen_ = true;
         return e;
     }
-    ++writes_;
-    *changedElsewhere = stale_ || version != loadedVersion_;
     return {};
 }
 
+void Dictionary::AfterOwnWrite() {
+    // A read going on may have begun before the write: it is asked for again.
+    if (ticket_) ReadAllInBackground();
+    // Its triggers or REPLACE may have changed other rows: the words are read back.
+    if (c_->hasOwnRules && words_) {
+        ApplyChanges();
+        if (Reload()) ReadAllInBackground();
+    }
+}
+
 DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* newId) {
-    // Never write to a file that was removed or replaced: nobody could find the word again.
-    if (DbError e = ReadyToWrite()) return Explained(e);
+    Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
+    if (DbError e = ReadyToWrite(QStringLiteral("\"%1\" was not saved").arg(word)))
+        return Explained(e);
     const QByteArray wordUtf8 = word.toUtf8();
     const QByteArray meaningUtf8 = meaning.toUtf8();
     DbError e = c_->insert.Bind(1, QByteArrayView(wordUtf8));
     if (!e) e = c_->insert.Bind(2, QByteArrayView(meaningUtf8));
-    bool changedElsewhere = false;
-    qint64 id = 0;
-    if (!e) e = Write(c_->insert, &changedElsewhere, &id);
+    qint64 id = 0, changes = 0;
+    if (!e) e = Write(c_->insert, &changes, &id);
     if (e) return Explained(e);
     if (newId) *newId = id;
-    maxId_ = qMax(maxId_, id);
-    if (changedElsewhere) {
-        stale_ = true;
-        pending_.clear();
-    } else {
-        pending_.push_back({true, id, wordUtf8});
-    }
+    changes_.push_back({true, id, wordUtf8});
+    AfterOwnWrite();
     return {};
 }
 
-DbError Dictionary::Delete(qint64 id) {
-    if (DbError e = ReadyToWrite()) return Explained(e);
-    DbError e = c_->remove.Bind(1, id);
-    bool changedElsewhere = false;
-    if (!e) e = Write(c_->remove, &changedElsewhere);
+DbError Dictionary::Delete(const Entry& shown) {
+    Reloader::Pause pause(*reloader_);
+    if (DbError e = ReadyToWrite(QStringLiteral("\"%1\" was not deleted").arg(shown.word)))
+        return Explained(e);
+    Statement& remove = c_->remove;
+    DbError e = remove.Bind(1, shown.id);
+    if (!e) e = shown.storedWord.isNull() ? remove.BindNull(2) : remove.Bind(2, shown.storedWord);
+    if (!e)
+        e = shown.storedMeaning.isNull() ? remove.BindNull(3) : remove.Bind(3, shown.storedMeaning);
+    qint64 changes = 0;
+    if (!e) e = Write(remove, &changes);
     if (e) return Explained(e);
-    if (changedElsewhere) {
-        stale_ = true;
-        pending_.clear();
-    } else {
-        pending_.push_back({false, id, {}});
+    if (changes == 0) {
+        // The row as it is now is taken in; if it cannot be read, the background read finds it.
+        Entry now;
+        if (ReadEntry(shown.id, &now)) ReadAllInBackground();
+        return ChangedElsewhere(
+            QStringLiteral("Another program changed or removed \"%1\" since Tivor showed it, "
+                           "so nothing was deleted. The list now shows the words as the file "
+                           "holds them.")
+                .arg(shown.word));
     }
+    changes_.push_back({false, shown.id, {}});
+    AfterOwnWrite();
     return {};
 }
 
 DbError Dictionary::ReadEntry(qint64 id, Entry* entry) {
     *entry = Entry();
-    if (DbError e = Sync()) return Explained(e);
+    entry->id = id;
+    if (FileReplaced())
+        if (DbError e = TakeInNewFile()) return Explained(e);
     Statement& select = c_->entry;
     ResetOnExit reset(select);
     DbError e = select.Bind(1, id);
-    QByteArrayView word;
     if (!e && select.Step(&e)) {
         entry->found = true;
-        word = TrimSpaces(select.Bytes(0));
-        entry->word = QString::fromUtf8(word);
-        entry->meaning = QString::fromUtf8(TrimSpaces(select.Bytes(1)));
+        // Null for NULL: a QByteArray made from no data is null, one from empty text is not.
+        auto stored = [&](int column) {
+            return select.IsNull(column)
+                       ? QByteArray()
+                       : QByteArray(select.Bytes(column).data(), select.Bytes(column).size());
+        };
+        entry->storedWord = stored(0);
+        entry->storedMeaning = stored(1);
+        entry->word = QString::fromUtf8(TrimSpaces(QByteArrayView(entry->storedWord)));
+        entry->meaning = QString::fromUtf8(TrimSpaces(QByteArrayView(entry->storedMeaning)));
     }
-    // A row changed or removed in place by another program, which no count showed: the
-    // words are read again at the next search rather than when the background read ends.
-    if (!e && unverified_) {
-        const std::size_t row = index_->rowOf(id);
-        const bool listed = row < index_->size();
-        if (listed != entry->found || (listed && index_->wordAt(row) != word)) stale_ = true;
-    }
-    return Explained(e);
+    if (e) return Explained(e);
+    TakeInRow(id, entry->found, entry->storedWord);
+    return {};
+}
+
+DbError Dictionary::Exact() {
+    qint64 version = 0;
+    if (DbError e = ReadVersion(&version)) return e;
+    ApplyChanges();
+    TakeInLanded();
+    if (words_ && !ticket_ && !trouble_ && version == seenVersion_) return {};
+    return Reload();
 }
 
 DbError Dictionary::ForEachEntry(const EntryVisitor& visit) {
+    if (FileReplaced())
+        if (DbError e = TakeInNewFile()) return Explained(e);
     // One snapshot for the whole walk: other programs' commits wait until it ends.
-    if (DbError e = Exec(c_->db, "BEGIN")) return Explained(e);
-    DbError e = Sync(true);
+    if (DbError e = c_->beginRead.Run()) return Explained(e);
+    DbError e = Exact();
     if (!e) e = WalkInListingOrder(visit);
     if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
     return Explained(e);
@@ -358,10 +412,10 @@ DbError Dictionary::ForEachEntry(const EntryVisitor& visit) {
 // straight through in Id order, a few times if it is large: each pass keeps the rows of
 // one stretch of listing positions, which then go out in order.
 DbError Dictionary::WalkInListingOrder(const EntryVisitor& visit) {
-    const std::size_t n = index_->size();
+    const std::size_t n = words_->size();
     std::vector<std::pair<qint64, std::uint32_t>> byId(n);  // (Id, listing position)
     for (std::size_t row = 0; row < n; ++row)
-        byId[row] = {index_->idAt(row), static_cast<std::uint32_t>(row)};
+        byId[row] = {words_->idAt(row), static_cast<std::uint32_t>(row)};
     std::sort(byId.begin(), byId.end());
     const qint64 kPassBytes = PassBytes();
     const qint64 fileBytes = QFileInfo(path_).size();
@@ -414,7 +468,8 @@ DbError Dictionary::WalkInListingOrder(const EntryVisitor& visit) {
 DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
                               bool* cancelled) {
     *cancelled = false;
-    if (DbError e = ReadyToWrite()) return Explained(e);
+    Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
+    if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
     BulkCache cache(c_->db);
     if (DbError e = c_->begin.Run()) return Explained(e);
     // Many rows a statement: SQLite then notes the AUTOINCREMENT sequence once a statement,
@@ -454,17 +509,21 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
         if (e.code == SQLITE_READONLY) reopen_ = true;
         return Explained(e);
     }
-    ++writes_;
-    stale_ = true;  // read again at the next search
+    // The rows just added are read back, to be merged in at the next search.
+    bool all = false;
+    if (words_ && ReadAdded(-1, &all)) ReadAllInBackground();
+    AfterOwnWrite();
     return {};
 }
 
 DbError Dictionary::CountExisting(const std::vector<NewEntry>& entries, std::size_t* existing) {
     *existing = 0;
-    if (DbError e = Sync(true)) return Explained(e);
+    if (FileReplaced())
+        if (DbError e = TakeInNewFile()) return Explained(e);
+    if (DbError e = Exact()) return Explained(e);
     std::unordered_set<QByteArrayView, ViewHash> words;
-    words.reserve(index_->size());
-    for (std::size_t row = 0; row < index_->size(); ++row) words.insert(index_->wordAt(row));
+    words.reserve(words_->size());
+    for (std::size_t row = 0; row < words_->size(); ++row) words.insert(words_->wordAt(row));
     for (const NewEntry& entry : entries)
         if (words.count(TrimSpaces(QByteArrayView(entry.word)))) ++*existing;
     return {};

@@ -42,6 +42,11 @@ DbError Statement::Bind(int index, qint64 value) {
     return {};
 }
 
+DbError Statement::BindNull(int index) {
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return LastError(db_);
+    return {};
+}
+
 bool Statement::Step(DbError* error) {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
@@ -58,6 +63,7 @@ DbError Statement::Run() {
 }
 
 void Statement::Reset() {
+    if (!stmt_) return;  // never prepared
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }

@@ -29,6 +29,7 @@ public:
     // so NUL characters and any other code points are stored as given.
     DbError Bind(int index, QByteArrayView utf8);
     DbError Bind(int index, qint64 value);
+    DbError BindNull(int index);
 
     // Returns true while a row is available; done() tells the end from an error.
     bool Step(DbError* error);

@@ -277,6 +277,26 @@ std::shared_ptr<const WordIndex> WordIndex::WithRemoved(qint64 id) const {
     return index;
 }
 
+std::shared_ptr<const WordIndex> WordIndex::WithAdded(const WordIndex& added) const {
+    auto index = std::make_shared<WordIndex>();
+    index->ids_.reserve(size() + added.size());
+    index->keyStart_.reserve(size() + added.size() + 1);
+    index->wordStart_.reserve(size() + added.size() + 1);
+    index->keys_.reserve(keys_.size() + added.keys_.size());
+    index->words_.reserve(words_.size() + added.words_.size());
+    std::size_t from = 0;
+    for (std::size_t row = 0; row < added.size(); ++row) {
+        const std::size_t at = LowerBound(added.keyAt(row), added.ids_[row]);
+        index->AppendRows(*this, from, at);
+        index->AppendRows(added, row, row + 1);
+        from = at;
+    }
+    index->AppendRows(*this, from, size());
+    if (index->keyStart_.empty()) index->keyStart_.push_back(0);
+    if (index->wordStart_.empty()) index->wordStart_.push_back(0);
+    return index;
+}
+
 namespace {
 
 // Offsets at and after `from` move by `by` bytes.

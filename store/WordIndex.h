@@ -47,6 +47,8 @@ public:
 
     std::shared_ptr<const WordIndex> WithInserted(qint64 id, QByteArrayView word) const;
     std::shared_ptr<const WordIndex> WithRemoved(qint64 id) const;
+    // With every row of `added` (Ids none of ours has) merged in, in one pass.
+    std::shared_ptr<const WordIndex> WithAdded(const WordIndex& added) const;
     // The same changes made in place, for the one owner of an index no listing refers to:
     // the bytes after the change move along; nothing before it is copied.
     void InsertInPlace(qint64 id, QByteArrayView word);

@@ -38,7 +38,9 @@ int main(int argc, char* argv[]) {
             saved.erase(saved.begin() + static_cast<long>(saved.size() / 2));
             std::printf("X %ld\n", victim);
             std::fflush(stdout);
-            if ((e = dict->Delete(victimId))) {
+            if ((e = dict->Delete(tivor::store::StoredEntry(victimId,
+                                                            tivor::test::CrashWord(victim),
+                                                            tivor::test::CrashMeaning(victim))))) {
                 std::fprintf(stderr, "%s\n", qPrintable(e.text()));
                 return 1;
             }

@@ -273,7 +273,9 @@ void ExchangeTest::exportInManyPasses() {
     DictionaryFile file(words);
     store::DbError e;
     auto dict = store::Dictionary::OpenDictionary(file.path(), &e);
-    QVERIFY(!dict->Delete(17));
+    store::Entry seventeen;
+    QVERIFY(!dict->ReadEntry(17, &seventeen));
+    QVERIFY(!dict->Delete(seventeen));
     OtherConnection(file.path()).insert("Zebra", "theirs");
     QTemporaryDir dir;
     const exchange::Outcome one = exchange::ExportTo(*dict, dir.filePath("one.tsv"), {});

@@ -243,7 +243,18 @@ void ReliabilityTest::refusedWritesLoseNothing() {
     // The cause goes away; the same Save goes through.
     holder.reset();
     limit.reset();
-    if (fault == "removed") QVERIFY(QFile::copy(backup, path));
+    if (fault == "removed") {
+        // What stands at the path now is another file, though it holds the same words: the
+        // first Save is refused, and the list shows that file.
+        QVERIFY(QFile::copy(backup, path));
+        AlertWatcher replaced;
+        w.click("cmdSave");
+        QCOMPARE(replaced.texts().size(), 1);
+        QVERIFY2(replaced.texts()[0].startsWith("Another file has taken the place of"),
+                 qPrintable(replaced.texts()[0]));
+        QCOMPARE(w.word(), QString("cinta"));
+        QCOMPARE(OtherConnection(path).words(), QStringList({"apel", "bulan"}));
+    }
     if (fault.contains("read-only")) {
         QFile::setPermissions(file.folder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

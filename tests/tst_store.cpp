@@ -5,7 +5,7 @@
 #include "Fixture.h"
 #include "Fold.h"
 #include "RangeLoad.h"
-#include "Reread.h"
+#include "Reloader.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,19 +50,26 @@ QString MeaningOf(store::Dictionary& dict, qint64 id) {
     return entry.meaning;
 }
 
-// Waits until the background reads of every word have ended and been taken in; true when
-// one brought in other words than were known.
+// Waits until the background read of every word has ended and been taken in; true when
+// it brought in other words than were known.
 bool Settle(store::Dictionary& dict) {
-    bool changed = false;
+    store::Listing before;
+    if (const store::DbError e = dict.Search(QString(), &before))
+        qWarning("%s", qPrintable(e.text()));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (dict.Rereading() && std::chrono::steady_clock::now() < until) {
-        bool now = false;
-        if (const store::DbError e = dict.TakeInReread(&now)) qWarning("%s", qPrintable(e.text()));
-        changed |= now;
-        if (dict.Rereading()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (dict.Reading() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (const store::DbError e = dict.CatchUp()) qWarning("%s", qPrintable(e.text()));
     }
-    if (dict.Rereading()) qWarning("the background read did not end");
-    return changed;
+    if (dict.Reading()) qWarning("the background read did not end");
+    return !dict.IsCurrent(before);
+}
+
+// Deletes an entry as another part of the program would have been shown it: read first.
+store::DbError DeleteAsShown(store::Dictionary& dict, qint64 id) {
+    store::Entry shown;
+    if (store::DbError e = dict.ReadEntry(id, &shown)) return e;
+    return dict.Delete(shown);
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -280,11 +287,12 @@ void StoreTest::duplicatesGetNewIdsAndIdsAreNeverReused() {
     QVERIFY(!dict->Insert("kucing", "cat", &second));
     QVERIFY(second > first);
     QCOMPARE(Words(*dict, "kuc"), QStringList({"kucing", "kucing"}));
-    QVERIFY(!dict->Delete(second));
+    const store::Entry deleted = store::StoredEntry(second, "kucing", "cat");
+    QVERIFY(!dict->Delete(deleted));
     QVERIFY(!dict->Insert("anjing", "dog", &third));
     QVERIFY(third > second);
-    // Deleting a deleted Id again changes nothing and is not an error.
-    QVERIFY(!dict->Delete(second));
+    // Deleting a deleted entry again changes nothing: the file no longer holds what it was.
+    QVERIFY(dict->Delete(deleted).changedElsewhere());
     QCOMPARE(Words(*dict, QString()), QStringList({"anjing", "apel", "kucing"}));
     QCOMPARE(OtherConnection(file.path()).count(), 3);
 }
@@ -298,15 +306,15 @@ void StoreTest::ownWritesKeepOldListingsWhole() {
     QVERIFY(!dict->Search(QString(), &before));
     qint64 durian = 0;
     QVERIFY(!dict->Insert("  durian ", "durian", &durian));
-    QVERIFY(!dict->Delete(2));  // apel
+    QVERIFY(!dict->Delete(store::StoredEntry(2, "apel", "apple")));
     QVERIFY(!dict->IsCurrent(before));
     QCOMPARE(test::Rows(before),
              (std::vector<std::pair<qint64, QString>>{{2, "apel"}, {3, "bulan"}, {1, "cinta"}}));
     QCOMPARE(Words(*dict, QString()), QStringList({"bulan", "cinta", "durian"}));
     // Now nothing else holds the words: the next writes are patched in place.
     for (const char* word : {"éclair", "Zebra", "ant", " bulan"}) QVERIFY(!dict->Insert(word, "m"));
-    QVERIFY(!dict->Delete(3));
-    QVERIFY(!dict->Delete(durian));
+    QVERIFY(!dict->Delete(store::StoredEntry(3, "bulan", "moon")));
+    QVERIFY(!dict->Delete(store::StoredEntry(durian, "  durian ", "durian")));
     store::Listing after;
     QVERIFY(!dict->Search(QString(), &after));
     QCOMPARE(test::Rows(after), test::ReferenceSearch(file.path(), QString()));
@@ -329,8 +337,10 @@ void StoreTest::seesOtherConnectionsWrites() {
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
     QVERIFY(Settle(*dict));
     QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "bulan", "cinta"}));
-    // A row removed shows in the count: every word is read at once.
+    // A row removed shows once every word has been read again; the key does not wait for it.
     other.exec(qPrintable(QString("DELETE FROM EngToMalay WHERE Id = %1").arg(id)));
+    QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "bulan", "cinta"}));
+    QVERIFY(Settle(*dict));
     QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "cinta"}));
     QVERIFY(!dict->Insert("anggur", "grape"));
     QCOMPARE(Words(*dict, QString()), QStringList({"anggur", "Apel merah", "cinta"}));
@@ -368,44 +378,32 @@ void StoreTest::wholeReadsSeeWordsChangedInPlace() {
 // older state of the file: taking it in would lose that write.
 void StoreTest::backgroundReadsFromBeforeAWriteAreNotTakenIn() {
     DictionaryFile file({{"apel", "apple"}});
-    std::atomic<int> ended{0};  // outlives the dictionary, whose reads report to it
     auto dict = Open(file.path());
-    dict->SetOnReread([&] { ++ended; });
     OtherConnection other(file.path());
-    auto waitForRead = [&](int reads) {
-        for (int i = 0; i < 10000 && ended < reads; ++i)
+    // Waits for the read begun by the last key to end, without taking it in.
+    auto waitForRead = [&](std::uint64_t endedBefore) {
+        for (int i = 0; i < 10000 && dict->ReadsEnded() == endedBefore; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return ended >= reads;
+        return dict->ReadsEnded() > endedBefore;
     };
     QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
+    std::uint64_t ended = dict->ReadsEnded();  // counted before the key that starts the read
     other.insert("bulan", "moon");
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan"}));
-    QVERIFY(waitForRead(1));
+    QVERIFY(waitForRead(ended));
     QVERIFY(!dict->Insert("cinta", "love"));  // ours, after that read
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
+    ended = dict->ReadsEnded();
     other.insert("durian", "durian");
     QCOMPARE(Words(*dict, "d"), QStringList({"durian"}));
-    QVERIFY(waitForRead(ended + 1));
-    other.insert("embacang", "mango");  // theirs, after that read
-    QCOMPARE(Words(*dict, QString()),
-             QStringList({"apel", "bulan", "cinta", "durian", "embacang"}));
+    QVERIFY(waitForRead(ended));
+    other.exec("UPDATE EngToMalay SET Istilah = 'embacang' WHERE Istilah = 'durian'");
+    // Theirs, after that read: the read is not taken in, and another is asked for.
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta", "durian"}));
     Settle(*dict);
-    QCOMPARE(Words(*dict, QString()),
-             QStringList({"apel", "bulan", "cinta", "durian", "embacang"}));
-    // One that ends after a commit nobody has looked at yet is let go, not begun again and
-    // again while the window waits for a key: the next search takes the commit in.
-    other.insert("jambu", "guava");
-    const int seen = ended;
-    QCOMPARE(Words(*dict, "j"), QStringList({"jambu"}));
-    other.insert("kelapa", "coconut");
-    QVERIFY(waitForRead(seen + 1));
-    bool changed = true;
-    QVERIFY(!dict->TakeInReread(&changed));
-    QVERIFY(!changed);
-    QVERIFY(!dict->Rereading());
-    QCOMPARE(Words(*dict, "k"), QStringList({"kelapa"}));
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta", "embacang"}));
 }
 
 // Save while every word is being read again in the background: the read steps aside at once
@@ -420,20 +418,28 @@ void StoreTest::writesDoNotWaitForTheBackgroundRead() {
     other.insert("theirs", "m");
     store::SetLockWait(0);
     QCOMPARE(Words(*dict, "theirs"), QStringList({"theirs"}));  // starts the read
-    QVERIFY(dict->Rereading());
-    const store::DbError e = dict->Insert("ours", "m");
+    QVERIFY(dict->Reading());
+    store::DbError e = dict->Insert("ours", "m");
+    QVERIFY2(!e, qPrintable(e.text()));
+    // An import too, in one transaction.
+    bool cancelled = false;
+    QVERIFY(dict->Reading());
+    e = dict->InsertAll({{"imported", "m"}, {"imported too", "m"}}, {}, &cancelled);
     store::SetLockWait(kTestLockWait);
     QVERIFY2(!e, qPrintable(e.text()));
+    QCOMPARE(Words(*dict, "imported"), QStringList({"imported", "imported too"}));
     Settle(*dict);
     QCOMPARE(Words(*dict, "ours"), QStringList({"ours"}));
     QCOMPARE(Words(*dict, "theirs"), QStringList({"theirs"}));
-    QCOMPARE(Words(*dict, QString()).size(), 100002);
-    // Once told to stop, the read holds no lock on the file, wherever it had got to.
+    QCOMPARE(Words(*dict, QString()).size(), 100004);
+    // Once paused, the read holds no lock on the file, wherever it had got to, even before
+    // its first statement ran.
     other.exec("PRAGMA busy_timeout = 0");
-    for (int wait : {0, 1, 5}) {
-        store::Reread read(file.path(), nullptr, {});
+    for (int wait : {0, 0, 1, 5}) {
+        store::Reloader read(file.path(), {});
+        read.Request(nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-        read.StopReading();
+        store::Reloader::Pause pause(read);
         other.exec("BEGIN EXCLUSIVE; COMMIT");
     }
 }
@@ -465,6 +471,16 @@ void StoreTest::refusesFilesItCannotUse_data() {
                                         << "CREATE TABLE EngToMalay(Id INTEGER, Istilah TEXT, "
                                            "IstilahDesc, PRIMARY KEY(Id, Istilah))"
                                         << 20;
+    QTest::newRow("AUTOINCREMENT in a comment")
+        << QByteArray()
+        << "CREATE TABLE EngToMalay(Id INTEGER PRIMARY KEY /* AUTOINCREMENT */, Istilah TEXT, "
+           "IstilahDesc TEXT)"
+        << 20;
+    QTest::newRow("AUTOINCREMENT in a column's name")
+        << QByteArray()
+        << "CREATE TABLE EngToMalay(Id INTEGER PRIMARY KEY, Istilah TEXT, IstilahDesc TEXT, "
+           "AutoIncrementNote TEXT)"
+        << 20;
     QTest::newRow("AUTOINCREMENT on a word column's name only")
         << QByteArray()
         << "CREATE TABLE EngToMalay(Id INT PRIMARY KEY, Istilah TEXT DEFAULT 'AUTOINCREMENT', "
@@ -561,7 +577,10 @@ void StoreTest::fastSearchAgreesWithReference() {
         // Writes from both sides keep the in-memory copy honest.
         if (round % 10 == 0) QVERIFY(!dict->Insert(randomText(6), "ours"));
         if (round % 25 == 0) other.insert(randomText(6), "theirs");
-        if (round % 30 == 0) QVERIFY(!dict->Delete(rng.bounded(1, 3000)));
+        if (round % 30 == 0) {
+            const store::DbError e = DeleteAsShown(*dict, rng.bounded(1, 3000));
+            QVERIFY2(!e || e.changedElsewhere(), qPrintable(e.text()));  // or deleted already
+        }
         const QString term = round % 3 == 0 ? QString() : randomText(3);
         store::Listing listing;
         QVERIFY(!dict->Search(term, &listing));
@@ -584,7 +603,7 @@ void StoreTest::failedWriteChangesNothing() {
     const store::DbError e = dict->Insert("bulan", "moon");
     QCOMPARE(e.code, 5);  // SQLITE_BUSY after the short wait
     QVERIFY(!e.message.isEmpty());
-    QVERIFY(dict->Delete(1));
+    QVERIFY(dict->Delete(store::StoredEntry(1, "apel", "apple")).busy());
     other.exec("COMMIT");
     QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
     QCOMPARE(other.count(), 1);

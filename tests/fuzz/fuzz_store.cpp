@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray& f = fields[i];
         if (f.startsWith('\x7f') && f.size() > 1 && !stored.empty()) {
             const std::size_t victim = static_cast<unsigned char>(f[1]) % stored.size();
-            if (store::DbError e = dict->Delete(stored[victim].id)) Fail("delete", e.text());
+            if (store::DbError e = dict->Delete(store::StoredEntry(
+                    stored[victim].id, stored[victim].word, stored[victim].word)))
+                Fail("delete", e.text());
             stored.erase(stored.begin() + static_cast<long>(victim));
             continue;
         }
@@ -104,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Every input starts from an empty dictionary, so a finding replays on its own.
     for (const Row& r : stored)
-        if (store::DbError e = dict->Delete(r.id)) Fail("delete", e.text());
+        if (store::DbError e = dict->Delete(store::StoredEntry(r.id, r.word, r.word)))
+            Fail("delete", e.text());
     stored.clear();
     return 0;
 }

@@ -14,14 +14,16 @@ jobs=${TIVOR_JOBS:-$(nproc)}
 qt=$(tools/windows/build-qt.sh | tail -1)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tivor-windows
 
-# SQLite's amalgamation, made from Debian's source package and compiled for Windows.
-sqlite=$cache/sqlite-3.40.1
+# SQLite's amalgamation, made from Debian's source package and compiled for Windows, with
+# the column metadata that the store asks about the Id column (as Debian's library has it).
+sqlite=$cache/sqlite-3.40.1-column-metadata
 if [ ! -f "$sqlite/.complete" ]; then
     work=$(mktemp -d "$cache/sqlite-build.XXXXXX")
     tar -C "$work" -xf "$cache"/src/sqlite3_3.40.1.orig.tar.xz
     (cd "$work"/sqlite3-3.40.1 && ./configure >/dev/null && make -j"$jobs" sqlite3.c >/dev/null)
     mkdir -p "$sqlite/include" "$sqlite/lib"
     x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_DQS=0 \
+        -DSQLITE_ENABLE_COLUMN_METADATA \
         -c "$work"/sqlite3-3.40.1/sqlite3.c -o "$work/sqlite3.o"
     x86_64-w64-mingw32-ar rcs "$sqlite/lib/libsqlite3.a" "$work/sqlite3.o"
     cp "$work"/sqlite3-3.40.1/sqlite3.h "$sqlite/include/"

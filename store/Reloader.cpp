@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+#include "Reloader.h"
+
+#include "Connection.h"
+#include "CorePool.h"
+#include "Statement.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace tivor::store {
+
+namespace {
+
+// How long one read waits for another program's commit before it steps back and tries
+// again, and how long it then waits before it does.
+constexpr int kBusyTries = 100;  // of a millisecond each
+constexpr auto kRetryAfter = std::chrono::milliseconds(50);
+
+}  // namespace
+
+Reloader::Reloader(QString path, std::function<void()> landed)
+    : path_(std::move(path)), landed_cb_(std::move(landed)) {
+    thread_ = std::thread([this] { Loop(); });
+}
+
+Reloader::~Reloader() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        abandon_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+std::uint64_t Reloader::Request(const WordIndex* like) {
+    std::uint64_t ticket = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ticket = wanted_ = ++lastTicket_;
+        // A re-read is sized by the words known; most of them will still be there.
+        expectRows_ = like ? like->size() + 64 : 0;
+        expectBytes_ = like ? like->bytes() + 1024 : 0;
+        if (reading_) abandon_ = true;
+    }
+    wake_.notify_all();
+    return ticket;
+}
+
+void Reloader::Cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wanted_ = 0;
+    landed_ = Read();
+    if (reading_) abandon_ = true;
+}
+
+Reloader::Read Reloader::Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Read read = std::move(landed_);
+    landed_ = Read();
+    return read;
+}
+
+Reloader::Pause::Pause(Reloader& r) : r_(r) {
+    std::unique_lock<std::mutex> lock(r_.mutex_);
+    ++r_.pauses_;
+    r_.abandon_ = true;
+    r_.idle_.wait(lock, [this] { return !r_.reading_; });
+}
+
+Reloader::Pause::~Pause() {
+    {
+        std::lock_guard<std::mutex> lock(r_.mutex_);
+        --r_.pauses_;
+    }
+    r_.wake_.notify_all();
+}
+
+int Reloader::OnProgress(void* self) { return static_cast<Reloader*>(self)->abandon_ ? 1 : 0; }
+
+int Reloader::OnBusy(void* self, int tries) {
+    if (static_cast<Reloader*>(self)->abandon_ || tries >= kBusyTries) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+void Reloader::Loop() {
+    CorePool::Alone alone;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || (wanted_ != 0 && pauses_ == 0); });
+        if (stopping_) return;
+        const std::uint64_t ticket = wanted_;
+        WordIndex::Builder words(expectRows_, expectBytes_);
+        reading_ = true;
+        abandon_ = false;
+        lock.unlock();
+        const DbError e = ReadRows(&words);
+        lock.lock();
+        reading_ = false;
+        idle_.notify_all();
+        if (stopping_) return;
+        // Cancelled, asked again (that read will know more), or paused for a write of ours
+        // (read again once it is done).
+        if (wanted_ != ticket || abandon_ || e.code == SQLITE_INTERRUPT) continue;
+        if (e.busy()) {
+            wake_.wait_for(lock, kRetryAfter, [&] { return stopping_ || wanted_ != ticket; });
+            continue;
+        }
+        wanted_ = 0;
+        lock.unlock();
+        Read read{ticket, e ? nullptr : words.Finish(), e};
+        lock.lock();
+        landed_ = std::move(read);
+        ++ended_;
+        lock.unlock();
+        if (landed_cb_) landed_cb_();
+        lock.lock();
+    }
+}
+
+DbError Reloader::ReadRows(WordIndex::Builder* words) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        const DbError e = LastError(db);
+        sqlite3_close_v2(db);
+        return e;
+    }
+    // Both handlers give way at once when the read is abandoned, so that a pause never waits
+    // for another program's lock, nor for the rest of the read.
+    sqlite3_busy_handler(db, &Reloader::OnBusy, this);
+    sqlite3_progress_handler(db, 1000, &Reloader::OnProgress, this);
+    DbError e;
+    {
+        Statement load;
+        e = load.Prepare(db, kLoadWordsStatement);
+        if (!e) e = Exec(db, "BEGIN");
+        while (!e && load.Step(&e)) words->Add(load.Int64(0), load.Bytes(1));
+        load.Reset();
+    }
+    if (!sqlite3_get_autocommit(db)) (void)Exec(db, "ROLLBACK");  // read only: nothing to keep
+    sqlite3_close_v2(db);
+    return e;
+}
+
+}  // namespace tivor::store

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "DbError.h"
+#include "WordIndex.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+namespace tivor::store {
+
+// Reads every word of the file again, when asked, on a thread of its own and a connection
+// opened for each read, in one read transaction, and hands over the words it read as a new
+// index that nobody else has seen. It works on one core: the window's searches keep the
+// others. The window's thread never waits for it, except for the few microseconds a pause
+// takes to make it let go of its read lock.
+//
+// State, guarded by mutex_: wanted_ is the ticket of the read asked for (0: none), reading_
+// says the thread may hold a read lock, pauses_ how many writes of ours need the file
+// without it, landed_ the last read that ended (until Take), stopping_ that the owner is
+// going. abandon_ mirrors "a pause or a newer request stands" for SQLite's handlers, which
+// must not take the mutex.
+class Reloader {
+public:
+    struct Read {
+        std::uint64_t ticket = 0;                // the request it answers; 0: none landed
+        std::shared_ptr<const WordIndex> words;  // null when the read failed
+        DbError error;
+    };
+
+    // landed is called on the reading thread each time a read has ended.
+    Reloader(QString path, std::function<void()> landed);
+    ~Reloader();
+    Reloader(const Reloader&) = delete;
+    Reloader& operator=(const Reloader&) = delete;
+
+    // Asks for a read that begins after this call, sized like `like`; returns its ticket. A
+    // read already going on is abandoned: it may have begun before what the caller knows.
+    std::uint64_t Request(const WordIndex* like);
+    // No read is wanted any more; one going on is abandoned.
+    void Cancel();
+    // The read that ended last, once; ticket 0 when none has since the last Take.
+    Read Take();
+
+    // While one lives the thread holds no lock on the file: a read going on is abandoned at
+    // once and begun again afterwards. For our writes, which would otherwise wait for it.
+    class Pause {
+    public:
+        explicit Pause(Reloader& r);
+        ~Pause();
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        Reloader& r_;
+    };
+
+    // How many reads have ended (well or not) since the start: for tests.
+    std::uint64_t ended() const { return ended_; }
+
+private:
+    void Loop();
+    // Every row's Id and word, in one read transaction that has ended when it returns.
+    DbError ReadRows(WordIndex::Builder* words);
+    static int OnProgress(void* self);
+    static int OnBusy(void* self, int tries);
+
+    const QString path_;
+    const std::function<void()> landed_cb_;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // for the thread: a request, the end of a pause, stopping
+    std::condition_variable idle_;  // for a pause: reading_ was cleared
+    std::uint64_t lastTicket_ = 0;
+    std::uint64_t wanted_ = 0;
+    std::size_t expectRows_ = 0;
+    qsizetype expectBytes_ = 0;
+    bool reading_ = false;
+    int pauses_ = 0;
+    bool stopping_ = false;
+    Read landed_;
+    std::atomic<bool> abandon_{false};
+    std::atomic<std::uint64_t> ended_{0};
+    std::thread thread_;
+};
+
+}  // namespace tivor::store

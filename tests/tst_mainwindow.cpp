@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdio>
+
 using namespace tivor;
 using test::AlertWatcher;
 using test::Column;
@@ -104,6 +106,9 @@ private slots:
     void mouseChoicesLoadTheRow();
     void rowChangedElsewhereShowsTheFile_data();
     void rowChangedElsewhereShowsTheFile();
+    void deleteActsOnlyOnTheWordShown_data();
+    void deleteActsOnlyOnTheWordShown();
+    void importDuringABackgroundReadDoesNotWait();
     void lineBreaksAreNewlines();
     void blankWordIsStored();
     void enterPressesTheFocusedButton_data();
@@ -373,9 +378,12 @@ void MainWindowTest::otherProgramsWordsShowAtTheNextKeystroke() {
 // still lists the words as known, and the list fills again by itself once every word has been
 // read again in the background. Words only added leave the list as it is.
 void MainWindowTest::wordsChangedElsewhereShowWithoutAnotherKey() {
-    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"durian", "durian"}});
     MainWindow w(file.path());
     OtherConnection other(file.path());
+    // Without any key at all.
+    other.exec("DELETE FROM EngToMalay WHERE Istilah = 'durian'");
+    QTRY_COMPARE(w.words(), QStringList({"apel", "bulan"}));
     other.exec("UPDATE EngToMalay SET Istilah = 'apel merah' WHERE Id = 1");
     w.type(w.search, "e");
     QTRY_COMPARE(w.words(), QStringList({"apel merah"}));
@@ -631,6 +639,79 @@ void MainWindowTest::rowChangedElsewhereShowsTheFile() {
     // Delete after that removes nothing the user did not see.
     QTest::mouseClick(w.remove, Qt::LeftButton);
     QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "durian"}));
+}
+
+// The editor shows beta; then another program changes it, or puts another dictionary in the
+// file's place. Delete removes nothing, the list shows the file as it is for the search
+// box's text, and an Alert says why.
+void MainWindowTest::deleteActsOnlyOnTheWordShown_data() {
+    QTest::addColumn<QString>("change");      // SQL, or "replace the file"
+    QTest::addColumn<QStringList>("file");    // its words afterwards, in Id order
+    QTest::addColumn<QStringList>("listed");  // for the term "ta"
+    QTest::addColumn<QString>("alert");
+    QTest::newRow("word changed in place")
+        << "UPDATE EngToMalay SET Istilah = 'CHANGED' WHERE Id = 2"
+        << QStringList({"alpha", "CHANGED", "delta"}) << QStringList({"delta"})
+        << "Another program changed or removed \"beta\" since Tivor showed it, so nothing "
+           "was deleted.";
+    QTest::newRow("file renamed over")
+        << "replace the file" << QStringList({"kata", "dua", "tiga"}) << QStringList({"kata"})
+        << "Another file has taken the place of";
+}
+
+void MainWindowTest::deleteActsOnlyOnTheWordShown() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, file);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, alert);
+    DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
+    DictionaryFile replacement({{"kata", "word"}, {"dua", "two"}, {"tiga", "three"}});
+    MainWindow w(dictionary.path());
+    w.type(w.search, "ta");
+    test::ClickRow(w.list, 0);
+    QCOMPARE(w.word->text(), QString("beta"));
+    QCOMPARE(w.id->text(), QString("2"));
+    if (change == "replace the file")
+        QCOMPARE(std::rename(QFile::encodeName(replacement.path()).constData(),
+                             QFile::encodeName(dictionary.path()).constData()),
+                 0);
+    else
+        OtherConnection(dictionary.path()).exec(qPrintable(change));
+    AlertWatcher alerts;
+    QTest::mouseClick(w.remove, Qt::LeftButton);
+    QCOMPARE(alerts.texts().size(), 1);
+    QVERIFY2(alerts.texts()[0].startsWith(alert), qPrintable(alerts.texts()[0]));
+    QCOMPARE(OtherConnection(dictionary.path()).words(), file);
+    QCOMPARE(w.words(), listed);
+    QCOMPARE(w.search->text(), QString("ta"));
+    QCOMPARE(w.word->text(), QString("beta"));  // the editor keeps what it showed
+}
+
+// An import while every word is being read again in the background, with no lock wait at
+// all: the read steps aside, and nothing runs inside the import's transaction.
+void MainWindowTest::importDuringABackgroundReadDoesNotWait() {
+    std::vector<test::Word> words;
+    for (int i = 0; i < 100000; ++i) words.push_back({QString("w%1").arg(i), "m"});
+    DictionaryFile file(words);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("words.csv");
+    test::WriteFile(path, "Word,Meaning\r\nzeta,z\r\nzenith,top\r\n");
+    windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
+    MainWindow w(file.path());
+    OtherConnection(file.path()).insert("theirs", "m");
+    w.type(w.search, "ze");  // takes in their word and starts the read of every word
+    store::SetLockWait(0);
+    QStringList texts;
+    {
+        AlertWatcher answers(QMessageBox::Yes);
+        w.window.findChild<QAction*>("mnuImport")->trigger();
+        texts = answers.texts();
+    }
+    store::SetLockWait(kTestLockWait);
+    windowing::SetFileChooser({});
+    QCOMPARE(texts, QStringList({"Add 2 words from words.csv?"}));
+    QCOMPARE(w.words(), QStringList({"zenith", "zeta"}));
+    QCOMPARE(OtherConnection(file.path()).count(), 100003);
 }
 
 void MainWindowTest::lineBreaksAreNewlines() {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <thread>
 
@@ -99,6 +100,11 @@ private slots:
     void wholeReadsSeeWordsChangedInPlace();
     void backgroundReadsFromBeforeAWriteAreNotTakenIn();
     void writesDoNotWaitForTheBackgroundRead();
+    void keysDoNotWaitForAnotherWriter();
+    void deleteRemovesOnlyTheRowAsShown_data();
+    void deleteRemovesOnlyTheRowAsShown();
+    void filesWithRulesOfTheirOwnStayTrue_data();
+    void filesWithRulesOfTheirOwnStayTrue();
     void refusesFilesItCannotUse_data();
     void refusesFilesItCannotUse();
     void opensFilesInFoldersOfAnyName();
@@ -442,6 +448,140 @@ void StoreTest::writesDoNotWaitForTheBackgroundRead() {
         store::Reloader::Pause pause(read);
         other.exec("BEGIN EXCLUSIVE; COMMIT");
     }
+}
+
+// A writer that has begun but not committed holds only a lock that plain readers pass: the
+// key lists what is committed, at once and without a note of a busy file.
+void StoreTest::keysDoNotWaitForAnotherWriter() {
+    DictionaryFile file({{"apel", "apple"}});
+    auto dict = Open(file.path());
+    QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
+    OtherConnection other(file.path());
+    other.insert("bulan", "moon");
+    other.exec("BEGIN IMMEDIATE; INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('x', 'y')");
+    store::SetLockWait(20000);  // a key that waited would wait this long
+    const auto start = std::chrono::steady_clock::now();
+    store::Listing listing;
+    const store::DbError e = dict->Search(QString(), &listing);
+    const auto took = std::chrono::steady_clock::now() - start;
+    store::SetLockWait(kTestLockWait);
+    QVERIFY2(!e, qPrintable(e.text()));
+    QCOMPARE(test::Rows(listing),
+             (std::vector<std::pair<qint64, QString>>{{1, "apel"}, {2, "bulan"}}));
+    QVERIFY(took < std::chrono::seconds(10));
+    other.exec("ROLLBACK");
+}
+
+// The editor shows beta (Id 2); then another program changes the file. Delete removes the
+// row only while it still holds what was shown, and otherwise nothing, in this file or in
+// one put in its place; the words are then as the file holds them.
+void StoreTest::deleteRemovesOnlyTheRowAsShown_data() {
+    QTest::addColumn<QString>("change");  // SQL run by another program, or "replace the file"
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QStringList>("after");  // the file's words after the Delete
+    QTest::newRow("nothing changed") << QString() << true << QStringList({"alpha", "gamma"});
+    QTest::newRow("another row changed") << "UPDATE EngToMalay SET IstilahDesc = 'new' WHERE Id = 1"
+                                         << true << QStringList({"alpha", "gamma"});
+    QTest::newRow("word changed in place")
+        << "UPDATE EngToMalay SET Istilah = 'CHANGED' WHERE Id = 2" << false
+        << QStringList({"alpha", "CHANGED", "gamma"});
+    QTest::newRow("meaning changed in place")
+        << "UPDATE EngToMalay SET IstilahDesc = 'other' WHERE Id = 2" << false
+        << QStringList({"alpha", "beta", "gamma"});
+    QTest::newRow("row removed") << "DELETE FROM EngToMalay WHERE Id = 2" << false
+                                 << QStringList({"alpha", "gamma"});
+    QTest::newRow("file replaced")
+        << "replace the file" << false << QStringList({"one", "two", "three"});
+}
+
+void StoreTest::deleteRemovesOnlyTheRowAsShown() {
+    QFETCH(QString, change);
+    QFETCH(bool, deleted);
+    QFETCH(QStringList, after);
+    DictionaryFile file({{"alpha", "a"}, {"beta", "b"}, {"gamma", "g"}});
+    DictionaryFile replacement({{"one", "1"}, {"two", "2"}, {"three", "3"}});
+    auto dict = Open(file.path());
+    QCOMPARE(Words(*dict, QString()), QStringList({"alpha", "beta", "gamma"}));
+    store::Entry shown;
+    QVERIFY(!dict->ReadEntry(2, &shown));
+    QCOMPARE(shown.word, QString("beta"));
+    if (change == "replace the file")
+        QCOMPARE(std::rename(QFile::encodeName(replacement.path()).constData(),
+                             QFile::encodeName(file.path()).constData()),
+                 0);
+    else if (!change.isEmpty())
+        OtherConnection(file.path()).exec(qPrintable(change));
+    const store::DbError e = dict->Delete(shown);
+    QCOMPARE(!e, deleted);
+    if (!deleted) QVERIFY2(e.changedElsewhere(), qPrintable(e.text()));
+    QCOMPARE(OtherConnection(file.path()).words(), after);
+    // The next key lists what the file holds now, though no count could tell of it.
+    Settle(*dict);
+    QCOMPARE(test::Rows([&] {
+                 store::Listing l;
+                 (void)dict->Search(QString(), &l);
+                 return l;
+             }()),
+             test::ReferenceSearch(file.path(), QString()));
+}
+
+// A file's own rules (triggers, a unique word that REPLACE settles) can make our Save or
+// Delete change other rows: the list and an export show the file as it is afterwards.
+void StoreTest::filesWithRulesOfTheirOwnStayTrue_data() {
+    QTest::addColumn<QString>("schema");  // run after the plain table was made
+    const QString table =
+        "DROP TABLE EngToMalay; CREATE TABLE EngToMalay(Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "Istilah TEXT %1, IstilahDesc TEXT); INSERT INTO EngToMalay(Istilah, IstilahDesc) "
+        "VALUES ('apel', 'apple'), ('bulan', 'moon'), ('cinta', 'love');";
+    QTest::newRow("unique word, ON CONFLICT REPLACE") << table.arg("UNIQUE ON CONFLICT REPLACE");
+    QTest::newRow("unique index") << table.arg("") + "CREATE UNIQUE INDEX u ON EngToMalay(Istilah)";
+    QTest::newRow("insert trigger")
+        << table.arg("") +
+               "CREATE TRIGGER t AFTER INSERT ON EngToMalay BEGIN INSERT INTO "
+               "EngToMalay(Istilah, IstilahDesc) VALUES (new.Istilah || ' copy', 'copy'); END";
+    QTest::newRow("delete trigger")
+        << table.arg("") +
+               "CREATE TRIGGER t AFTER DELETE ON EngToMalay BEGIN DELETE FROM EngToMalay "
+               "WHERE Istilah = 'cinta'; END";
+    QTest::newRow("update trigger, never fired") << table.arg("") +
+                                                        "CREATE TRIGGER t AFTER UPDATE ON "
+                                                        "EngToMalay BEGIN SELECT 1; END";
+}
+
+void StoreTest::filesWithRulesOfTheirOwnStayTrue() {
+    QFETCH(QString, schema);
+    DictionaryFile file;
+    OtherConnection(file.path()).exec(qPrintable(schema));
+    auto dict = Open(file.path());
+    QVERIFY(dict);
+    auto listed = [&] {
+        store::Listing listing;
+        const store::DbError e = dict->Search(QString(), &listing);
+        if (e) qWarning("%s", qPrintable(e.text()));
+        return test::Rows(listing);
+    };
+    auto exported = [&] {
+        QStringList words;
+        const store::DbError e = dict->ForEachEntry([&](QByteArrayView word, QByteArrayView) {
+            words << QString::fromUtf8(word);
+            return true;
+        });
+        if (e) qWarning("%s", qPrintable(e.text()));
+        return words;
+    };
+    QCOMPARE(listed().size(), std::size_t(3));
+    // A unique word may refuse the Save; whatever the file did, the words show it.
+    (void)dict->Insert("apel", "again");
+    QCOMPARE(listed(), test::ReferenceSearch(file.path(), QString()));
+    QStringList inFile;
+    for (const auto& [id, word] : test::ReferenceSearch(file.path(), QString())) inFile << word;
+    QCOMPARE(exported(), inFile);
+    QVERIFY(!DeleteAsShown(*dict, 2));  // bulan
+    QCOMPARE(listed(), test::ReferenceSearch(file.path(), QString()));
+    inFile.clear();
+    for (const auto& [id, word] : test::ReferenceSearch(file.path(), QString())) inFile << word;
+    QCOMPARE(exported(), inFile);
+    QVERIFY(!inFile.contains("bulan"));
 }
 
 void StoreTest::refusesFilesItCannotUse_data() {

@@ -14,6 +14,22 @@
 
 struct sqlite3;
 
+// Under ThreadSanitizer (the tsan preset), where clang 14's runtime fails its own check when a
+// process with threads forks: the cases that start another program skip there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TIVOR_UNDER_TSAN 1
+#endif
+#endif
+#ifndef TIVOR_UNDER_TSAN
+#define TIVOR_UNDER_TSAN 0
+#endif
+#define TIVOR_SKIP_FORK_UNDER_TSAN()                                              \
+    do {                                                                          \
+        if (TIVOR_UNDER_TSAN)                                                     \
+            QSKIP("starts another program, which ThreadSanitizer cannot follow"); \
+    } while (false)
+
 namespace tivor::test {
 
 struct Word {

@@ -792,6 +792,7 @@ void MainWindowTest::statusCountsTheListedWords() {
 
 // The Windows program's Access file comes over before the window opens, said once.
 void MainWindowTest::startsOnAnOldAccessDictionary() {
+    TIVOR_SKIP_FORK_UNDER_TSAN();
     const QString fixture = QStringLiteral(TIVOR_TEST_DATA "/access/small-jet4.mdb");
 #ifdef Q_OS_WIN
     const QString reader = QStringLiteral("/tivor-access-reader.exe");

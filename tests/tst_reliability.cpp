@@ -119,6 +119,7 @@ void ReliabilityTest::malformedFilesStopCleanly() {
         for (char& c : noise) c = static_cast<char>(std::rand());
         write(noise);
     }
+    if (kind == "access database header") TIVOR_SKIP_FORK_UNDER_TSAN();
     if (kind == "access database header")
         write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4096, '\x7f'));
     if (kind == "directory") QVERIFY(QDir().mkdir(path));

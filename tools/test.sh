@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs what is needed, then builds and runs every test twice: a plain build, and a clang
 # build under AddressSanitizer and UndefinedBehaviorSanitizer that also runs the fuzzer
-# for a bounded time (TIVOR_FUZZ_SECONDS, 60 by default).
+# for a bounded time (TIVOR_FUZZ_SECONDS, 60 by default). Last, the tests of the store and
+# the windows that exercise the background read run under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -33,3 +34,7 @@ fi
 cmake --preset sanitize -DTIVOR_FUZZ_SECONDS="${TIVOR_FUZZ_SECONDS:-60}"
 cmake --build --preset sanitize
 ctest --preset sanitize
+
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan

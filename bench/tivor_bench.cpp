@@ -6,6 +6,7 @@
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -193,6 +194,48 @@ void RealKeyAfterOutsideWrite(benchmark::State& state) {
     sqlite3_close(other);
 }
 
+// Another program changes a word in place and no key is pressed: from its commit until the
+// list shows the change, found by the window's own look at the file and the read of every
+// word that follows in the background.
+void RealChangeShownWithoutAKey(benchmark::State& state) {
+    if (RealDictionary().isEmpty()) {
+        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+        return;
+    }
+    mainwindow::frmMain window;
+    if (!window.Load(RealDictionary())) qFatal("cannot load real.mdb");
+    window.show();
+    auto* list = window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"));
+    window.findChild<QLineEdit*>(QStringLiteral("txtSearch"))
+        ->setText(QStringLiteral("zz changed"));
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(RealDictionary().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(other, 5000);
+    // Until the list holds `rows` rows, or five seconds have gone.
+    auto waitForRows = [&](int rows) {
+        QElapsedTimer waited;
+        waited.start();
+        while (list->model()->rowCount() != rows && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return list->model()->rowCount() == rows;
+    };
+    for (auto _ : state) {
+        sqlite3_exec(other,
+                     "UPDATE EngToMalay SET Istilah = Istilah || ' zz changed' WHERE Id = 4242",
+                     nullptr, nullptr, nullptr);
+        if (!waitForRows(1)) state.SkipWithError("the change never showed");
+        list->viewport()->repaint();
+        state.PauseTiming();
+        sqlite3_exec(other,
+                     "UPDATE EngToMalay SET Istilah = substr(Istilah, 1, length(Istilah) - 11) "
+                     "WHERE Id = 4242",
+                     nullptr, nullptr, nullptr);
+        if (!waitForRows(0)) state.SkipWithError("the change back never showed");
+        state.ResumeTiming();
+    }
+    sqlite3_close(other);
+}
+
 void RealStartup(benchmark::State& state) {
     if (RealDictionary().isEmpty()) {
         state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
@@ -322,6 +365,7 @@ BENCHMARK(RealRefill)
 BENCHMARK(RealRefillUnseen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RealStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(RealKeyAfterOutsideWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(RealChangeShownWithoutAKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(SaveAndDelete)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)

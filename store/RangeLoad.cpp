@@ -52,8 +52,8 @@ bool Scalar(sqlite3* db, const char* sql, QByteArray* value) {
 class RangeReader {
 public:
     bool Open(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             return false;
         sqlite3_busy_timeout(db_, 0);  // the main connection's lock keeps writers off
 #define TIVOR_SELECT "SELECT Id, Istilah FROM EngToMalay WHERE "

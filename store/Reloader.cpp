@@ -123,8 +123,8 @@ void Reloader::Loop() {
 
 DbError Reloader::ReadRows(WordIndex::Builder* words) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         const DbError e = LastError(db);
         sqlite3_close_v2(db);
         return e;

@@ -153,26 +153,37 @@ std::shared_ptr<const WordIndex> WordIndex::Sorted() const {
             misfits.push_back(row);
         }
     }
-    // The sort compares trimmed keys set out once, not trimmed again at every comparison.
+    // The sort compares trimmed keys set out once, not trimmed again at every comparison, and
+    // their first eight bytes as one number, so that most comparisons never touch the text.
     struct Item {
+        std::uint64_t prefix;
         QByteArrayView key;
         qint64 id;
         std::uint32_t row;
     };
+    auto itemFor = [this](std::uint32_t row) {
+        const QByteArrayView key = TrimSpaces(keyAt(row));
+        std::uint64_t prefix = 0;
+        for (qsizetype i = 0; i < 8; ++i)
+            prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        return Item{prefix, key, ids_[row], row};
+    };
+    // Keys whose first eight bytes differ are in the order of those bytes (a shorter key is
+    // padded with zeros, which sorts it first, as a comparison of the text would).
     auto itemLess = [](const Item& a, const Item& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
         const int c = a.key.compare(b.key, Qt::CaseSensitive);
         return c != 0 ? c < 0 : a.id < b.id;
     };
     std::vector<Item> items;
     items.reserve(misfits.size());
-    for (std::uint32_t row : misfits) items.push_back({TrimSpaces(keyAt(row)), ids_[row], row});
+    for (std::uint32_t row : misfits) items.push_back(itemFor(row));
     SortOnAllCores(items, itemLess);
     std::vector<std::uint32_t> order;
     order.reserve(size());
     auto k = kept.begin();
     for (const Item& item : items) {
-        while (k != kept.end() && itemLess(Item{TrimSpaces(keyAt(*k)), ids_[*k], *k}, item))
-            order.push_back(*k++);
+        while (k != kept.end() && itemLess(itemFor(*k), item)) order.push_back(*k++);
         order.push_back(item.row);
     }
     order.insert(order.end(), k, kept.end());

@@ -159,8 +159,9 @@ void RealRefillUnseen(benchmark::State& state) {
     TimeUnseenRefills(state, *realWindow);
 }
 
-// The first key after another program has added a word to the file, which the window must
-// then show: from the key to the final paint.
+// The first key after another program has added a word to the file (argument 0), which the
+// window must then show, or removed one (1): from the key to the final paint. Neither key
+// waits for the read of every word that a removal needs.
 void RealKeyAfterOutsideWrite(benchmark::State& state) {
     if (RealDictionary().isEmpty()) {
         state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
@@ -174,20 +175,23 @@ void RealKeyAfterOutsideWrite(benchmark::State& state) {
     sqlite3* other = nullptr;
     sqlite3_open_v2(RealDictionary().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(other, 5000);
+    const char* const add =
+        "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('zz outside', 'm')";
+    const char* const remove = "DELETE FROM EngToMalay WHERE Istilah = 'zz outside'";
+    const bool adding = state.range(0) == 0;
     const QString term = QStringLiteral("a");
     for (auto _ : state) {
         state.PauseTiming();
+        if (!adding) sqlite3_exec(other, add, nullptr, nullptr, nullptr);
         window.ShowWords(QStringLiteral("xq"));
-        sqlite3_exec(other,
-                     "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('zz outside', 'm')",
-                     nullptr, nullptr, nullptr);
+        QCoreApplication::processEvents();
+        sqlite3_exec(other, adding ? add : remove, nullptr, nullptr, nullptr);
         state.ResumeTiming();
         window.ShowWords(term);
         QCoreApplication::processEvents();
         list->viewport()->repaint();
         state.PauseTiming();
-        sqlite3_exec(other, "DELETE FROM EngToMalay WHERE Istilah = 'zz outside'", nullptr, nullptr,
-                     nullptr);
+        if (adding) sqlite3_exec(other, remove, nullptr, nullptr, nullptr);
         window.ShowWords(term);
         state.ResumeTiming();
     }
@@ -364,7 +368,12 @@ BENCHMARK(RealRefill)
     ->UseRealTime();
 BENCHMARK(RealRefillUnseen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RealStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(RealKeyAfterOutsideWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(RealKeyAfterOutsideWrite)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(RealChangeShownWithoutAKey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(SaveAndDelete)
     ->Arg(1000000)

@@ -48,35 +48,46 @@ bool Scalar(sqlite3* db, const char* sql, QByteArray* value) {
     return true;
 }
 
-// A read-only connection of a worker, with the statement for every kind of range.
+// The statement for every kind of range, on a read-only connection of a worker's own, or
+// on one the caller opened.
 class RangeReader {
 public:
     bool Open(const QString& path) {
         if (sqlite3_open_v2(path.toUtf8().constData(), &db_,
                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             return false;
+        owned_ = true;
         sqlite3_busy_timeout(db_, 0);  // the main connection's lock keeps writers off
+        return !Use(db_);
+    }
+    DbError Use(sqlite3* db) {
+        db_ = db;
 #define TIVOR_SELECT "SELECT Id, Istilah FROM EngToMalay WHERE "
 #define TIVOR_ORDER " ORDER BY Istilah COLLATE NOCASE, Id"
-        return !nulls_.Prepare(db_, TIVOR_SELECT "Istilah IS NULL ORDER BY Id") &&
-               !below_.Prepare(db_, TIVOR_SELECT "Istilah < '' COLLATE NOCASE" TIVOR_ORDER) &&
-               !between_.Prepare(db_, TIVOR_SELECT
+        DbError e = nulls_.Prepare(db_, TIVOR_SELECT "Istilah IS NULL ORDER BY Id");
+        if (!e) e = below_.Prepare(db_, TIVOR_SELECT "Istilah < '' COLLATE NOCASE" TIVOR_ORDER);
+        if (!e)
+            e = between_.Prepare(db_, TIVOR_SELECT
                                  "Istilah >= ?1 COLLATE NOCASE AND "
-                                 "Istilah < ?2 COLLATE NOCASE" TIVOR_ORDER) &&
-               !from_.Prepare(db_, TIVOR_SELECT "Istilah >= ?1 COLLATE NOCASE" TIVOR_ORDER);
+                                 "Istilah < ?2 COLLATE NOCASE" TIVOR_ORDER);
+        if (!e) e = from_.Prepare(db_, TIVOR_SELECT "Istilah >= ?1 COLLATE NOCASE" TIVOR_ORDER);
 #undef TIVOR_SELECT
 #undef TIVOR_ORDER
+        return e;
     }
     // close_v2 waits for the member statements, which are finalized after this body.
-    ~RangeReader() { sqlite3_close_v2(db_); }
+    ~RangeReader() {
+        if (owned_) sqlite3_close_v2(db_);
+    }
 
-    bool Read(int range, Rows* rows) {
+    DbError Read(int range, Rows* rows) {
         Statement* s = range == 0 ? &nulls_ : range == 1 ? &below_ : nullptr;
         if (!s) {
             const int bound = range - 2;
             s = bound + 1 < kBoundCount ? &between_ : &from_;
-            if (s->Bind(1, QByteArrayView(kBounds[bound]))) return false;
-            if (s == &between_ && s->Bind(2, QByteArrayView(kBounds[bound + 1]))) return false;
+            if (DbError e = s->Bind(1, QByteArrayView(kBounds[bound]))) return e;
+            if (s == &between_)
+                if (DbError e = s->Bind(2, QByteArrayView(kBounds[bound + 1]))) return e;
         }
         ResetOnExit reset(*s);
         DbError e;
@@ -85,13 +96,32 @@ public:
             rows->words.append(s->Bytes(1));
             rows->ends.push_back(static_cast<std::uint32_t>(rows->words.size()));
         }
-        return !e;
+        return e;
     }
 
 private:
     sqlite3* db_ = nullptr;
+    bool owned_ = false;
     Statement nulls_, below_, between_, from_;
 };
+
+bool HasNocaseIndex(sqlite3* db) {
+    QByteArray value;
+    return Scalar(db,
+                  "SELECT count(*) FROM pragma_index_list('EngToMalay') l, "
+                  "pragma_index_xinfo(l.name) x WHERE l.partial = 0 AND x.seqno = 0 AND "
+                  "x.cid = 1 AND x.coll = 'NOCASE' COLLATE NOCASE",
+                  &value) &&
+           value.toInt() > 0;
+}
+
+void AddRows(const Rows& rows, WordIndex::Builder* words) {
+    std::uint32_t from = 0;
+    for (std::size_t i = 0; i < rows.ids.size(); ++i) {
+        words->Add(rows.ids[i], QByteArrayView(rows.words.constData() + from, rows.ends[i] - from));
+        from = rows.ends[i];
+    }
+}
 
 // Reads every range on the pool's cores; false when any of them could not be read.
 bool ReadRanges(const QString& path, std::vector<Rows>* ranges) {
@@ -106,7 +136,7 @@ bool ReadRanges(const QString& path, std::vector<Rows>* ranges) {
             return;
         }
         for (int range = next++; range < kRanges && !failed; range = next++)
-            if (!reader.Read(range, &(*ranges)[std::size_t(range)])) failed = true;
+            if (reader.Read(range, &(*ranges)[std::size_t(range)])) failed = true;
     });
     return !failed;
 }
@@ -121,13 +151,7 @@ bool LoadInRanges(Connection& main, const QString& path,
     QByteArray value;
     if (!Scalar(main.db, "SELECT max(Id) FROM EngToMalay", &value) || value.toLongLong() < gMinRows)
         return false;
-    if (!Scalar(main.db,
-                "SELECT count(*) FROM pragma_index_list('EngToMalay') l, "
-                "pragma_index_xinfo(l.name) x WHERE l.partial = 0 AND x.seqno = 0 AND "
-                "x.cid = 1 AND x.coll = 'NOCASE' COLLATE NOCASE",
-                &value) ||
-        value.toInt() == 0)
-        return false;
+    if (!HasNocaseIndex(main.db)) return false;
     // The first read in the transaction takes the shared lock, held until it ends.
     if (Exec(main.db, "BEGIN")) return false;
     std::vector<Rows> ranges;
@@ -137,15 +161,35 @@ bool LoadInRanges(Connection& main, const QString& path,
                       ReadRanges(path, &ranges);
     if (Exec(main.db, "COMMIT")) (void)Exec(main.db, "ROLLBACK");
     if (!read) return false;
-    for (const Rows& rows : ranges) {
-        std::uint32_t from = 0;
-        for (std::size_t i = 0; i < rows.ids.size(); ++i) {
-            words->Add(rows.ids[i],
-                       QByteArrayView(rows.words.constData() + from, rows.ends[i] - from));
-            from = rows.ends[i];
-        }
-    }
+    for (const Rows& rows : ranges) AddRows(rows, words);
     return true;
+}
+
+DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* read) {
+    *read = false;
+    if (!HasNocaseIndex(db)) return {};
+    RangeReader reader;
+    Statement version;
+    DbError e = reader.Use(db);
+    if (!e) e = version.Prepare(db, "PRAGMA data_version");
+    qint64 first = 0;
+    Rows rows;
+    for (int range = 0; !e && range < kRanges; ++range) {
+        rows = Rows();
+        e = Exec(db, "BEGIN");
+        if (!e && version.Step(&e)) {
+            const qint64 now = version.Int64(0);
+            if (range == 0) first = now;
+            if (now != first)
+                e = {SQLITE_BUSY, QStringLiteral("the file changed while it was read"), {}};
+        }
+        version.Reset();
+        if (!e) e = reader.Read(range, &rows);
+        if (!sqlite3_get_autocommit(db)) (void)Exec(db, "ROLLBACK");  // read only
+        if (!e) AddRows(rows, words);
+    }
+    *read = !e;
+    return e;
 }
 
 }  // namespace tivor::store

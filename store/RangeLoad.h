@@ -8,6 +8,8 @@
 
 #include <functional>
 
+struct sqlite3;
+
 namespace tivor::store {
 
 struct Connection;
@@ -25,5 +27,12 @@ void SetRangeLoadMinRows(qint64 rows);
 
 bool LoadInRanges(Connection& main, const QString& path,
                   const std::function<DbError()>& readVersion, WordIndex::Builder* words);
+
+// The same rows on one connection, a range at a time, each in a read transaction of its
+// own: another program's commit waits for one range at most, never for the whole read.
+// When the file changes between two ranges it fails with SQLITE_BUSY, to be tried again.
+// *read is false, with nothing added and no error, when the file has no such index: the
+// caller then reads in one statement.
+DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* read);
 
 }  // namespace tivor::store

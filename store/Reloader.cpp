@@ -3,6 +3,7 @@
 
 #include "Connection.h"
 #include "CorePool.h"
+#include "RangeLoad.h"
 #include "Statement.h"
 
 #include <sqlite3.h>
@@ -133,8 +134,11 @@ DbError Reloader::ReadRows(WordIndex::Builder* words) {
     // for another program's lock, nor for the rest of the read.
     sqlite3_busy_handler(db, &Reloader::OnBusy, this);
     sqlite3_progress_handler(db, 1000, &Reloader::OnProgress, this);
-    DbError e;
-    {
+    // A range at a time where the file's index allows it, so that another program's commit
+    // never waits for the whole read.
+    bool inRanges = false;
+    DbError e = ReadRangesInTurn(db, words, &inRanges);
+    if (!e && !inRanges) {
         Statement load;
         e = load.Prepare(db, kLoadWordsStatement);
         if (!e) e = Exec(db, "BEGIN");

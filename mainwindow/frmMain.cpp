@@ -207,7 +207,8 @@ void frmMain::lstView_ItemClick(int row) {
     // Word and meaning come from the file together, so the editor never shows a pair that
     // does not exist there.
     store::Entry entry;
-    if (store::DbError error = gConn->ReadEntry(id, &entry)) {
+    const std::size_t listedAt = listing.indexRow(static_cast<std::size_t>(position));
+    if (store::DbError error = gConn->ReadEntry(id, &entry, listedAt)) {
         ShowDbError(error);  // the editor keeps what it shows
         return;
     }

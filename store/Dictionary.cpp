@@ -216,10 +216,11 @@ void Dictionary::TakeInLanded() {
     if (!words_ || !read.words->SameRows(*words_)) words_ = std::move(read.words);
 }
 
-void Dictionary::TakeInRow(qint64 id, bool found, QByteArrayView stored) {
+void Dictionary::TakeInRow(qint64 id, bool found, QByteArrayView stored, std::size_t listedAt) {
     if (!words_) return;
     ApplyChanges();  // the row's place must be looked up in the words with our changes made
-    const std::size_t row = words_->rowOf(id);
+    const std::size_t row =
+        listedAt < words_->size() && words_->idAt(listedAt) == id ? listedAt : words_->rowOf(id);
     const bool listed = row < words_->size();
     if (listed == found && (!found || words_->wordAt(row) == TrimSpaces(stored))) return;
     if (listed) changes_.push_back({false, id, {}});
@@ -361,7 +362,7 @@ DbError Dictionary::Delete(const Entry& shown) {
     return {};
 }
 
-DbError Dictionary::ReadEntry(qint64 id, Entry* entry) {
+DbError Dictionary::ReadEntry(qint64 id, Entry* entry, std::size_t listedAt) {
     *entry = Entry();
     entry->id = id;
     if (FileReplaced())
@@ -383,7 +384,7 @@ DbError Dictionary::ReadEntry(qint64 id, Entry* entry) {
         entry->meaning = QString::fromUtf8(TrimSpaces(QByteArrayView(entry->storedMeaning)));
     }
     if (e) return Explained(e);
-    TakeInRow(id, entry->found, entry->storedWord);
+    TakeInRow(id, entry->found, entry->storedWord, listedAt);
     return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,8 +85,9 @@ public:
     // meaning; otherwise removes nothing and is refused, with the row as it is now taken in.
     DbError Delete(const Entry& shown);
     // Word and meaning of one Id read together from the file; a row that the words in
-    // memory show otherwise is taken in.
-    DbError ReadEntry(qint64 id, Entry* entry);
+    // memory show otherwise is taken in. listedAt, when known, is the row of the words where
+    // a listing showed it, which spares looking for it.
+    DbError ReadEntry(qint64 id, Entry* entry, std::size_t listedAt = SIZE_MAX);
     // Every entry in listing order, word and meaning exactly as stored (UTF-8), read after
     // other programs' writes. Stops early, without error, when visit returns false. visit
     // runs inside a read transaction: it must not run an event loop.
@@ -126,7 +128,7 @@ private:
     DbError ReadAdded(qint64 most, bool* all);
     void TakeInLanded();
     // One row as the file holds it (found or not), where the words show it otherwise.
-    void TakeInRow(qint64 id, bool found, QByteArrayView stored);
+    void TakeInRow(qint64 id, bool found, QByteArrayView stored, std::size_t listedAt);
     void ReadAllInBackground();
     void ApplyChanges();
     struct Change {

@@ -671,6 +671,10 @@ void MainWindowTest::deleteActsOnlyOnTheWordShown() {
     test::ClickRow(w.list, 0);
     QCOMPARE(w.word->text(), QString("beta"));
     QCOMPARE(w.id->text(), QString("2"));
+#ifdef Q_OS_WIN
+    // Windows lets no program replace a file that another has open, as SQLite has it.
+    if (change == "replace the file") QSKIP("a file in use cannot be replaced on Windows");
+#endif
     if (change == "replace the file")
         QCOMPARE(std::rename(QFile::encodeName(replacement.path()).constData(),
                              QFile::encodeName(dictionary.path()).constData()),

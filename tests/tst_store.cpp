@@ -505,6 +505,10 @@ void StoreTest::deleteRemovesOnlyTheRowAsShown() {
     store::Entry shown;
     QVERIFY(!dict->ReadEntry(2, &shown));
     QCOMPARE(shown.word, QString("beta"));
+#ifdef Q_OS_WIN
+    // Windows lets no program replace a file that another has open, as SQLite has it.
+    if (change == "replace the file") QSKIP("a file in use cannot be replaced on Windows");
+#endif
     if (change == "replace the file")
         QCOMPARE(std::rename(QFile::encodeName(replacement.path()).constData(),
                              QFile::encodeName(file.path()).constData()),

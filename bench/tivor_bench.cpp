@@ -159,22 +159,44 @@ void RealRefillUnseen(benchmark::State& state) {
     TimeUnseenRefills(state, *realWindow);
 }
 
+// Another program's connection to the real dictionary, for the benchmarks of its writes.
+class OutsideWriter {
+public:
+    OutsideWriter() {
+        sqlite3_open_v2(RealDictionary().toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE,
+                        nullptr);
+        sqlite3_busy_timeout(db_, 5000);
+    }
+    ~OutsideWriter() { sqlite3_close(db_); }
+    OutsideWriter(const OutsideWriter&) = delete;
+    OutsideWriter& operator=(const OutsideWriter&) = delete;
+    void Run(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// A window of its own on the real dictionary; false, with the benchmark skipped, when there
+// is none.
+bool LoadRealWindow(benchmark::State& state, mainwindow::frmMain* window) {
+    if (RealDictionary().isEmpty()) {
+        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+        return false;
+    }
+    if (!window->Load(RealDictionary())) qFatal("cannot load real.mdb");
+    window->show();
+    QCoreApplication::processEvents();
+    return true;
+}
+
 // The first key after another program has added a word to the file (argument 0), which the
 // window must then show, or removed one (1): from the key to the final paint. Neither key
 // waits for the read of every word that a removal needs.
 void RealKeyAfterOutsideWrite(benchmark::State& state) {
-    if (RealDictionary().isEmpty()) {
-        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
-        return;
-    }
     mainwindow::frmMain window;
-    if (!window.Load(RealDictionary())) qFatal("cannot load real.mdb");
-    window.show();
-    QCoreApplication::processEvents();
+    if (!LoadRealWindow(state, &window)) return;
     auto* list = window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"));
-    sqlite3* other = nullptr;
-    sqlite3_open_v2(RealDictionary().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(other, 5000);
+    OutsideWriter other;
     const char* const add =
         "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('zz outside', 'm')";
     const char* const remove = "DELETE FROM EngToMalay WHERE Istilah = 'zz outside'";
@@ -182,39 +204,31 @@ void RealKeyAfterOutsideWrite(benchmark::State& state) {
     const QString term = QStringLiteral("a");
     for (auto _ : state) {
         state.PauseTiming();
-        if (!adding) sqlite3_exec(other, add, nullptr, nullptr, nullptr);
+        if (!adding) other.Run(add);
         window.ShowWords(QStringLiteral("xq"));
         QCoreApplication::processEvents();
-        sqlite3_exec(other, adding ? add : remove, nullptr, nullptr, nullptr);
+        other.Run(adding ? add : remove);
         state.ResumeTiming();
         window.ShowWords(term);
         QCoreApplication::processEvents();
         list->viewport()->repaint();
         state.PauseTiming();
-        if (adding) sqlite3_exec(other, remove, nullptr, nullptr, nullptr);
+        if (adding) other.Run(remove);
         window.ShowWords(term);
         state.ResumeTiming();
     }
-    sqlite3_close(other);
 }
 
 // Another program changes a word in place and no key is pressed: from its commit until the
 // list shows the change, found by the window's own look at the file and the read of every
 // word that follows in the background.
 void RealChangeShownWithoutAKey(benchmark::State& state) {
-    if (RealDictionary().isEmpty()) {
-        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
-        return;
-    }
     mainwindow::frmMain window;
-    if (!window.Load(RealDictionary())) qFatal("cannot load real.mdb");
-    window.show();
+    if (!LoadRealWindow(state, &window)) return;
     auto* list = window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"));
     window.findChild<QLineEdit*>(QStringLiteral("txtSearch"))
         ->setText(QStringLiteral("zz changed"));
-    sqlite3* other = nullptr;
-    sqlite3_open_v2(RealDictionary().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(other, 5000);
+    OutsideWriter other;
     // Until the list holds `rows` rows, or five seconds have gone.
     auto waitForRows = [&](int rows) {
         QElapsedTimer waited;
@@ -224,20 +238,16 @@ void RealChangeShownWithoutAKey(benchmark::State& state) {
         return list->model()->rowCount() == rows;
     };
     for (auto _ : state) {
-        sqlite3_exec(other,
-                     "UPDATE EngToMalay SET Istilah = Istilah || ' zz changed' WHERE Id = 4242",
-                     nullptr, nullptr, nullptr);
+        other.Run("UPDATE EngToMalay SET Istilah = Istilah || ' zz changed' WHERE Id = 4242");
         if (!waitForRows(1)) state.SkipWithError("the change never showed");
         list->viewport()->repaint();
         state.PauseTiming();
-        sqlite3_exec(other,
-                     "UPDATE EngToMalay SET Istilah = substr(Istilah, 1, length(Istilah) - 11) "
-                     "WHERE Id = 4242",
-                     nullptr, nullptr, nullptr);
+        other.Run(
+            "UPDATE EngToMalay SET Istilah = substr(Istilah, 1, length(Istilah) - 11) "
+            "WHERE Id = 4242");
         if (!waitForRows(0)) state.SkipWithError("the change back never showed");
         state.ResumeTiming();
     }
-    sqlite3_close(other);
 }
 
 void RealStartup(benchmark::State& state) {

@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+
 #include <QTest>
+#include <cstdio>
 
 #include <sqlite3.h>
 
@@ -96,6 +98,10 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+bool ReplaceFile(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 QString ReferenceFold(const QString& text) {

@@ -69,6 +69,9 @@ private:
 
 // Writes bytes as a file, as another program might have left it.
 void WriteFile(const QString& path, const QByteArray& bytes);
+// Renames `from` over `to`, as a sync tool or a restored backup would; false when the system
+// refuses (Windows lets no program replace a file that another has open, as SQLite has it).
+bool ReplaceFile(const QString& from, const QString& to);
 
 // The reference search: every row read afresh with one SELECT, folded and filtered with
 // Qt's own string functions, sorted by folded word and Id. Gives (Id, listed word) pairs.

@@ -24,8 +24,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <cstdio>
-
 using namespace tivor;
 using test::AlertWatcher;
 using test::Column;
@@ -671,16 +669,14 @@ void MainWindowTest::deleteActsOnlyOnTheWordShown() {
     test::ClickRow(w.list, 0);
     QCOMPARE(w.word->text(), QString("beta"));
     QCOMPARE(w.id->text(), QString("2"));
+    if (change == "replace the file") {
 #ifdef Q_OS_WIN
-    // Windows lets no program replace a file that another has open, as SQLite has it.
-    if (change == "replace the file") QSKIP("a file in use cannot be replaced on Windows");
+        QSKIP("Windows lets no program replace a file that another has open");
 #endif
-    if (change == "replace the file")
-        QCOMPARE(std::rename(QFile::encodeName(replacement.path()).constData(),
-                             QFile::encodeName(dictionary.path()).constData()),
-                 0);
-    else
+        QVERIFY(test::ReplaceFile(replacement.path(), dictionary.path()));
+    } else if (!change.isEmpty()) {
         OtherConnection(dictionary.path()).exec(qPrintable(change));
+    }
     AlertWatcher alerts;
     QTest::mouseClick(w.remove, Qt::LeftButton);
     QCOMPARE(alerts.texts().size(), 1);

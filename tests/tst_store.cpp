@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <limits>
 #include <thread>
 
@@ -505,16 +504,14 @@ void StoreTest::deleteRemovesOnlyTheRowAsShown() {
     store::Entry shown;
     QVERIFY(!dict->ReadEntry(2, &shown));
     QCOMPARE(shown.word, QString("beta"));
+    if (change == "replace the file") {
 #ifdef Q_OS_WIN
-    // Windows lets no program replace a file that another has open, as SQLite has it.
-    if (change == "replace the file") QSKIP("a file in use cannot be replaced on Windows");
+        QSKIP("Windows lets no program replace a file that another has open");
 #endif
-    if (change == "replace the file")
-        QCOMPARE(std::rename(QFile::encodeName(replacement.path()).constData(),
-                             QFile::encodeName(file.path()).constData()),
-                 0);
-    else if (!change.isEmpty())
+        QVERIFY(test::ReplaceFile(replacement.path(), file.path()));
+    } else if (!change.isEmpty()) {
         OtherConnection(file.path()).exec(qPrintable(change));
+    }
     const store::DbError e = dict->Delete(shown);
     QCOMPARE(!e, deleted);
     if (!deleted) QVERIFY2(e.changedElsewhere(), qPrintable(e.text()));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Connection.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -11,6 +13,7 @@ namespace {
 
 // Long enough to outlast another program's commit, short enough to report a real lock.
 std::atomic<int> gLockWaitMs{2000};
+constexpr int kSearchLockWaitMs = 5;
 std::atomic<qint64> gPassBytes{qint64{96} << 20};
 
 constexpr const char* kCheckTable = "SELECT Id, Istilah, IstilahDesc FROM EngToMalay LIMIT 0";
@@ -48,7 +51,7 @@ const char* const kSchemaStatements =
     "Id INTEGER PRIMARY KEY AUTOINCREMENT, Istilah TEXT, IstilahDesc TEXT);"
     "CREATE INDEX EngToMalay_Istilah ON EngToMalay (Istilah COLLATE NOCASE);";
 
-std::unique_ptr<Connection> Connection::Open(const QString& path, DbError* error) {
+std::unique_ptr<Connection> Connection::Open(const QString& path, DbError* error, bool wait) {
     // Memory statistics take a global lock on every allocation SQLite makes, which shows
     // when a million words are read at start. Only possible before SQLite is first used.
     static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
@@ -60,7 +63,8 @@ std::unique_ptr<Connection> Connection::Open(const QString& path, DbError* error
         *error = c->db ? LastError(c->db) : DbError{rc, QString::fromUtf8(sqlite3_errstr(rc)), {}};
         return nullptr;
     }
-    c->WaitForLocks(true);
+    c->WaitForLocks(wait);
+    c->file = QFileInfo(QString::fromUtf8(sqlite3_db_filename(c->db, "main"))).canonicalFilePath();
     Statement check;
     DbError e = check.Prepare(c->db, kCheckTable);
     if (!e) check.Step(&e);
@@ -129,13 +133,18 @@ DbError Connection::Prepare() {
     return {};
 }
 
-bool Connection::FileMoved() const {
+bool Connection::StillAt(const QString& path) const {
     int moved = 0;
-    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        return false;
+    // SQLite looks at the file it resolved a link to, not at the link.
+    return QFileInfo(path).canonicalFilePath() == file;
 }
 
 bool Connection::InTransaction() const { return !sqlite3_get_autocommit(db); }
 
-void Connection::WaitForLocks(bool wait) { sqlite3_busy_timeout(db, wait ? LockWait() : 0); }
+void Connection::WaitForLocks(bool wait) {
+    sqlite3_busy_timeout(db, wait ? LockWait() : qMin(LockWait(), kSearchLockWaitMs));
+}
 
 }  // namespace tivor::store

@@ -13,7 +13,9 @@ struct sqlite3;
 namespace tivor::store {
 
 // How long a command (Save, Delete, a row's entry) waits for another program's lock
-// before it reports the file as busy. Searches never wait. Tests shorten it.
+// before it reports the file as busy. Tests shorten it. A search waits a few milliseconds at
+// most: enough for another reader's passing lock (on Windows, taking a read lock briefly
+// excludes other readers), never for a writer.
 void SetLockWait(int milliseconds);
 int LockWait();
 
@@ -27,19 +29,22 @@ struct Connection {
     // Opens an existing file read-write, never creating it, and checks that it holds the
     // EngToMalay table with its three columns and an Id the database assigns and never
     // reuses (INTEGER PRIMARY KEY AUTOINCREMENT).
-    static std::unique_ptr<Connection> Open(const QString& path, DbError* error);
+    // wait: whether the checks wait for another program's lock, as a command does.
+    static std::unique_ptr<Connection> Open(const QString& path, DbError* error, bool wait = true);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // True when the file at the path is no longer the one this connection has open
-    // (deleted, renamed or replaced): writing to it would write to a file nobody can find.
-    bool FileMoved() const;
+    // False when the file at the path is no longer the one this connection has open (deleted,
+    // renamed or replaced, or a link at the path now leads elsewhere): writing to it would
+    // write to a file nobody can find.
+    bool StillAt(const QString& path) const;
     bool InTransaction() const;
-    // Whether a lock held by another program is waited for (LockWait()) or refused at once.
+    // Whether a lock held by another program is waited for (LockWait()) or only for a moment.
     void WaitForLocks(bool wait);
 
     sqlite3* db = nullptr;
+    QString file;  // the file open, as SQLite resolved its name, canonical
     // The file has triggers or unique indexes: a write of ours may change other rows too.
     bool hasOwnRules = false;
     Statement begin, beginRead, commit, rollback, version, load, insert, remove, entry, addedSince;

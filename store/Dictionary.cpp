@@ -83,7 +83,8 @@ Dictionary::Dictionary(const QString& path, std::unique_ptr<Connection> connecti
                        std::function<void()> readLanded)
     : path_(path),
       c_(std::move(connection)),
-      reloader_(std::make_unique<Reloader>(path, std::move(readLanded))) {}
+      readLanded_(std::move(readLanded)),
+      reloader_(std::make_unique<Reloader>(c_->file, readLanded_)) {}
 
 Dictionary::~Dictionary() = default;
 
@@ -100,6 +101,7 @@ DbError Dictionary::Reload() {
     // A read in the background began before this one, and can tell no more.
     reloader_->Cancel();
     ticket_ = 0;
+    learned_.clear();
     qint64 version = 0;
     // A re-read is sized by the last one; most of the words will still be there.
     WordIndex::Builder words(words_ ? words_->size() + 64 : 0, words_ ? words_->bytes() + 1024 : 0);
@@ -120,29 +122,39 @@ DbError Dictionary::Reload() {
     return {};
 }
 
-bool Dictionary::FileReplaced() const { return c_->FileMoved(); }
+bool Dictionary::FileReplaced() const { return !c_->StillAt(path_); }
 
-DbError Dictionary::TakeInNewFile() {
+DbError Dictionary::TakeInNewFile(bool wait) {
     DbError e;
-    std::unique_ptr<Connection> fresh = Connection::Open(path_, &e);
+    std::unique_ptr<Connection> fresh = Connection::Open(path_, &e, wait);
     if (!fresh) return e;  // none there (yet): the words as last read stay listed
+    // The background read follows the file the connection has open, not the path.
+    reloader_ = std::make_unique<Reloader>(fresh->file, readLanded_);
     c_ = std::move(fresh);
     reopen_ = false;
+    replaced_ = true;
     // Nothing of the old file's words may stand for the new one's, even if it cannot be read.
     words_.reset();
     changes_.clear();
-    return Reload();
+    DbError read = Reload();
+    c_->WaitForLocks(true);
+    return read;
 }
 
 DbError Dictionary::CatchUp() {
     if (FileReplaced())
-        if (DbError e = TakeInNewFile()) return Explained(e);
+        if (DbError e = TakeInNewFile(false)) return Explained(e);
     if (!words_) {
-        c_->WaitForLocks(true);  // nothing to show yet: wait for a writer, as a command does
-        return Explained(Reload());
+        // Nothing to show yet at the first read: that one waits for a writer, as a command
+        // does; later ones (a new file that was busy) do not.
+        c_->WaitForLocks(firstRead_);
+        DbError e = Reload();
+        c_->WaitForLocks(true);
+        if (!e) firstRead_ = false;
+        return Explained(e);
     }
-    ApplyChanges();
     TakeInLanded();
+    ApplyChanges();
     c_->WaitForLocks(false);
     qint64 version = 0;
     DbError e = ReadVersion(&version);
@@ -196,24 +208,41 @@ DbError Dictionary::ReadAdded(qint64 most, bool* all) {
     if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
     if (e) return e;
     *all = most < 0 || qint64(added.size()) <= most;
-    if (*all) changes_.insert(changes_.end(), added.begin(), added.end());
+    if (*all)
+        for (Change& row : added) Learn(std::move(row));
     return {};
+}
+
+void Dictionary::Learn(Change change) {
+    if (ticket_) learned_.emplace_back(ticket_, change);
+    changes_.push_back(std::move(change));
 }
 
 void Dictionary::ReadAllInBackground() { ticket_ = reloader_->Request(words_.get()); }
 
 void Dictionary::TakeInLanded() {
     Reloader::Read read = reloader_->Take();
-    // None, or one that began before something we know now.
-    if (read.ticket == 0 || read.ticket != ticket_) return;
-    ticket_ = 0;
+    if (read.ticket == 0) return;
+    if (read.ticket == ticket_) ticket_ = 0;  // else a newer one is on its way
     if (!read.words) {
         trouble_ = read.error;  // told at each search until a read goes through
         return;
     }
     trouble_ = {};
-    changes_.clear();  // it began after every one of them was made
-    if (!words_ || !read.words->SameRows(*words_)) words_ = std::move(read.words);
+    // What was learned before it was asked for, it holds; what was learned since is made
+    // again on its words (a row it holds already is replaced).
+    const qint64 readMax = read.words->maxId();
+    changes_.clear();
+    for (const auto& [ticket, change] : learned_) {
+        if (ticket < read.ticket) continue;
+        if (change.insert && change.id <= readMax) changes_.push_back({false, change.id, {}});
+        changes_.push_back(change);
+    }
+    learned_.erase(std::remove_if(learned_.begin(), learned_.end(),
+                                  [&](const auto& l) { return l.first < read.ticket || !ticket_; }),
+                   learned_.end());
+    if (!words_ || !changes_.empty() || !read.words->SameRows(*words_))
+        words_ = std::move(read.words);
 }
 
 void Dictionary::TakeInRow(qint64 id, bool found, QByteArrayView stored, std::size_t listedAt) {
@@ -223,8 +252,8 @@ void Dictionary::TakeInRow(qint64 id, bool found, QByteArrayView stored, std::si
         listedAt < words_->size() && words_->idAt(listedAt) == id ? listedAt : words_->rowOf(id);
     const bool listed = row < words_->size();
     if (listed == found && (!found || words_->wordAt(row) == TrimSpaces(stored))) return;
-    if (listed) changes_.push_back({false, id, {}});
-    if (found) changes_.push_back({true, id, stored.toByteArray()});
+    if (listed) Learn({false, id, {}});
+    if (found) Learn({true, id, stored.toByteArray()});
     // What else changed with it is found by reading every word again.
     ReadAllInBackground();
 }
@@ -259,8 +288,11 @@ void Dictionary::Patch(const Change& change) {
 }
 
 DbError Dictionary::ReadyToWrite(const QString& refused) {
-    if (FileReplaced()) {
-        if (DbError e = TakeInNewFile()) return e;
+    if (FileReplaced())
+        if (DbError e = TakeInNewFile(true)) return e;
+    // Noticed now or by an earlier look: the user has not been told yet.
+    if (replaced_) {
+        replaced_ = false;
         return ChangedElsewhere(
             QStringLiteral("Another file has taken the place of %1 since Tivor read it, so %2. "
                            "The list now shows the words of the file that is there now.")
@@ -285,6 +317,7 @@ DbError Dictionary::ReadyToWrite(const QString& refused) {
 }
 
 DbError Dictionary::Write(Statement& statement, qint64* changes, qint64* returnedId) {
+    Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
     ResetOnExit resetStatement(statement);
     if (DbError e = c_->begin.Run()) return e;
     DbError e;
@@ -309,8 +342,6 @@ DbError Dictionary::Write(Statement& statement, qint64* changes, qint64* returne
 }
 
 void Dictionary::AfterOwnWrite() {
-    // A read going on may have begun before the write: it is asked for again.
-    if (ticket_) ReadAllInBackground();
     // Its triggers or REPLACE may have changed other rows: the words are read back.
     if (c_->hasOwnRules && words_) {
         ApplyChanges();
@@ -319,7 +350,6 @@ void Dictionary::AfterOwnWrite() {
 }
 
 DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* newId) {
-    Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
     if (DbError e = ReadyToWrite(QStringLiteral("\"%1\" was not saved").arg(word)))
         return Explained(e);
     const QByteArray wordUtf8 = word.toUtf8();
@@ -330,13 +360,12 @@ DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* 
     if (!e) e = Write(c_->insert, &changes, &id);
     if (e) return Explained(e);
     if (newId) *newId = id;
-    changes_.push_back({true, id, wordUtf8});
+    Learn({true, id, wordUtf8});
     AfterOwnWrite();
     return {};
 }
 
 DbError Dictionary::Delete(const Entry& shown) {
-    Reloader::Pause pause(*reloader_);
     if (DbError e = ReadyToWrite(QStringLiteral("\"%1\" was not deleted").arg(shown.word)))
         return Explained(e);
     Statement& remove = c_->remove;
@@ -357,7 +386,7 @@ DbError Dictionary::Delete(const Entry& shown) {
                            "holds them.")
                 .arg(shown.word));
     }
-    changes_.push_back({false, shown.id, {}});
+    Learn({false, shown.id, {}});
     AfterOwnWrite();
     return {};
 }
@@ -366,7 +395,8 @@ DbError Dictionary::ReadEntry(qint64 id, Entry* entry, std::size_t listedAt) {
     *entry = Entry();
     entry->id = id;
     if (FileReplaced())
-        if (DbError e = TakeInNewFile()) return Explained(e);
+        if (DbError e = TakeInNewFile(true)) return Explained(e);
+    replaced_ = false;  // what the editor shows next comes from the file now there
     Statement& select = c_->entry;
     ResetOnExit reset(select);
     DbError e = select.Bind(1, id);
@@ -391,15 +421,15 @@ DbError Dictionary::ReadEntry(qint64 id, Entry* entry, std::size_t listedAt) {
 DbError Dictionary::Exact() {
     qint64 version = 0;
     if (DbError e = ReadVersion(&version)) return e;
-    ApplyChanges();
     TakeInLanded();
+    ApplyChanges();
     if (words_ && !ticket_ && !trouble_ && version == seenVersion_) return {};
     return Reload();
 }
 
 DbError Dictionary::ForEachEntry(const EntryVisitor& visit) {
     if (FileReplaced())
-        if (DbError e = TakeInNewFile()) return Explained(e);
+        if (DbError e = TakeInNewFile(true)) return Explained(e);
     // One snapshot for the whole walk: other programs' commits wait until it ends.
     if (DbError e = c_->beginRead.Run()) return Explained(e);
     DbError e = Exact();
@@ -469,8 +499,8 @@ DbError Dictionary::WalkInListingOrder(const EntryVisitor& visit) {
 DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
                               bool* cancelled) {
     *cancelled = false;
-    Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
     if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
+    Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
     BulkCache cache(c_->db);
     if (DbError e = c_->begin.Run()) return Explained(e);
     // Many rows a statement: SQLite then notes the AUTOINCREMENT sequence once a statement,
@@ -520,7 +550,7 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
 DbError Dictionary::CountExisting(const std::vector<NewEntry>& entries, std::size_t* existing) {
     *existing = 0;
     if (FileReplaced())
-        if (DbError e = TakeInNewFile()) return Explained(e);
+        if (DbError e = TakeInNewFile(true)) return Explained(e);
     if (DbError e = Exact()) return Explained(e);
     std::unordered_set<QByteArrayView, ViewHash> words;
     words.reserve(words_->size());

@@ -55,9 +55,13 @@ Entry StoredEntry(qint64 id, const QString& word, const QString& meaning);
 // has let its listing go; words_ is null until the first read and after another file took
 // this one's place. words_ is touched on this thread only (by us and by the listings we
 // hand out), so its use count is exact and a change is made in place when nobody else
-// holds it. seenVersion_ is our connection's data_version when we last looked; ticket_ the
-// background read we wait for (0: none); trouble_ why the last background read failed;
-// reopen_ that the connection must be replaced before the next write (it was read-only).
+// holds it. ticket_ is the newest background read asked for and not yet in (0: none), and
+// learned_ every change learned while one was, with the ticket then newest: a read that
+// lands is given again what was learned after it was asked for. seenVersion_ is our
+// connection's data_version when we last looked; trouble_ why the last background read
+// failed; firstRead_ that no read has gone through yet (it alone waits for locks);
+// replaced_ that another file took this one's place and no write has said so yet; reopen_
+// that the connection must be replaced before the next write (it was read-only).
 class Dictionary {
 public:
     // Opens an existing dictionary read-write; never creates one. Fails when the file
@@ -121,8 +125,8 @@ private:
     // The words as the file holds them now, for what must be whole (export, an import's count).
     DbError Exact();
     bool FileReplaced() const;
-    // Another file (or none) is at the path: it is opened and read whole.
-    DbError TakeInNewFile();
+    // Another file (or none) is at the path: it is opened and read whole; wait: for locks.
+    DbError TakeInNewFile(bool wait);
     // Rows past the highest Id known, at most `most` of them (all when negative), in one
     // read; *all says whether there were no more.
     DbError ReadAdded(qint64 most, bool* all);
@@ -130,12 +134,14 @@ private:
     // One row as the file holds it (found or not), where the words show it otherwise.
     void TakeInRow(qint64 id, bool found, QByteArrayView stored, std::size_t listedAt);
     void ReadAllInBackground();
-    void ApplyChanges();
     struct Change {
         bool insert;
         qint64 id;
         QByteArray word;
     };
+    // A change the words must show: made at the next CatchUp, and on a read still to land.
+    void Learn(Change change);
+    void ApplyChanges();
     void Patch(const Change& change);
     // Before a write: the file must still be the one read, there and writable.
     DbError ReadyToWrite(const QString& refused);
@@ -152,10 +158,14 @@ private:
     std::unique_ptr<Connection> c_;
     std::shared_ptr<const WordIndex> words_;
     std::vector<Change> changes_;
-    qint64 seenVersion_ = 0;
     std::uint64_t ticket_ = 0;
+    std::vector<std::pair<std::uint64_t, Change>> learned_;
+    qint64 seenVersion_ = 0;
     DbError trouble_;
+    bool firstRead_ = true;
+    bool replaced_ = false;
     bool reopen_ = false;
+    std::function<void()> readLanded_;
     std::unique_ptr<Reloader> reloader_;  // last: its thread ends before the rest goes
 };
 

@@ -105,15 +105,30 @@ private:
     Statement nulls_, below_, between_, from_;
 };
 
-bool HasNocaseIndex(sqlite3* db) {
+}  // namespace
+
+bool CanReadInRanges(sqlite3* db) {
     QByteArray value;
-    return Scalar(db,
-                  "SELECT count(*) FROM pragma_index_list('EngToMalay') l, "
-                  "pragma_index_xinfo(l.name) x WHERE l.partial = 0 AND x.seqno = 0 AND "
-                  "x.cid = 1 AND x.coll = 'NOCASE' COLLATE NOCASE",
-                  &value) &&
-           value.toInt() > 0;
+    if (!Scalar(db,
+                "SELECT count(*) FROM pragma_index_list('EngToMalay') l, "
+                "pragma_index_xinfo(l.name) x WHERE l.partial = 0 AND x.seqno = 0 AND "
+                "x.cid = 1 AND x.coll = 'NOCASE' COLLATE NOCASE",
+                &value) ||
+        value.toInt() == 0)
+        return false;
+    // A column of numeric affinity would compare the bounds ("0", "[") as numbers, and a
+    // number would fall in two ranges. TEXT and BLOB affinity compare them as text.
+    if (!Scalar(db,
+                "SELECT upper(type) FROM pragma_table_info('EngToMalay') "
+                "WHERE name = 'Istilah' COLLATE NOCASE",
+                &value))
+        return false;
+    if (value.contains("INT")) return false;
+    return value.contains("CHAR") || value.contains("CLOB") || value.contains("TEXT") ||
+           value.contains("BLOB") || value.isEmpty();
 }
+
+namespace {
 
 void AddRows(const Rows& rows, WordIndex::Builder* words) {
     std::uint32_t from = 0;
@@ -151,7 +166,7 @@ bool LoadInRanges(Connection& main, const QString& path,
     QByteArray value;
     if (!Scalar(main.db, "SELECT max(Id) FROM EngToMalay", &value) || value.toLongLong() < gMinRows)
         return false;
-    if (!HasNocaseIndex(main.db)) return false;
+    if (!CanReadInRanges(main.db)) return false;
     // The first read in the transaction takes the shared lock, held until it ends.
     if (Exec(main.db, "BEGIN")) return false;
     std::vector<Rows> ranges;
@@ -165,30 +180,26 @@ bool LoadInRanges(Connection& main, const QString& path,
     return true;
 }
 
-DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* read) {
-    *read = false;
-    if (!HasNocaseIndex(db)) return {};
+DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed) {
+    *changed = false;
     RangeReader reader;
     Statement version;
     DbError e = reader.Use(db);
     if (!e) e = version.Prepare(db, "PRAGMA data_version");
     qint64 first = 0;
     Rows rows;
-    for (int range = 0; !e && range < kRanges; ++range) {
+    for (int range = 0; !e && !*changed && range < kRanges; ++range) {
         rows = Rows();
         e = Exec(db, "BEGIN");
         if (!e && version.Step(&e)) {
-            const qint64 now = version.Int64(0);
-            if (range == 0) first = now;
-            if (now != first)
-                e = {SQLITE_BUSY, QStringLiteral("the file changed while it was read"), {}};
+            if (range == 0) first = version.Int64(0);
+            *changed = version.Int64(0) != first;
         }
         version.Reset();
-        if (!e) e = reader.Read(range, &rows);
+        if (!e && !*changed) e = reader.Read(range, &rows);
         if (!sqlite3_get_autocommit(db)) (void)Exec(db, "ROLLBACK");  // read only
-        if (!e) AddRows(rows, words);
+        if (!e && !*changed) AddRows(rows, words);
     }
-    *read = !e;
     return e;
 }
 

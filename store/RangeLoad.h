@@ -28,11 +28,13 @@ void SetRangeLoadMinRows(qint64 rows);
 bool LoadInRanges(Connection& main, const QString& path,
                   const std::function<DbError()>& readVersion, WordIndex::Builder* words);
 
+// Whether the file's words can be read by ranges: it has the NOCASE index, and its word
+// column compares the ranges' bounds as text.
+bool CanReadInRanges(sqlite3* db);
+
 // The same rows on one connection, a range at a time, each in a read transaction of its
 // own: another program's commit waits for one range at most, never for the whole read.
-// When the file changes between two ranges it fails with SQLITE_BUSY, to be tried again.
-// *read is false, with nothing added and no error, when the file has no such index: the
-// caller then reads in one statement.
-DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* read);
+// *changed tells, with the rows incomplete, that the file changed between two ranges.
+DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed);
 
 }  // namespace tivor::store

@@ -44,7 +44,6 @@ std::uint64_t Reloader::Request(const WordIndex* like) {
         // A re-read is sized by the words known; most of them will still be there.
         expectRows_ = like ? like->size() + 64 : 0;
         expectBytes_ = like ? like->bytes() + 1024 : 0;
-        if (reading_) abandon_ = true;
     }
     wake_.notify_all();
     return ticket;
@@ -53,6 +52,7 @@ std::uint64_t Reloader::Request(const WordIndex* like) {
 void Reloader::Cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
     wanted_ = 0;
+    dropBelow_ = lastTicket_ + 1;
     landed_ = Read();
     if (reading_) abandon_ = true;
 }
@@ -90,30 +90,36 @@ int Reloader::OnBusy(void* self, int tries) {
 void Reloader::Loop() {
     CorePool::Alone alone;
     std::unique_lock<std::mutex> lock(mutex_);
+    bool inTurns = true;
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || (wanted_ != 0 && pauses_ == 0); });
         if (stopping_) return;
         const std::uint64_t ticket = wanted_;
+        wanted_ = 0;
         WordIndex::Builder words(expectRows_, expectBytes_);
         reading_ = true;
         abandon_ = false;
         lock.unlock();
-        const DbError e = ReadRows(&words);
+        bool changed = false;
+        const DbError e = ReadRows(&words, inTurns, &changed);
         lock.lock();
         reading_ = false;
         idle_.notify_all();
         if (stopping_) return;
-        // Cancelled, asked again (that read will know more), or paused for a write of ours
-        // (read again once it is done).
-        if (wanted_ != ticket || abandon_ || e.code == SQLITE_INTERRUPT) continue;
-        if (e.busy()) {
-            wake_.wait_for(lock, kRetryAfter, [&] { return stopping_ || wanted_ != ticket; });
-            continue;
-        }
-        wanted_ = 0;
+        const bool wantedStill = ticket >= dropBelow_;
+        // Paused for a write of ours, or changed between ranges: read again, the second
+        // time in one transaction, so that a stream of commits cannot keep it from landing.
+        const bool again = abandon_ || e.code == SQLITE_INTERRUPT || changed || e.busy();
+        if (again && wantedStill && wanted_ == 0) wanted_ = ticket;
+        if (changed) inTurns = false;
+        if (e.busy() && !abandon_)
+            wake_.wait_for(lock, kRetryAfter, [&] { return stopping_ || pauses_ > 0; });
+        if (again || !wantedStill) continue;
+        inTurns = true;
         lock.unlock();
         Read read{ticket, e ? nullptr : words.Finish(), e};
         lock.lock();
+        if (ticket < dropBelow_) continue;  // cancelled while it was being sorted
         landed_ = std::move(read);
         ++ended_;
         lock.unlock();
@@ -122,7 +128,7 @@ void Reloader::Loop() {
     }
 }
 
-DbError Reloader::ReadRows(WordIndex::Builder* words) {
+DbError Reloader::ReadRows(WordIndex::Builder* words, bool inTurns, bool* changed) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -134,13 +140,15 @@ DbError Reloader::ReadRows(WordIndex::Builder* words) {
     // for another program's lock, nor for the rest of the read.
     sqlite3_busy_handler(db, &Reloader::OnBusy, this);
     sqlite3_progress_handler(db, 1000, &Reloader::OnProgress, this);
-    // A range at a time where the file's index allows it, so that another program's commit
-    // never waits for the whole read.
-    bool inRanges = false;
-    DbError e = ReadRangesInTurn(db, words, &inRanges);
-    if (!e && !inRanges) {
+    DbError e;
+    const bool inRanges = CanReadInRanges(db);
+    if (inRanges && inTurns) {
+        e = ReadRangesInTurn(db, words, changed);
+    } else {
+        // Without the index, in the table's own order: an ORDER BY would sort in one step,
+        // which the progress handler cannot stop; the words are sorted after anyway.
         Statement load;
-        e = load.Prepare(db, kLoadWordsStatement);
+        e = load.Prepare(db, inRanges ? kLoadWordsStatement : "SELECT Id, Istilah FROM EngToMalay");
         if (!e) e = Exec(db, "BEGIN");
         while (!e && load.Step(&e)) words->Add(load.Int64(0), load.Bytes(1));
         load.Reset();

@@ -19,16 +19,18 @@ struct sqlite3;
 namespace tivor::store {
 
 // Reads every word of the file again, when asked, on a thread of its own and a connection
-// opened for each read, in one read transaction, and hands over the words it read as a new
-// index that nobody else has seen. It works on one core: the window's searches keep the
-// others. The window's thread never waits for it, except for the few microseconds a pause
-// takes to make it let go of its read lock.
+// opened for each read, and hands over the words it read as a new index that nobody else
+// has seen. It reads by ranges of the NOCASE index, each in a read transaction of its own,
+// and in one transaction when the file changed in between. It works on one core: the
+// window's searches keep the others. The window's thread never waits for it, except for
+// the moment a pause takes to make it let go of its read lock.
 //
-// State, guarded by mutex_: wanted_ is the ticket of the read asked for (0: none), reading_
-// says the thread may hold a read lock, pauses_ how many writes of ours need the file
-// without it, landed_ the last read that ended (until Take), stopping_ that the owner is
-// going. abandon_ mirrors "a pause or a newer request stands" for SQLite's handlers, which
-// must not take the mutex.
+// State, guarded by mutex_: wanted_ is the newest ticket asked for and not yet begun
+// (0: none), reading_ says the thread may hold a read lock, pauses_ how many writes of ours
+// need the file without it, landed_ the last read that ended (until Take), dropBelow_ the
+// lowest ticket whose read may still land (Cancel raises it), stopping_ that the owner is
+// going. abandon_ mirrors "a pause, a cancel or the end stands" for SQLite's handlers,
+// which must not take the mutex.
 class Reloader {
 public:
     struct Read {
@@ -44,9 +46,10 @@ public:
     Reloader& operator=(const Reloader&) = delete;
 
     // Asks for a read that begins after this call, sized like `like`; returns its ticket. A
-    // read already going on is abandoned: it may have begun before what the caller knows.
+    // read already going on ends and lands first: under a stream of commits, stopping it
+    // for each would let none land.
     std::uint64_t Request(const WordIndex* like);
-    // No read is wanted any more; one going on is abandoned.
+    // No read is wanted any more; one going on is abandoned, and none asked for so far lands.
     void Cancel();
     // The read that ended last, once; ticket 0 when none has since the last Take.
     Read Take();
@@ -69,8 +72,9 @@ public:
 
 private:
     void Loop();
-    // Every row's Id and word, in one read transaction that has ended when it returns.
-    DbError ReadRows(WordIndex::Builder* words);
+    // Every row's Id and word, by ranges (inTurns) or in one read transaction, which has
+    // ended when it returns; *changed when the file changed between two ranges.
+    DbError ReadRows(WordIndex::Builder* words, bool inTurns, bool* changed);
     static int OnProgress(void* self);
     static int OnBusy(void* self, int tries);
 
@@ -81,6 +85,7 @@ private:
     std::condition_variable idle_;  // for a pause: reading_ was cleared
     std::uint64_t lastTicket_ = 0;
     std::uint64_t wanted_ = 0;
+    std::uint64_t dropBelow_ = 0;
     std::size_t expectRows_ = 0;
     qsizetype expectBytes_ = 0;
     bool reading_ = false;

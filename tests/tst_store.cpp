@@ -102,6 +102,11 @@ private slots:
     void keysDoNotWaitForAnotherWriter();
     void deleteRemovesOnlyTheRowAsShown_data();
     void deleteRemovesOnlyTheRowAsShown();
+    void writesAfterAnotherFileTookThePlace_data();
+    void writesAfterAnotherFileTookThePlace();
+    void aKeyDoesNotWaitForANewFilesLock();
+    void numbersInAWordColumnOfNumericAffinity();
+    void changesShowUnderAStreamOfCommits();
     void filesWithRulesOfTheirOwnStayTrue_data();
     void filesWithRulesOfTheirOwnStayTrue();
     void refusesFilesItCannotUse_data();
@@ -517,6 +522,135 @@ void StoreTest::deleteRemovesOnlyTheRowAsShown() {
     if (!deleted) QVERIFY2(e.changedElsewhere(), qPrintable(e.text()));
     QCOMPARE(OtherConnection(file.path()).words(), after);
     // The next key lists what the file holds now, though no count could tell of it.
+    Settle(*dict);
+    QCOMPARE(test::Rows([&] {
+                 store::Listing l;
+                 (void)dict->Search(QString(), &l);
+                 return l;
+             }()),
+             test::ReferenceSearch(file.path(), QString()));
+}
+
+// Another dictionary takes the file's place: renamed over it, or a link at the path turned
+// to it; noticed by the window's own look first, or only by the write. The first write
+// after it is refused and says so, whichever noticed it; the words are the new file's; the
+// next write goes to the file now at the path, and the old one never changes.
+void StoreTest::writesAfterAnotherFileTookThePlace_data() {
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("lookFirst");
+    QTest::newRow("renamed over, noticed by the write") << false << false;
+    QTest::newRow("renamed over, noticed by a look") << false << true;
+    QTest::newRow("link turned, noticed by the write") << true << false;
+    QTest::newRow("link turned, noticed by a look") << true << true;
+}
+
+void StoreTest::writesAfterAnotherFileTookThePlace() {
+    QFETCH(bool, link);
+    QFETCH(bool, lookFirst);
+#ifdef Q_OS_WIN
+    QSKIP("Windows lets no program replace a file that another has open");
+#endif
+    DictionaryFile first({{"alpha", "a"}, {"beta", "b"}});
+    DictionaryFile second({{"kata", "word"}});
+    QTemporaryDir dir;
+    const QString path = link ? dir.filePath("Tivor.mdb") : first.path();
+    if (link) QVERIFY(QFile::link(first.path(), path));
+    auto dict = Open(path);
+    QCOMPARE(Words(*dict, QString()), QStringList({"alpha", "beta"}));
+    if (link) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(second.path(), path));
+    } else {
+        QVERIFY(test::ReplaceFile(second.path(), path));
+    }
+    if (lookFirst) QVERIFY(!dict->CatchUp());
+    const store::DbError e = dict->Insert("baru", "new");
+    QVERIFY2(e.changedElsewhere(), qPrintable(e.text()));
+    QVERIFY2(e.text().contains("\"baru\" was not saved"), qPrintable(e.text()));
+    QCOMPARE(Words(*dict, QString()), QStringList({"kata"}));
+    QVERIFY(!dict->Insert("baru", "new"));
+    QCOMPARE(OtherConnection(path).words(), QStringList({"kata", "baru"}));
+    if (link) QCOMPARE(OtherConnection(first.path()).words(), QStringList({"alpha", "beta"}));
+    Settle(*dict);
+    QCOMPARE(Words(*dict, QString()), QStringList({"baru", "kata"}));
+}
+
+// A new file at the path that another program holds locked: the key answers at once.
+void StoreTest::aKeyDoesNotWaitForANewFilesLock() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows lets no program replace a file that another has open");
+#endif
+    DictionaryFile first({{"alpha", "a"}});
+    DictionaryFile second({{"kata", "word"}});
+    auto dict = Open(first.path());
+    QCOMPARE(Words(*dict, QString()), QStringList({"alpha"}));
+    QVERIFY(test::ReplaceFile(second.path(), first.path()));
+    OtherConnection holder(first.path());
+    holder.exec("BEGIN EXCLUSIVE");
+    store::SetLockWait(20000);  // a key that waited would wait this long
+    const auto start = std::chrono::steady_clock::now();
+    store::Listing listing;
+    const store::DbError e = dict->Search(QString(), &listing);
+    const store::DbError again = dict->Search(QString(), &listing);
+    const auto took = std::chrono::steady_clock::now() - start;
+    store::SetLockWait(kTestLockWait);
+    QVERIFY(e.busy() && again.busy());
+    QVERIFY(took < std::chrono::seconds(10));
+    holder.exec("COMMIT");
+    QCOMPARE(Words(*dict, QString()), QStringList({"kata"}));
+}
+
+// Words in a column declared with numeric affinity (STRING is one): numbers stay numbers,
+// and the index's ranges, which compare their bounds as text, are not used for them.
+void StoreTest::numbersInAWordColumnOfNumericAffinity() {
+    DictionaryFile file;
+    OtherConnection other(file.path());
+    other.exec(
+        "DROP TABLE EngToMalay; CREATE TABLE EngToMalay(Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "Istilah STRING, IstilahDesc TEXT); CREATE INDEX i ON EngToMalay(Istilah COLLATE "
+        "NOCASE); INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('2024', 'year'), "
+        "('apel', 'apple'), ('-7', 'minus'), ('bulan', 'moon')");
+    store::SetRangeLoadMinRows(0);
+    auto dict = Open(file.path());
+    const auto first = test::Rows([&] {
+        store::Listing l;
+        (void)dict->Search(QString(), &l);
+        return l;
+    }());
+    store::SetRangeLoadMinRows(50000);
+    QCOMPARE(first, test::ReferenceSearch(file.path(), QString()));
+    other.insert("cinta", "love");
+    Settle(*dict);
+    QCOMPARE(Words(*dict, QString()), QStringList({"-7", "2024", "apel", "bulan", "cinta"}));
+}
+
+// Another program commits again and again, faster than every word can be read: a word it
+// changed in place still shows, each read landing and being given what came since.
+void StoreTest::changesShowUnderAStreamOfCommits() {
+    std::vector<test::Word> words;
+    for (int i = 0; i < 50000; ++i) words.push_back({QString("w%1").arg(i), "m"});
+    DictionaryFile file(words);
+    auto dict = Open(file.path());
+    QCOMPARE(Words(*dict, "w49999"), QStringList({"w49999"}));
+    OtherConnection(file.path()).exec("UPDATE EngToMalay SET Istilah = 'changed' WHERE Id = 7");
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        OtherConnection other(file.path());
+        other.exec("PRAGMA busy_timeout = 20000");
+        for (int i = 0; !stop && i < 20000; ++i) {
+            other.insert(QString("stream%1").arg(i), "m");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    bool shown = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!shown && std::chrono::steady_clock::now() < until) {
+        shown = Words(*dict, "changed") == QStringList({"changed"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    writer.join();
+    QVERIFY(shown);
     Settle(*dict);
     QCOMPARE(test::Rows([&] {
                  store::Listing l;

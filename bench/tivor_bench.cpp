@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include "ReportList.h"
@@ -229,12 +230,18 @@ void RealChangeShownWithoutAKey(benchmark::State& state) {
     window.findChild<QLineEdit*>(QStringLiteral("txtSearch"))
         ->setText(QStringLiteral("zz changed"));
     OutsideWriter other;
+    // What an earlier run that stopped halfway may have left.
+    other.Run(
+        "UPDATE EngToMalay SET Istilah = replace(Istilah, ' zz changed', '') WHERE Id = 4242");
+    window.ShowWords(QStringLiteral("zz changed"));
     // Until the list holds `rows` rows, or five seconds have gone.
     auto waitForRows = [&](int rows) {
         QElapsedTimer waited;
         waited.start();
-        while (list->model()->rowCount() != rows && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        while (list->model()->rowCount() != rows && waited.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);  // idle between looks, as the window is
+        }
         return list->model()->rowCount() == rows;
     };
     for (auto _ : state) {

@@ -18,6 +18,9 @@ namespace {
 // again, and how long it then waits before it does.
 constexpr int kBusyTries = 100;  // of a millisecond each
 constexpr auto kRetryAfter = std::chrono::milliseconds(50);
+// How many reads in a row a newer request stops for the read it wants; the one after that
+// is let land, so that a stream of commits cannot keep every read from landing.
+constexpr int kMostRestarts = 2;
 
 }  // namespace
 
@@ -44,6 +47,10 @@ std::uint64_t Reloader::Request(const WordIndex* like) {
         // A re-read is sized by the words known; most of them will still be there.
         expectRows_ = like ? like->size() + 64 : 0;
         expectBytes_ = like ? like->bytes() + 1024 : 0;
+        if (reading_ && restarts_ < kMostRestarts) {
+            ++restarts_;
+            abandon_ = true;
+        }
     }
     wake_.notify_all();
     return ticket;
@@ -121,6 +128,7 @@ void Reloader::Loop() {
         lock.lock();
         if (ticket < dropBelow_) continue;  // cancelled while it was being sorted
         landed_ = std::move(read);
+        restarts_ = 0;
         ++ended_;
         lock.unlock();
         if (landed_cb_) landed_cb_();

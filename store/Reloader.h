@@ -27,7 +27,8 @@ namespace tivor::store {
 //
 // State, guarded by mutex_: wanted_ is the newest ticket asked for and not yet begun
 // (0: none), reading_ says the thread may hold a read lock, pauses_ how many writes of ours
-// need the file without it, landed_ the last read that ended (until Take), dropBelow_ the
+// need the file without it, restarts_ how many reads newer requests stopped since one last
+// landed, landed_ the last read that ended (until Take), dropBelow_ the
 // lowest ticket whose read may still land (Cancel raises it), stopping_ that the owner is
 // going. abandon_ mirrors "a pause, a cancel or the end stands" for SQLite's handlers,
 // which must not take the mutex.
@@ -46,8 +47,8 @@ public:
     Reloader& operator=(const Reloader&) = delete;
 
     // Asks for a read that begins after this call, sized like `like`; returns its ticket. A
-    // read already going on ends and lands first: under a stream of commits, stopping it
-    // for each would let none land.
+    // read already going on is stopped for it, but not more than twice in a row: then it
+    // ends and lands first, since under a stream of commits stopping each would let none land.
     std::uint64_t Request(const WordIndex* like);
     // No read is wanted any more; one going on is abandoned, and none asked for so far lands.
     void Cancel();
@@ -86,6 +87,7 @@ private:
     std::uint64_t lastTicket_ = 0;
     std::uint64_t wanted_ = 0;
     std::uint64_t dropBelow_ = 0;
+    int restarts_ = 0;
     std::size_t expectRows_ = 0;
     qsizetype expectBytes_ = 0;
     bool reading_ = false;

@@ -5,6 +5,8 @@
 #include "Fold.h"
 #include "Scan.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -15,6 +17,15 @@ namespace tivor::store {
 namespace {
 
 constexpr char kEndOfKey = '\xFF';
+
+// One row's part of the digest: the word's hash and the Id, mixed (splitmix64's finaliser).
+std::uint64_t RowDigest(qint64 id, QByteArrayView word) {
+    std::uint64_t x = std::uint64_t(qHashBits(word.data(), std::size_t(word.size()), 0)) ^
+                      (std::uint64_t(id) * 0x9E3779B97F4A7C15u);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+}
 
 // Words sort by their folded form without surrounding spaces; equal words by Id, which is
 // the order they were added in. Searches still see the spaces.
@@ -36,17 +47,6 @@ QByteArrayView WordIndex::storedAt(std::size_t row) const {
 }
 
 QByteArrayView WordIndex::wordAt(std::size_t row) const { return TrimSpaces(storedAt(row)); }
-
-bool WordIndex::SameRows(const WordIndex& other) const {
-    if (ids_ != other.ids_) return false;
-    for (std::size_t row = 0; row < size(); ++row)
-        if (storedAt(row) != other.storedAt(row)) return false;
-    return true;
-}
-
-qint64 WordIndex::maxId() const {
-    return ids_.empty() ? 0 : *std::max_element(ids_.begin(), ids_.end());
-}
 
 std::size_t WordIndex::rowOf(qint64 id) const {
     return static_cast<std::size_t>(std::find(ids_.begin(), ids_.end(), id) - ids_.begin());
@@ -89,6 +89,7 @@ void WordIndex::FoldAll() {
         std::size_t begin = 0, end = 0;
         QByteArray keys;
         std::vector<std::uint32_t> ends;  // of each key in `keys`, after its end byte
+        std::uint64_t digest = 0;
     };
     std::vector<Stretch> stretches(CorePool::Instance().cores());
     std::atomic<std::size_t> used{0};
@@ -99,6 +100,7 @@ void WordIndex::FoldAll() {
         mine.keys.reserve(wordStart_[end] - wordStart_[begin] + qsizetype(end - begin) + 64);
         mine.ends.reserve(end - begin);
         for (std::size_t row = begin; row < end; ++row) {
+            mine.digest += RowDigest(ids_[row], storedAt(row));
             AppendFoldKey(storedAt(row), &mine.keys);
             mine.keys.append(kEndOfKey);
             mine.ends.push_back(static_cast<std::uint32_t>(mine.keys.size()));
@@ -111,7 +113,11 @@ void WordIndex::FoldAll() {
     keyStart_.assign(1, 0);
     keyStart_.reserve(n + 1);
     qsizetype total = 0;
-    for (const Stretch& s : stretches) total += s.keys.size();
+    digest_ = 0;
+    for (const Stretch& s : stretches) {
+        total += s.keys.size();
+        digest_ += s.digest;
+    }
     keys_.reserve(total);
     for (Stretch& s : stretches) {
         const auto base = static_cast<std::uint32_t>(keys_.size());
@@ -192,6 +198,8 @@ std::shared_ptr<const WordIndex> WordIndex::Sorted() const {
     // cores at once.
     const std::size_t n = order.size();
     auto sorted = std::make_shared<WordIndex>();
+    sorted->digest_ = digest_;
+    sorted->maxId_ = maxId_;
     sorted->ids_.resize(n);
     sorted->keyStart_.resize(n + 1);
     sorted->wordStart_.resize(n + 1);
@@ -237,6 +245,8 @@ void WordIndex::Builder::Add(qint64 id, QByteArrayView word) {
 
 std::shared_ptr<const WordIndex> WordIndex::Builder::Finish() {
     index_->FoldAll();
+    if (!index_->ids_.empty())
+        index_->maxId_ = *std::max_element(index_->ids_.begin(), index_->ids_.end());
     // Rows usually arrive in the database index's order, which matches ours for ASCII.
     std::shared_ptr<const WordIndex> done =
         index_->InOrder() ? std::shared_ptr<const WordIndex>(index_) : index_->Sorted();
@@ -269,6 +279,8 @@ std::shared_ptr<const WordIndex> WordIndex::WithInserted(qint64 id, QByteArrayVi
     index->AppendRows(*this, 0, at);
     index->Append(id, key, word);
     index->AppendRows(*this, at, size());
+    index->digest_ = digest_ + RowDigest(id, word);
+    index->maxId_ = qMax(maxId_, id);
     return index;
 }
 
@@ -283,6 +295,8 @@ std::shared_ptr<const WordIndex> WordIndex::WithRemoved(qint64 id) const {
     const std::size_t at = static_cast<std::size_t>(found - ids_.begin());
     index->AppendRows(*this, 0, at);
     if (found != ids_.end()) index->AppendRows(*this, at + 1, size());
+    index->digest_ = found != ids_.end() ? digest_ - RowDigest(id, storedAt(at)) : digest_;
+    index->maxId_ = maxId_;
     if (index->keyStart_.empty()) index->keyStart_.push_back(0);
     if (index->wordStart_.empty()) index->wordStart_.push_back(0);
     return index;
@@ -305,6 +319,8 @@ std::shared_ptr<const WordIndex> WordIndex::WithAdded(const WordIndex& added) co
     index->AppendRows(*this, from, size());
     if (index->keyStart_.empty()) index->keyStart_.push_back(0);
     if (index->wordStart_.empty()) index->wordStart_.push_back(0);
+    index->digest_ = digest_ + added.digest_;
+    index->maxId_ = qMax(maxId_, added.maxId_);
     return index;
 }
 
@@ -319,6 +335,8 @@ void Shift(std::vector<std::uint32_t>& starts, std::size_t from, std::int64_t by
 }  // namespace
 
 void WordIndex::InsertInPlace(qint64 id, QByteArrayView word) {
+    digest_ += RowDigest(id, word);
+    maxId_ = qMax(maxId_, id);
     QByteArray key = FoldKey(word);
     const std::size_t at = LowerBound(key, id);
     key.append(kEndOfKey);
@@ -337,6 +355,7 @@ void WordIndex::RemoveInPlace(qint64 id) {
     const auto found = std::find(ids_.begin(), ids_.end(), id);
     if (found == ids_.end()) return;
     const std::size_t row = static_cast<std::size_t>(found - ids_.begin());
+    digest_ -= RowDigest(id, storedAt(row));
     const std::uint32_t keyBytes = keyStart_[row + 1] - keyStart_[row];
     const std::uint32_t wordBytes = wordStart_[row + 1] - wordStart_[row];
     ids_.erase(found);

@@ -107,6 +107,7 @@ private slots:
     void aKeyDoesNotWaitForANewFilesLock();
     void numbersInAWordColumnOfNumericAffinity();
     void changesShowUnderAStreamOfCommits();
+    void digestFollowsEveryChange();
     void filesWithRulesOfTheirOwnStayTrue_data();
     void filesWithRulesOfTheirOwnStayTrue();
     void refusesFilesItCannotUse_data();
@@ -658,6 +659,36 @@ void StoreTest::changesShowUnderAStreamOfCommits() {
                  return l;
              }()),
              test::ReferenceSearch(file.path(), QString()));
+}
+
+// Whether a background read found other words is told by the index's digest of its rows:
+// after every kind of change it equals that of an index read afresh with the same rows,
+// and differs when one word does.
+void StoreTest::digestFollowsEveryChange() {
+    auto build = [](const std::vector<std::pair<qint64, QByteArray>>& rows) {
+        store::WordIndex::Builder b;
+        for (const auto& [id, word] : rows) b.Add(id, word);
+        return b.Finish();
+    };
+    auto base = build({{1, "apel"}, {2, "bulan"}, {3, "cinta"}});
+    auto added = build({{7, "durian"}, {8, " apel "}});
+    auto own = std::const_pointer_cast<store::WordIndex>(build({{1, "apel"}, {3, "cinta"}}));
+    own->InsertInPlace(2, "bulan");
+    own->InsertInPlace(9, "x");
+    own->RemoveInPlace(9);
+    const std::pair<const char*, std::shared_ptr<const store::WordIndex>> cases[] = {
+        {"in place", own},
+        {"copies", base->WithInserted(4, "embacang")->WithRemoved(4)},
+        {"merged then removed", base->WithAdded(*added)->WithRemoved(7)->WithRemoved(8)},
+    };
+    for (const auto& [name, index] : cases) {
+        QVERIFY2(index->SameRows(*base), name);
+        QVERIFY2(!index->WithInserted(5, "x")->SameRows(*base), name);
+    }
+    QVERIFY(!build({{1, "apel"}, {2, "bulat"}, {3, "cinta"}})->SameRows(*base));
+    QVERIFY(!build({{1, "apel"}, {4, "bulan"}, {3, "cinta"}})->SameRows(*base));
+    QVERIFY(base->WithAdded(*added)->SameRows(
+        *build({{1, "apel"}, {2, "bulan"}, {3, "cinta"}, {7, "durian"}, {8, " apel "}})));
 }
 
 // A file's own rules (triggers, a unique word that REPLACE settles) can make our Save or

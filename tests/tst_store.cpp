@@ -43,6 +43,14 @@ QStringList Words(store::Dictionary& dict, const QString& term) {
     return out;
 }
 
+// Every listed (Id, word) pair, as the search box's empty term lists them.
+std::vector<std::pair<qint64, QString>> ListedRows(store::Dictionary& dict) {
+    store::Listing listing;
+    const store::DbError e = dict.Search(QString(), &listing);
+    if (e) qWarning("search: %s", qPrintable(e.text()));
+    return test::Rows(listing);
+}
+
 // The meaning the store reads for an Id; "<error>" when the read fails.
 QString MeaningOf(store::Dictionary& dict, qint64 id) {
     store::Entry entry;
@@ -524,12 +532,7 @@ void StoreTest::deleteRemovesOnlyTheRowAsShown() {
     QCOMPARE(OtherConnection(file.path()).words(), after);
     // The next key lists what the file holds now, though no count could tell of it.
     Settle(*dict);
-    QCOMPARE(test::Rows([&] {
-                 store::Listing l;
-                 (void)dict->Search(QString(), &l);
-                 return l;
-             }()),
-             test::ReferenceSearch(file.path(), QString()));
+    QCOMPARE(ListedRows(*dict), test::ReferenceSearch(file.path(), QString()));
 }
 
 // Another dictionary takes the file's place: renamed over it, or a link at the path turned
@@ -613,11 +616,7 @@ void StoreTest::numbersInAWordColumnOfNumericAffinity() {
         "('apel', 'apple'), ('-7', 'minus'), ('bulan', 'moon')");
     store::SetRangeLoadMinRows(0);
     auto dict = Open(file.path());
-    const auto first = test::Rows([&] {
-        store::Listing l;
-        (void)dict->Search(QString(), &l);
-        return l;
-    }());
+    const auto first = ListedRows(*dict);
     store::SetRangeLoadMinRows(50000);
     QCOMPARE(first, test::ReferenceSearch(file.path(), QString()));
     other.insert("cinta", "love");
@@ -653,12 +652,7 @@ void StoreTest::changesShowUnderAStreamOfCommits() {
     writer.join();
     QVERIFY(shown);
     Settle(*dict);
-    QCOMPARE(test::Rows([&] {
-                 store::Listing l;
-                 (void)dict->Search(QString(), &l);
-                 return l;
-             }()),
-             test::ReferenceSearch(file.path(), QString()));
+    QCOMPARE(ListedRows(*dict), test::ReferenceSearch(file.path(), QString()));
 }
 
 // Whether a background read found other words is told by the index's digest of its rows:
@@ -720,12 +714,7 @@ void StoreTest::filesWithRulesOfTheirOwnStayTrue() {
     OtherConnection(file.path()).exec(qPrintable(schema));
     auto dict = Open(file.path());
     QVERIFY(dict);
-    auto listed = [&] {
-        store::Listing listing;
-        const store::DbError e = dict->Search(QString(), &listing);
-        if (e) qWarning("%s", qPrintable(e.text()));
-        return test::Rows(listing);
-    };
+    auto listed = [&] { return ListedRows(*dict); };
     auto exported = [&] {
         QStringList words;
         const store::DbError e = dict->ForEachEntry([&](QByteArrayView word, QByteArrayView) {

@@ -106,7 +106,7 @@ DbError Dictionary::Reload() {
     // A re-read is sized by the last one; most of the words will still be there.
     WordIndex::Builder words(words_ ? words_->size() + 64 : 0, words_ ? words_->bytes() + 1024 : 0);
     const bool inRanges = LoadInRanges(
-        *c_, path_, [&] { return ReadVersion(&version); }, &words);
+        *c_, c_->file, [&] { return ReadVersion(&version); }, &words);
     if (!inRanges) {
         if (DbError e = ReadVersion(&version)) return e;
         Statement& load = c_->load;

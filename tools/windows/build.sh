@@ -56,7 +56,10 @@ if [ ! -f "$mdb/.complete" ]; then
 fi
 
 out=$root/build-windows
+# Qt's own toolchain file would chain to the MinGW one of the checkout that built the cached
+# Qt, which may be gone: this checkout's is given instead (the same file, by the cache key).
 "$qt/bin/qt-cmake" -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/tools/windows/mingw-toolchain.cmake" \
     -DTIVOR_LIBMDB_PREFIX="$mdb" \
     -DCMAKE_AUTORCC_OPTIONS=--no-zstd -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
     -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" \

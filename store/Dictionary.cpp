@@ -60,15 +60,24 @@ constexpr std::size_t kMostPatchedOneByOne = 8;
 
 }  // namespace
 
-Entry StoredEntry(qint64 id, const QString& word, const QString& meaning) {
+namespace {
+
+// A row found with these values as stored (null for NULL), and as listed.
+Entry FoundEntry(qint64 id, QByteArray word, QByteArray meaning) {
     Entry entry;
     entry.found = true;
     entry.id = id;
-    entry.storedWord = word.toUtf8();
-    entry.storedMeaning = meaning.toUtf8();
+    entry.storedWord = std::move(word);
+    entry.storedMeaning = std::move(meaning);
     entry.word = QString::fromUtf8(TrimSpaces(QByteArrayView(entry.storedWord)));
     entry.meaning = QString::fromUtf8(TrimSpaces(QByteArrayView(entry.storedMeaning)));
     return entry;
+}
+
+}  // namespace
+
+Entry StoredEntry(qint64 id, const QString& word, const QString& meaning) {
+    return FoundEntry(id, word.toUtf8(), meaning.toUtf8());
 }
 
 std::unique_ptr<Dictionary> Dictionary::OpenDictionary(const QString& path, DbError* error,
@@ -401,17 +410,13 @@ DbError Dictionary::ReadEntry(qint64 id, Entry* entry, std::size_t listedAt) {
     ResetOnExit reset(select);
     DbError e = select.Bind(1, id);
     if (!e && select.Step(&e)) {
-        entry->found = true;
         // Null for NULL: a QByteArray made from no data is null, one from empty text is not.
         auto stored = [&](int column) {
             return select.IsNull(column)
                        ? QByteArray()
                        : QByteArray(select.Bytes(column).data(), select.Bytes(column).size());
         };
-        entry->storedWord = stored(0);
-        entry->storedMeaning = stored(1);
-        entry->word = QString::fromUtf8(TrimSpaces(QByteArrayView(entry->storedWord)));
-        entry->meaning = QString::fromUtf8(TrimSpaces(QByteArrayView(entry->storedMeaning)));
+        *entry = FoundEntry(id, stored(0), stored(1));
     }
     if (e) return Explained(e);
     TakeInRow(id, entry->found, entry->storedWord, listedAt);

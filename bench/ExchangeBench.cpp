@@ -70,7 +70,7 @@ void Import(benchmark::State& state) {
         auto dict = store::Dictionary::OpenDictionary(target, &e);
         state.ResumeTiming();
         const exchange::ImportPlan plan = exchange::ReadImport(csv);
-        const exchange::Outcome out = exchange::Import(*dict, plan, {});
+        const exchange::Outcome out = exchange::Import(*dict, plan, false, {});
         if (!out.ok()) state.SkipWithError(qPrintable(out.error));
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Reader.h"
 
+#include "Encoding.h"
+
 #include <QList>
 
 namespace tivor::exchange {
@@ -24,6 +26,7 @@ int FirstBadUtf8Line(QByteArrayView bytes) {
     return line;
 }
 
+// Column names in the first row: "Word,Meaning", "Kata,Artinya", or one of those alone.
 bool IsHeader(const QList<QByteArray>& fields) {
     if (fields.isEmpty()) return false;
     const QByteArray first = fields[0].trimmed().toLower();
@@ -34,11 +37,18 @@ bool IsHeader(const QList<QByteArray>& fields) {
 
 class Collector {
 public:
-    explicit Collector(ReadResult* result) : result_(result) {}
+    // namesAllowed: whether a first row may be column names (a file that named its columns
+    // in a header line has no such row).
+    Collector(ReadResult* result, bool namesAllowed) : result_(result), first_(namesAllowed) {}
+    void NoNames() { first_ = false; }
     void Take(QList<QByteArray>& fields) {
         const bool wasFirst = first_;
         first_ = false;
-        if (wasFirst && IsHeader(fields)) return;
+        if (wasFirst && IsHeader(fields)) {
+            // A lone "word" may as well be a word: the caller says what was done with it.
+            if (fields.size() == 1) result_->columnNames = fields[0];
+            return;
+        }
         if (fields.isEmpty() || fields[0].trimmed().isEmpty()) {
             ++result_->skipped;
             return;
@@ -49,7 +59,7 @@ public:
 
 private:
     ReadResult* result_;
-    bool first_ = true;
+    bool first_;
 };
 
 // The separator the first line uses most, outside quotes; a comma when it has none. On a
@@ -71,7 +81,7 @@ char GuessSeparator(QByteArrayView text) {
 }
 
 ReadResult ReadCsv(QByteArrayView text, ReadResult result) {
-    Collector collector(&result);
+    Collector collector(&result, true);
     const char separator = GuessSeparator(text);
     const qsizetype n = text.size();
     QList<QByteArray> fields;
@@ -135,7 +145,10 @@ ReadResult ReadCsv(QByteArrayView text, ReadResult result) {
     return result;
 }
 
-QByteArray Unescape(QByteArrayView value) {
+// atLineStart: the value opens its line, where the writer spells a leading # as \# so that
+// no entry reads as a header line.
+QByteArray Unescape(QByteArrayView value, bool atLineStart) {
+    if (atLineStart && value.startsWith("\\#")) value = value.sliced(1);
     if (!value.contains('\\')) return value.toByteArray();
     QByteArray out;
     out.reserve(value.size());
@@ -158,37 +171,56 @@ QByteArray Unescape(QByteArrayView value) {
     return out;
 }
 
-// "#separator:tab", "#columns:…": a flashcard program's header line.
-bool IsHeaderLine(QByteArrayView line) {
-    if (!line.startsWith('#')) return false;
-    qsizetype i = 1;
-    while (i < line.size() && ((line[i] >= 'a' && line[i] <= 'z') ||
-                               (line[i] >= 'A' && line[i] <= 'Z') || line[i] == ' '))
-        ++i;
-    return i > 1 && i < line.size() && line[i] == ':';
+// The keys of a flashcard program's header lines ("#separator:tab", "#columns:…"). Only
+// these are taken as headers: an entry such as "#note: x" stays an entry.
+constexpr QByteArrayView kHeaderKeys[] = {
+    "separator",       "html",        "tags",        "columns",     "notetype",  "deck",
+    "notetype column", "deck column", "tags column", "guid column", "if matches"};
+
+// The key of a header line, or an empty view when the line is not one.
+QByteArrayView HeaderKey(QByteArrayView line) {
+    if (!line.startsWith('#')) return {};
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0) return {};
+    const QByteArrayView key = line.sliced(1, colon - 1);
+    for (QByteArrayView known : kHeaderKeys)
+        if (key.compare(known, Qt::CaseInsensitive) == 0) return key;
+    return {};
+}
+
+// The next line of the text from *start, without its ending (LF, CRLF or a lone CR).
+QByteArrayView NextLine(QByteArrayView text, qsizetype* start) {
+    const qsizetype from = *start;
+    qsizetype end = from;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    *start = end + 1;
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++*start;
+    return text.sliced(from, end - from);
 }
 
 ReadResult ReadTsv(QByteArrayView text, ReadResult result) {
-    Collector collector(&result);
+    Collector collector(&result, true);
     bool atTop = true;
     QList<QByteArray> fields;
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0) end = text.size();
-        QByteArrayView line = text.sliced(start, end - start);
-        start = end + 1;
-        if (line.endsWith('\r')) line.chop(1);
+        const QByteArrayView line = NextLine(text, &start);
         if (line.isEmpty()) continue;
-        if (atTop && IsHeaderLine(line)) continue;
+        if (atTop) {
+            const QByteArrayView key = HeaderKey(line);
+            if (!key.isEmpty()) {
+                if (key.compare("columns", Qt::CaseInsensitive) == 0) collector.NoNames();
+                continue;
+            }
+        }
         atTop = false;
         const qsizetype tab = line.indexOf('\t');
         fields.clear();
-        fields.append(Unescape(tab < 0 ? line : line.first(tab)));
+        fields.append(Unescape(tab < 0 ? line : line.first(tab), true));
         if (tab >= 0) {
             const QByteArrayView rest = line.sliced(tab + 1);
             const qsizetype more = rest.indexOf('\t');  // further columns (tags) are ignored
-            fields.append(Unescape(more < 0 ? rest : rest.first(more)));
+            fields.append(Unescape(more < 0 ? rest : rest.first(more), false));
         }
         collector.Take(fields);
     }
@@ -204,16 +236,28 @@ Format FormatFor(const QString& path) {
                : Format::Csv;
 }
 
-ReadResult ReadRecords(const QByteArray& bytes, Format format) {
+ReadResult ReadRecords(const QByteArray& bytes, Format format, Encoding encoding) {
     QByteArrayView data(bytes);
-    if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
+    QByteArray converted;  // the text as UTF-8, when it came in otherwise
     ReadResult result;
+    if (HasUtf16Mark(data)) {
+        if (!Utf8FromUtf16(data, &converted)) {
+            result.error = QStringLiteral("the text is not valid UTF-16");
+            return result;
+        }
+        data = converted;
+    } else if (encoding == Encoding::Windows1252) {
+        converted = Utf8FromWindows1252(data);
+        data = converted;
+    }
+    if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
     if (!data.isValidUtf8()) {
         result.errorLine = FirstBadUtf8Line(data);
         result.error = QStringLiteral("the text is not UTF-8");
+        result.notUtf8 = true;
         return result;
     }
-    result.records.reserve(static_cast<std::size_t>(data.count('\n')) + 1);
+    // No room is set aside ahead: a file of blank lines would claim it all for nothing.
     return format == Format::Csv ? ReadCsv(data, std::move(result))
                                  : ReadTsv(data, std::move(result));
 }

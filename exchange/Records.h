@@ -19,6 +19,10 @@ struct Record {
 // backslash escapes (for flashcard programs).
 enum class Format { Csv, Tsv };
 
+// How the bytes of a file are read: UTF-8 (or UTF-16 with a byte-order mark, found by
+// itself), or, when the user chose it for a file that is not UTF-8, Windows-1252.
+enum class Encoding { Utf8, Windows1252 };
+
 // By the file name's ending: .tsv and .txt are tab-separated, anything else CSV.
 Format FormatFor(const QString& path);
 
@@ -29,6 +33,8 @@ struct [[nodiscard]] ReadResult {
     std::size_t skipped = 0;  // rows with no word (empty, or only spaces)
     int errorLine = 0;        // 1-based; 0 when no line is to blame
     QString error;
+    bool notUtf8 = false;    // the error is that the text is not UTF-8 (errorLine says where)
+    QByteArray columnNames;  // the first row, when it was taken as column names and left out
 
     bool ok() const { return error.isEmpty(); }
     // "line 12: a quoted field is not closed"; without a line when the file could not be read

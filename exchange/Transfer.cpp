@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <new>
+
 namespace tivor::exchange {
 
 namespace {
@@ -17,9 +20,50 @@ constexpr qsizetype kFlushBytes = 1 << 20;
 
 QString Named(const QString& path) { return QFileInfo(path).fileName(); }
 
+// A word is one line: its line breaks (CRLF, LF or CR) become single spaces. True when
+// there were any.
+bool JoinLines(QByteArray* word) {
+    if (!word->contains('\n') && !word->contains('\r')) return false;
+    word->replace("\r\n", " ");
+    word->replace('\r', ' ');
+    word->replace('\n', ' ');
+    return true;
+}
+
+void ReadInto(QFile& file, Encoding encoding, ImportPlan* plan) {
+    ReadResult read = ReadRecords(file.readAll(), FormatFor(file.fileName()), encoding);
+    if (!read.ok()) {
+        plan->error = QStringLiteral("%1, %2").arg(Named(file.fileName()), read.message());
+        plan->notUtf8 = read.notUtf8;
+        return;
+    }
+    plan->skipped = read.skipped;
+    plan->columnNames = read.columnNames;
+    plan->entries.reserve(read.records.size());
+    for (Record& r : read.records) {
+        if (JoinLines(&r.word)) ++plan->joined;
+        plan->entries.push_back({std::move(r.word), std::move(r.meaning)});
+    }
+}
+
+// Writes all of the bytes or fails with the system's reason: a write cut short (the disk
+// filled up) is tried again for the rest, which then reports why it cannot go on.
+bool WriteAll(QSaveFile& file, QByteArrayView bytes) {
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0) return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
 }  // namespace
 
-ImportPlan ReadImport(const QString& path) {
+std::size_t ImportPlan::storedCount() const {
+    return static_cast<std::size_t>(std::count(stored.begin(), stored.end(), true));
+}
+
+ImportPlan ReadImport(const QString& path, Encoding encoding) {
     ImportPlan plan;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -27,27 +71,40 @@ ImportPlan ReadImport(const QString& path) {
             QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return plan;
     }
-    ReadResult read = ReadRecords(file.readAll(), FormatFor(path));
-    if (!read.ok()) {
-        plan.error = QStringLiteral("%1, %2").arg(Named(path), read.message());
-        return plan;
+    try {
+        ReadInto(file, encoding, &plan);
+    } catch (const std::bad_alloc&) {
+        plan = ImportPlan();
+        plan.error = QStringLiteral(
+                         "%1: the file is too large to read into this computer's "
+                         "memory (%2 MB)")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(file.size() / (1024 * 1024));
     }
-    plan.skipped = read.skipped;
-    plan.entries.reserve(read.records.size());
-    for (Record& r : read.records)
-        plan.entries.push_back({std::move(r.word), std::move(r.meaning)});
     return plan;
 }
 
-Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, const Progress& progress) {
+Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipStored,
+               const Progress& progress) {
     Outcome outcome;
-    const std::size_t total = plan.entries.size();
+    std::vector<store::NewEntry> chosen;
+    const bool leaveOut = skipStored && plan.stored.size() == plan.entries.size();
+    if (leaveOut) {
+        chosen.reserve(plan.entries.size() - plan.storedCount());
+        for (std::size_t i = 0; i < plan.entries.size(); ++i)
+            if (!plan.stored[i]) chosen.push_back(plan.entries[i]);
+    }
+    const std::vector<store::NewEntry>& entries = leaveOut ? chosen : plan.entries;
+    const std::size_t total = entries.size();
     const store::DbError e = dictionary.InsertAll(
-        plan.entries, [&](std::size_t done) { return !progress || progress(done, total); },
+        entries, [&](std::size_t done) { return !progress || progress(done, total); },
         &outcome.cancelled);
     if (e) outcome.error = e.text();
     outcome.changedElsewhere = e.changedElsewhere();
-    if (outcome.ok()) outcome.count = total;
+    if (outcome.ok()) {
+        outcome.count = total;
+        outcome.skipped = plan.entries.size() - total;
+    }
     return outcome;
 }
 
@@ -72,7 +129,7 @@ Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progr
             writer.Add(word, meaning);
             ++outcome.count;
             if (writer.buffer().size() >= kFlushBytes) {
-                writeFailed = file.write(writer.buffer()) != writer.buffer().size();
+                writeFailed = !WriteAll(file, writer.buffer());
                 writer.buffer().clear();
                 if (writeFailed) return false;
             }
@@ -82,15 +139,15 @@ Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progr
             }
             return true;
         });
-    if (!e && !writeFailed && !outcome.cancelled)
-        writeFailed = file.write(writer.buffer()) != writer.buffer().size();
+    if (!e && !writeFailed && !outcome.cancelled) writeFailed = !WriteAll(file, writer.buffer());
     if (e || writeFailed || outcome.cancelled) {
-        file.cancelWriting();
+        // The reason is taken before cancelling, which puts its own in its place.
         if (e)
             outcome.error = e.text();
         else if (writeFailed)
             outcome.error =
                 QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        file.cancelWriting();
         outcome.count = 0;
         return outcome;
     }

@@ -21,6 +21,7 @@ struct [[nodiscard]] Outcome {
     bool cancelled = false;
     bool changedElsewhere = false;  // another file took the dictionary's place: nothing written
     std::size_t count = 0;          // words written or added
+    std::size_t skipped = 0;        // words of an import left out as already there
 
     bool ok() const { return error.isEmpty() && !cancelled; }
 };
@@ -29,14 +30,24 @@ struct [[nodiscard]] Outcome {
 struct ImportPlan {
     std::vector<store::NewEntry> entries;
     std::size_t skipped = 0;  // rows without a word
+    std::size_t joined = 0;   // words that held line breaks, now spaces: a word is one line
+    QByteArray columnNames;   // a lone first field ("kata") taken as a column name, left out
     QString error;            // "words.csv, line 12: a quoted field is not closed"
+    bool notUtf8 = false;     // the error is that the text is not UTF-8
+    // Per entry, whether the dictionary holds it already (Dictionary::FindStored); empty
+    // when not looked up.
+    std::vector<bool> stored;
+
+    std::size_t storedCount() const;
 };
 
 // Reads a CSV or tab-separated file, by its name's ending (FormatFor).
-ImportPlan ReadImport(const QString& path);
+ImportPlan ReadImport(const QString& path, Encoding encoding = Encoding::Utf8);
 
-// Adds the plan's words to the dictionary in one transaction: all or nothing.
-Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, const Progress& progress);
+// Adds the plan's words to the dictionary in one transaction: all or nothing. With
+// skipStored, the entries the plan marks as already there are left out.
+Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipStored,
+               const Progress& progress);
 
 // Writes every word of the dictionary, in listing order, to a CSV or tab-separated file (by
 // its name's ending). The file appears whole or not at all; an existing one is replaced.

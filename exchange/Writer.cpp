@@ -21,7 +21,7 @@ Writer::Writer(Format format) : format_(format) {
         out_ = QByteArrayLiteral("#separator:tab\n#html:false\n#columns:Word\tMeaning\n");
 }
 
-void Writer::Field(QByteArrayView value) {
+void Writer::Field(QByteArrayView value, bool atLineStart) {
     if (format_ == Format::Csv) {
         if (!NeedsQuotes(value)) {
             out_.append(value);
@@ -34,6 +34,9 @@ void Writer::Field(QByteArrayView value) {
         out_.append(value.sliced(from)).append('"');
         return;
     }
+    // A word is first on its line: a leading # is spelled \# so that it never reads as a
+    // header line ("#separator:tab").
+    if (atLineStart && value.startsWith('#')) out_.append('\\');
     // Runs of plain text are copied whole; only the four special bytes are spelled out.
     qsizetype run = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -51,9 +54,9 @@ void Writer::Field(QByteArrayView value) {
 }
 
 void Writer::Add(QByteArrayView word, QByteArrayView meaning) {
-    Field(word);
+    Field(word, true);
     out_.append(format_ == Format::Csv ? ',' : '\t');
-    Field(meaning);
+    Field(meaning, false);
     out_.append(format_ == Format::Csv ? QByteArrayView("\r\n") : QByteArrayView("\n"));
 }
 

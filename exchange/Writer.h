@@ -14,7 +14,8 @@ namespace tivor::exchange {
 // surrounding blanks, which some readers would drop). Values are written exactly: no
 // escaping of leading = + - @, since this is data for programs, not a spreadsheet.
 // TSV: "#separator:tab", "#html:false" and "#columns:Word<TAB>Meaning" lines, then one
-// entry a line, line breaks, tabs and backslashes in a value written as \n, \r, \t, \\.
+// entry a line, line breaks, tabs and backslashes in a value written as \n, \r, \t, \\,
+// and a word's leading # as \#.
 class Writer {
 public:
     explicit Writer(Format format);
@@ -22,7 +23,7 @@ public:
     QByteArray& buffer() { return out_; }
 
 private:
-    void Field(QByteArrayView value);
+    void Field(QByteArrayView value, bool atLineStart);
     Format format_;
     QByteArray out_;
 };

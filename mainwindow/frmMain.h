@@ -17,6 +17,9 @@ class QToolButton;
 namespace tivor::windowing {
 class ReportList;
 }
+namespace tivor::exchange {
+struct ImportPlan;
+}
 namespace tivor::about {
 class frmAbout;
 }
@@ -57,6 +60,9 @@ private:
     void PlaceOnScreen();
     void ConnectHandlers();
     bool BringOverAccess(const QString& path);
+    // Offers a file that is not UTF-8 as read in Windows-1252; true when the user took it.
+    bool AcceptWindows1252(const exchange::ImportPlan& utf8,
+                           const exchange::ImportPlan& windows1252);
     void ShowDbError(const store::DbError& error);
     void NoteReadTrouble(const store::DbError& error);
     // Other programs' writes, looked for now and then and when a background read has ended:

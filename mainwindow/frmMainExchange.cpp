@@ -8,10 +8,12 @@
 #include "FileDialogs.h"
 #include "Transfer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace tivor::mainwindow {
@@ -31,42 +33,104 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// What a words file held besides its words: the notes of the question before an import.
+QString ReadingNotes(const exchange::ImportPlan& plan) {
+    QString notes;
+    if (!plan.columnNames.isEmpty())
+        notes += QStringLiteral(
+                     "\n\nThe first line, \"%1\", was taken as the column's name and left out.")
+                     .arg(QString::fromUtf8(plan.columnNames));
+    if (plan.joined > 0)
+        notes += QStringLiteral("\n\n%1 line breaks: each became a space, as a word is one line.")
+                     .arg(CountText(plan.joined, "word holds", "words hold"));
+    if (plan.skipped > 0)
+        notes += QStringLiteral("\n\n%1 without a word will be left out.")
+                     .arg(CountText(plan.skipped, "row", "rows"));
+    return notes;
+}
+
+// The first few entries, as the user would see them: "café – coffee".
+QString FirstEntries(const exchange::ImportPlan& plan) {
+    QString out;
+    for (std::size_t i = 0; i < plan.entries.size() && i < 5; ++i) {
+        QString meaning = QString::fromUtf8(plan.entries[i].meaning).simplified();
+        if (meaning.size() > 40) meaning = meaning.left(40) + QStringLiteral("…");
+        out += QStringLiteral("\n    %1 – %2")
+                   .arg(QString::fromUtf8(plan.entries[i].word).simplified(), meaning);
+    }
+    return out;
+}
+
 }  // namespace
+
+// A file that is not UTF-8 is most often Windows-1252, what older Windows spreadsheets
+// write; that is never guessed: the user sees the first words so read, and chooses.
+bool frmMain::AcceptWindows1252(const exchange::ImportPlan& utf8,
+                                const exchange::ImportPlan& windows1252) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Alert"),
+                    utf8.error +
+                        QStringLiteral("\n\nIt may be Windows-1252 text, which older Windows "
+                                       "programs write. Read that way, it begins:") +
+                        FirstEntries(windows1252) +
+                        QStringLiteral("\n\nNothing is added before you choose."),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Read as Windows-1252"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
+}
 
 void frmMain::mnuImport_Click() {
     const QString path = windowing::ChooseFileToOpen(this, QStringLiteral("Import"), kFilters);
     if (path.isEmpty()) return;
-    const exchange::ImportPlan plan = exchange::ReadImport(path);
+    exchange::ImportPlan plan;
+    {
+        BusyCursor busy;
+        plan = exchange::ReadImport(path);
+    }
+    if (plan.notUtf8) {
+        exchange::ImportPlan other = exchange::ReadImport(path, exchange::Encoding::Windows1252);
+        if (other.error.isEmpty() && !other.entries.empty()) {
+            if (!AcceptWindows1252(plan, other)) return;
+            plan = std::move(other);
+        }
+    }
     if (!plan.error.isEmpty()) {
         windowing::ShowAlert(this, plan.error + QStringLiteral("\n\nNothing was added."));
         return;
     }
-    std::size_t existing = 0;
-    if (store::DbError e = gConn->CountExisting(plan.entries, &existing)) {
+    const QString name = QFileInfo(path).fileName();
+    if (plan.entries.empty()) {
+        windowing::ShowAlert(
+            this, QStringLiteral("%1 holds no words to add.").arg(name) + ReadingNotes(plan));
+        return;
+    }
+    if (store::DbError e = gConn->FindStored(plan.entries, &plan.stored)) {
         ShowDbError(e);
         return;
     }
-    const QString name = QFileInfo(path).fileName();
-    if (plan.entries.empty()) {
-        windowing::ShowAlert(this, QStringLiteral("%1 holds no words to add.").arg(name));
-        return;
-    }
+    const std::size_t stored = plan.storedCount();
     QString question = QStringLiteral("Add %1 from %2?")
                            .arg(CountText(plan.entries.size(), "word", "words"), name);
-    if (existing > 0)
+    if (stored > 0)
         question += QStringLiteral(
-                        "\n\n%1 already in the dictionary with the same word; each is "
-                        "added again as a new entry.")
-                        .arg(CountText(existing, "of them is", "of them are"));
-    if (plan.skipped > 0)
-        question += QStringLiteral("\n\n%1 without a word will be left out.")
-                        .arg(CountText(plan.skipped, "row", "rows"));
-    if (QMessageBox::question(this, QStringLiteral("Alert"), question) != QMessageBox::Yes) return;
+                        "\n\n%1 already in the dictionary, or earlier in the file, with the same "
+                        "word and meaning. "
+                        "Skip Existing leaves them out; Add All adds them again as new entries.")
+                        .arg(CountText(stored, "of them is", "of them are"));
+    question += ReadingNotes(plan);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Alert"), question,
+                    QMessageBox::YesToAll | QMessageBox::Ignore | QMessageBox::Cancel, this);
+    box.button(QMessageBox::YesToAll)->setText(QStringLiteral("Add All"));
+    box.button(QMessageBox::Ignore)->setText(QStringLiteral("Skip Existing"));
+    // Importing one's own export again must not double the dictionary at one press of Enter.
+    box.setDefaultButton(stored > 0 ? QMessageBox::Ignore : QMessageBox::YesToAll);
+    const int answer = box.exec();
+    if (answer != QMessageBox::YesToAll && answer != QMessageBox::Ignore) return;
 
     exchange::Outcome outcome;
     {
         BusyCursor busy;
-        outcome = exchange::Import(*gConn, plan, {});
+        outcome = exchange::Import(*gConn, plan, answer == QMessageBox::Ignore, {});
     }
     if (!outcome.error.isEmpty()) {
         if (outcome.changedElsewhere) ShowWords(txtSearch->text());
@@ -74,9 +138,13 @@ void frmMain::mnuImport_Click() {
         return;
     }
     ShowWords(txtSearch->text());
-    AddToStatus(outcome.cancelled ? QStringLiteral("import cancelled: nothing was added")
-                                  : QStringLiteral("%1 came in from %2")
-                                        .arg(CountText(outcome.count, "word", "words"), name));
+    QString note = outcome.cancelled ? QStringLiteral("import cancelled: nothing was added")
+                                     : QStringLiteral("%1 came in from %2")
+                                           .arg(CountText(outcome.count, "word", "words"), name);
+    if (!outcome.cancelled && outcome.skipped > 0)
+        note += QStringLiteral(", %1 skipped as already there")
+                    .arg(QLocale(QLocale::English).toString(qulonglong(outcome.skipped)));
+    AddToStatus(note);
 }
 
 void frmMain::mnuExport_Click() {

@@ -103,9 +103,10 @@ public:
     using Progress = std::function<bool(std::size_t done)>;
     DbError InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
                       bool* cancelled);
-    // How many of these words are in the dictionary already, compared as listed (without
-    // surrounding spaces, letter case and accents heeded).
-    DbError CountExisting(const std::vector<NewEntry>& entries, std::size_t* existing);
+    // Which of these entries the dictionary holds already: the same word and meaning, as
+    // listed (without surrounding spaces; letter case and accents heeded). An entry that
+    // repeats an earlier one of the list is marked too, as it would be once that is added.
+    DbError FindStored(const std::vector<NewEntry>& entries, std::vector<bool>* stored);
     // Whether a background read of every word is wanted and not yet taken in.
     bool Reading() const { return ticket_ != 0; }
     // How many background reads have ended so far.

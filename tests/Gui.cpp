@@ -4,11 +4,15 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 namespace tivor::test {
 
-AlertWatcher::AlertWatcher(QMessageBox::StandardButton answer) : answer_(answer) {
+AlertWatcher::AlertWatcher(QMessageBox::StandardButton answer)
+    : AlertWatcher(QList<QMessageBox::StandardButton>{answer}) {}
+
+AlertWatcher::AlertWatcher(QList<QMessageBox::StandardButton> answers) : answers_(answers) {
     connect(&timer_, &QTimer::timeout, this, &AlertWatcher::answer);
     timer_.start(5);
 }
@@ -18,7 +22,11 @@ void AlertWatcher::answer() {
     if (!box || !box->isVisible()) return;
     seen_.push_back(
         {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
-    if (QAbstractButton* button = box->button(answer_))
+    const QMessageBox::StandardButton answer =
+        answers_.size() > 1 ? answers_.takeFirst() : answers_.value(0);
+    if (answer == QMessageBox::NoButton && box->defaultButton())
+        box->defaultButton()->click();
+    else if (QAbstractButton* button = box->button(answer))
         button->click();
     else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
         ok->click();

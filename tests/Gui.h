@@ -12,7 +12,8 @@ class QAbstractItemView;
 namespace tivor::test {
 
 // While it lives, answers every modal message box that opens (with the given button where
-// the box has it, else OK), and keeps what each said.
+// the box has it, else OK; NoButton presses the box's default, as Enter would), and keeps
+// what each said. Given several answers, it gives them in turn, the last one from then on.
 class AlertWatcher : public QObject {
     Q_OBJECT
 public:
@@ -23,12 +24,13 @@ public:
         int buttons;
     };
     explicit AlertWatcher(QMessageBox::StandardButton answer = QMessageBox::Ok);
+    explicit AlertWatcher(QList<QMessageBox::StandardButton> answers);
     QStringList texts() const;
     const QList<Seen>& seen() const { return seen_; }
 
 private:
     void answer();
-    QMessageBox::StandardButton answer_;
+    QList<QMessageBox::StandardButton> answers_;
     QTimer timer_;
     QList<Seen> seen_;
 };

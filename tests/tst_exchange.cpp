@@ -7,6 +7,7 @@
 #include "Transfer.h"
 #include "Writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 using namespace tivor;
 using exchange::Format;
 using exchange::Record;
@@ -22,6 +27,17 @@ using test::DictionaryFile;
 using test::OtherConnection;
 
 Q_DECLARE_METATYPE(Format)
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TIVOR_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TIVOR_UNDER_ASAN 1
+#endif
+#endif
+#ifndef TIVOR_UNDER_ASAN
+#define TIVOR_UNDER_ASAN 0
+#endif
 
 namespace {
 
@@ -77,6 +93,11 @@ private slots:
     void exportsEveryWordInListingOrder();
     void exportInManyPasses();
     void importIsAllOrNothing();
+    void importPlanSaysWhatItChanged_data();
+    void importPlanSaysWhatItChanged();
+    void windows1252IsReadWhenChosen();
+    void aFileOfBlankLinesIsNoBurden();
+    void exportOntoAFullDiskSaysWhy();
     void roundTripOfAHundredThousandWords_data();
     void roundTripOfAHundredThousandWords();
     void commandLine();
@@ -109,18 +130,39 @@ void ExchangeTest::awkwardFieldsBothWays_data() {
                                   << "@SUM(A1) -3 +4";
     QTest::newRow("looks like a header") << "Word"
                                          << "Meaning of word";
+    QTest::newRow("column names") << "Word"
+                                  << "Meaning";
+    QTest::newRow("Indonesian column names") << "Kata"
+                                             << "artinya";
+    QTest::newRow("a note line") << "#note: x"
+                                 << "catatan";
+    QTest::newRow("a separator line") << "#separator:tab"
+                                      << "pemisah";
+    QTest::newRow("a tag line") << "#tag: x"
+                                << "label";
+    QTest::newRow("a columns line") << "#columns:Word"
+                                    << "Meaning";
+    QTest::newRow("escaped hash") << "\\#x"
+                                  << "#y";
 }
 
 void ExchangeTest::awkwardFieldsBothWays() {
     QFETCH(QString, word);
     QFETCH(QString, meaning);
-    const std::vector<Record> records = {
-        {"first", "one"}, {word.toUtf8(), meaning.toUtf8()}, {"last", "end"}};
-    for (Format format : {Format::Csv, Format::Tsv}) {
-        const exchange::ReadResult back = exchange::ReadRecords(Written(format, records), format);
-        QVERIFY2(back.ok(), qPrintable(back.message()));
-        QCOMPARE(Flat(back.records), Flat(records));
-        QCOMPARE(back.skipped, std::size_t(0));
+    const Record awkward{word.toUtf8(), meaning.toUtf8()};
+    // First, in the middle and last: a file's first and last lines are read apart.
+    const std::vector<std::vector<Record>> files = {{awkward, {"last", "end"}},
+                                                    {{"first", "one"}, awkward, {"last", "end"}},
+                                                    {{"first", "one"}, awkward},
+                                                    {awkward}};
+    for (const std::vector<Record>& records : files) {
+        for (Format format : {Format::Csv, Format::Tsv}) {
+            const exchange::ReadResult back =
+                exchange::ReadRecords(Written(format, records), format);
+            QVERIFY2(back.ok(), qPrintable(back.message()));
+            QCOMPARE(Flat(back.records), Flat(records));
+            QCOMPARE(back.skipped, std::size_t(0));
+        }
     }
 }
 
@@ -158,6 +200,22 @@ void ExchangeTest::readsWhatOtherProgramsWrite_data() {
                "#separator:tab\n#html:false\n#columns:Word\tMeaning\napel\tapple\\nfruit\n"
                "bulan\tmoon\ttag1 tag2\n")
         << QStringList({"apel", "apple\nfruit", "bulan", "moon"}) << 0;
+    QTest::newRow("TSV, CR alone ends a line")
+        << Format::Tsv << QByteArray("apel\tapple\rbulan\tmoon\r") << two << 0;
+    QTest::newRow("CSV, CR alone ends a line")
+        << Format::Csv << QByteArray("apel,apple\rbulan,moon\r") << two << 0;
+    QTest::newRow("TSV, an entry like a header line first")
+        << Format::Tsv << QByteArray("#note: x\tcatatan\napel\tapple\n")
+        << QStringList({"#note: x", "catatan", "apel", "apple"}) << 0;
+    QTest::newRow("UTF-16 little-endian") << Format::Csv
+                                          << QByteArray(
+                                                 "\xFF\xFE"
+                                                 "a\0p\0e\0l\0,\0=\0\x58\xD8\xDC\xDE\n\0",
+                                                 20)
+                                          << QStringList({"apel", "=\U000262DC"}) << 0;
+    QTest::newRow("UTF-16 big-endian")
+        << Format::Tsv << QByteArray("\xFE\xFF\0a\0p\0e\0l\0\t\0\xE9", 14)
+        << QStringList({"apel", "\u00e9"}) << 0;
     QTest::newRow("TSV, header, CRLF, a # word")
         << Format::Tsv << QByteArray("Kata\tArtinya\r\n#1\tnumber one\r\nC:\\\\x\t\\tin\\\\\r\n")
         << QStringList({"#1", "number one", "C:\\x", "\tin\\"}) << 0;
@@ -189,6 +247,19 @@ void ExchangeTest::malformedFilesNameTheirLine_data() {
         << "line 3: the text is not UTF-8";
     QTest::newRow("Latin-1 TSV") << Format::Tsv << QByteArray("caf\xe9\tkedai kopi\n")
                                  << "line 1: the text is not UTF-8";
+    QTest::newRow("UTF-16 cut in a character") << Format::Csv
+                                               << QByteArray(
+                                                      "\xFF\xFE"
+                                                      "a\0p\0e",
+                                                      7)
+                                               << "the text is not valid UTF-16";
+    QTest::newRow("UTF-16 with a lone surrogate") << Format::Csv
+                                                  << QByteArray(
+                                                         "\xFF\xFE"
+                                                         "a\0\x00\xD8"
+                                                         "b\0",
+                                                         8)
+                                                  << "the text is not valid UTF-16";
 }
 
 void ExchangeTest::malformedFilesNameTheirLine() {
@@ -296,6 +367,114 @@ void ExchangeTest::exportInManyPasses() {
     QCOMPARE(got, expected);
 }
 
+// A word is one line, and a lone first "kata" may be a word: what the plan made of such
+// rows is told, so that the window can say it.
+void ExchangeTest::importPlanSaysWhatItChanged_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("joined");
+    QTest::addColumn<QString>("columnNames");
+    QTest::newRow("CSV word with line breaks")
+        << "a.csv" << QByteArray("\"multi\r\nword\",m\r\n\"a\nb\rc\",\"x\ny\"\r\n")
+        << QStringList({"multi word", "m", "a b c", "x\ny"}) << 2 << QString();
+    QTest::newRow("TSV word with an escaped break")
+        << "a.tsv" << QByteArray("two\\nlines\tm\n") << QStringList({"two lines", "m"}) << 1
+        << QString();
+    QTest::newRow("one column under kata")
+        << "a.csv" << QByteArray("kata\napel\n") << QStringList({"apel", ""}) << 0 << "kata";
+    QTest::newRow("one column under WORD")
+        << "a.tsv" << QByteArray("WORD\napel\n") << QStringList({"apel", ""}) << 0 << "WORD";
+    QTest::newRow("two columns named") << "a.csv" << QByteArray("Word,Meaning\napel,apple\n")
+                                       << QStringList({"apel", "apple"}) << 0 << QString();
+}
+
+void ExchangeTest::importPlanSaysWhatItChanged() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QFETCH(int, joined);
+    QFETCH(QString, columnNames);
+    QTemporaryDir dir;
+    test::WriteFile(dir.filePath(name), bytes);
+    const exchange::ImportPlan plan = exchange::ReadImport(dir.filePath(name));
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QStringList got;
+    for (const store::NewEntry& e : plan.entries)
+        got << QString::fromUtf8(e.word) << QString::fromUtf8(e.meaning);
+    QCOMPARE(got, expected);
+    QCOMPARE(plan.joined, std::size_t(joined));
+    QCOMPARE(QString::fromUtf8(plan.columnNames), columnNames);
+}
+
+// Older Windows spreadsheets write Windows-1252: read so only when chosen, every byte kept.
+void ExchangeTest::windows1252IsReadWhenChosen() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.csv");
+    test::WriteFile(path,
+                    "caf\xe9,kedai kopi \x80 5\r\n\x93kutip\x94,\x81\x8d\x8f\x90\x9d\xff\r\n");
+    const exchange::ImportPlan utf8 = exchange::ReadImport(path);
+    QVERIFY(utf8.notUtf8);
+    QCOMPARE(utf8.error, QString("old.csv, line 1: the text is not UTF-8"));
+    const exchange::ImportPlan plan = exchange::ReadImport(path, exchange::Encoding::Windows1252);
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QCOMPARE(plan.entries.size(), std::size_t(2));
+    QCOMPARE(QString::fromUtf8(plan.entries[0].word), QString("caf\u00e9"));
+    QCOMPARE(QString::fromUtf8(plan.entries[0].meaning), QString("kedai kopi \u20ac 5"));
+    QCOMPARE(QString::fromUtf8(plan.entries[1].word), QString("\u201ckutip\u201d"));
+    QCOMPARE(QString::fromUtf8(plan.entries[1].meaning),
+             QString("\u0081\u008d\u008f\u0090\u009d\u00ff"));
+}
+
+// A file of nothing but line breaks once had room set aside for a record a line, many times
+// its size, and the program aborted. Run with its memory capped to show it no longer does.
+void ExchangeTest::aFileOfBlankLinesIsNoBurden() {
+#if TIVOR_UNDER_ASAN
+    QSKIP("AddressSanitizer reserves more address space than the cap allows");
+#else
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("blank.csv");
+    test::WriteFile(csv, QByteArray(64 << 20, '\n') + "apel,apple\n");
+    QProcess p;
+    p.setChildProcessModifier([] {
+        const rlimit cap{768u << 20, 768u << 20};
+        setrlimit(RLIMIT_AS, &cap);
+    });
+    p.start(QCoreApplication::applicationDirPath() + "/tivor-makedb",
+            {"--from-csv", csv, dir.filePath("out.mdb")});
+    QVERIFY(p.waitForFinished(120000));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             p.readAllStandardError().constData());
+    QCOMPARE(OtherConnection(dir.filePath("out.mdb")).words(), QStringList({"apel"}));
+#endif
+}
+
+// A disk that fills up halfway: the system's reason reaches the user and the old file stays.
+// A cap on file size stands in for the full disk: the write fails the same way, with EFBIG.
+void ExchangeTest::exportOntoAFullDiskSaysWhy() {
+    std::vector<test::Word> words;
+    for (int i = 0; i < 20000; ++i) words.push_back({QString("kata%1").arg(i), QString(200, 'm')});
+    DictionaryFile file(words);
+    store::DbError e;
+    auto dict = store::Dictionary::OpenDictionary(file.path(), &e);
+    QVERIFY(dict);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    test::WriteFile(path, "old file\n");
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit cap{1u << 20, saved.rlim_max};
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &cap);
+    const exchange::Outcome out = exchange::ExportTo(*dict, path, {});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!out.ok());
+    QVERIFY2(out.error.endsWith(": File too large"), qPrintable(out.error));
+    QCOMPARE(FileBytes(path), QByteArray("old file\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"out.csv"}));
+}
+
 void ExchangeTest::importIsAllOrNothing() {
     DictionaryFile file({{"apel", "apple"}});
     store::DbError e;
@@ -305,23 +484,22 @@ void ExchangeTest::importIsAllOrNothing() {
     for (int i = 0; i < 5000; ++i)
         plan.entries.push_back({QByteArray("kata") + QByteArray::number(i), "arti"});
     plan.entries.push_back({" apel ", "again"});
-    std::size_t existing = 0;
-    QVERIFY(!dict->CountExisting(plan.entries, &existing));
-    QCOMPARE(existing, std::size_t(1));
+    QVERIFY(!dict->FindStored(plan.entries, &plan.stored));
+    QCOMPARE(plan.storedCount(), std::size_t(0));  // same word, another meaning
     // Cancelled halfway: nothing added.
-    exchange::Outcome out =
-        exchange::Import(*dict, plan, [](std::size_t done, std::size_t) { return done < 2000; });
+    exchange::Outcome out = exchange::Import(
+        *dict, plan, false, [](std::size_t done, std::size_t) { return done < 2000; });
     QVERIFY(out.cancelled);
     QCOMPARE(OtherConnection(file.path()).count(), 1);
     // Refused by another program's lock: nothing added, the database's words given.
     OtherConnection holder(file.path());
     holder.exec("BEGIN EXCLUSIVE");
-    out = exchange::Import(*dict, plan, {});
+    out = exchange::Import(*dict, plan, false, {});
     QVERIFY(out.error.startsWith("Error 5: database is locked"));
     holder.exec("COMMIT");
     QCOMPARE(OtherConnection(file.path()).count(), 1);
     // Through: every word a new entry, listed at the next search.
-    out = exchange::Import(*dict, plan, {});
+    out = exchange::Import(*dict, plan, false, {});
     QVERIFY2(out.ok(), qPrintable(out.error));
     QCOMPARE(out.count, plan.entries.size());
     QCOMPARE(OtherConnection(file.path()).count(), 5002);

@@ -114,7 +114,10 @@ private slots:
     void statusCountsTheListedWords();
     void startsOnAnOldAccessDictionary();
     void importThroughTheFileMenu();
-    void importOfABadFileAddsNothing();
+    void importChoosesWhatIsAlreadyThere_data();
+    void importChoosesWhatIsAlreadyThere();
+    void importOfTextThatIsNotUtf8_data();
+    void importOfTextThatIsNotUtf8();
     void exportThroughTheFileMenu();
     void unusableFileStopsBeforeTheWindow_data();
     void unusableFileStopsBeforeTheWindow();
@@ -703,7 +706,7 @@ void MainWindowTest::importDuringABackgroundReadDoesNotWait() {
     store::SetLockWait(0);
     QStringList texts;
     {
-        AlertWatcher answers(QMessageBox::Yes);
+        AlertWatcher answers(QMessageBox::YesToAll);
         w.window.findChild<QAction*>("mnuImport")->trigger();
         texts = answers.texts();
     }
@@ -837,21 +840,18 @@ void MainWindowTest::importThroughTheFileMenu() {
     MainWindow w(file.path());
     w.type(w.search, "n");
     {
-        AlertWatcher answers(QMessageBox::Yes);
+        AlertWatcher answers(QMessageBox::YesToAll);
         w.window.findChild<QAction*>("mnuImport")->trigger();
-        QCOMPARE(
-            answers.texts(),
-            QStringList({"Add 2 words from words.csv?\n\n1 of them is already in the dictionary "
-                         "with the same word; each is added again as a new entry.\n\n1 row "
-                         "without a word will be left out."}));
+        QCOMPARE(answers.texts(), QStringList({"Add 2 words from words.csv?\n\n1 row without a "
+                                               "word will be left out."}));
     }
     QCOMPARE(OtherConnection(file.path()).words(),
              QStringList({"apel", "bulan", "cinta", "bulan"}));
     QCOMPARE(w.words(), QStringList({"bulan", "bulan", "cinta"}));  // refilled for the term
     QCOMPARE(w.status->text(), QString("3 words for 'n' \u2013 2 words came in from words.csv"));
-    // Answered No: nothing added.
+    // Cancelled: nothing added.
     {
-        AlertWatcher answers(QMessageBox::No);
+        AlertWatcher answers(QMessageBox::Cancel);
         w.window.findChild<QAction*>("mnuImport")->trigger();
         QCOMPARE(answers.texts().size(), 1);
     }
@@ -859,24 +859,88 @@ void MainWindowTest::importThroughTheFileMenu() {
     windowing::SetFileChooser({});
 }
 
-void MainWindowTest::importOfABadFileAddsNothing() {
+// Importing words the dictionary holds already, as when one's own export comes back: Enter
+// leaves them out, and only Add All adds them again.
+void MainWindowTest::importChoosesWhatIsAlreadyThere_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("status");
+    const QString skipped =
+        QString("3 words \u2013 1 word came in from words.csv, 3 skipped as already there");
+    QTest::newRow("Enter") << int(QMessageBox::NoButton) << QStringList({"apel", "bulan", "cinta"})
+                           << skipped;
+    QTest::newRow("Skip Existing")
+        << int(QMessageBox::Ignore) << QStringList({"apel", "bulan", "cinta"}) << skipped;
+    QTest::newRow("Add All") << int(QMessageBox::YesToAll)
+                             << QStringList({"apel", "bulan", "apel", " bulan ", "cinta", "cinta"})
+                             << QString("6 words \u2013 4 words came in from words.csv");
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << QStringList({"apel", "bulan"})
+                            << QString("2 words");
+}
+
+void MainWindowTest::importChoosesWhatIsAlreadyThere() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, status);
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("words.csv");
+    // The same as listed (surrounding spaces aside), a new word, and the new word again.
+    test::WriteFile(path, "apel,apple\r\n\" bulan \",moon \r\ncinta,love\r\ncinta,love\r\n");
+    windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
+    MainWindow w(file.path());
+    {
+        AlertWatcher answers{QMessageBox::StandardButton(answer)};
+        w.window.findChild<QAction*>("mnuImport")->trigger();
+        QCOMPARE(answers.texts(),
+                 QStringList({"Add 4 words from words.csv?\n\n3 of them are already in the "
+                              "dictionary, or earlier in the file, with the same word and "
+                              "meaning. Skip Existing leaves them out; Add All adds them again "
+                              "as new entries."}));
+    }
+    windowing::SetFileChooser({});
+    QCOMPARE(OtherConnection(file.path()).words(), rows);
+    QCOMPARE(w.status->text(), status);
+}
+
+// Text that is not UTF-8 is offered as Windows-1252, with its first words so read; nothing
+// is added unless the user takes it.
+void MainWindowTest::importOfTextThatIsNotUtf8_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << QStringList({"apel"});
+    QTest::newRow("Enter") << int(QMessageBox::NoButton) << QStringList({"apel"});
+    QTest::newRow("Read as Windows-1252")
+        << int(QMessageBox::Yes) << QStringList({"apel", "cinta", "bulan"});
+}
+
+void MainWindowTest::importOfTextThatIsNotUtf8() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, rows);
     DictionaryFile file({{"apel", "apple"}});
     QTemporaryDir dir;
     const QString path = dir.filePath("bad.tsv");
-    test::WriteFile(path, "cinta\tlove\nbulan\tm\xf6\xf6n\n");
+    test::WriteFile(path, "cinta\tlove\nbulan\tm\xf6\xf6n \x80 5\n");
     windowing::SetFileChooser([&](bool) { return path; });
     MainWindow w(file.path());
     w.word->setText("typed");
     {
-        AlertWatcher alerts(QMessageBox::Yes);
+        AlertWatcher alerts({QMessageBox::StandardButton(answer), QMessageBox::YesToAll});
         w.window.findChild<QAction*>("mnuImport")->trigger();
-        QCOMPARE(alerts.texts(),
-                 QStringList({"bad.tsv, line 2: the text is not UTF-8\n\nNothing was added."}));
+        QVERIFY(!alerts.seen().isEmpty());
         QCOMPARE(alerts.seen()[0].title, QString("Alert"));
+        QCOMPARE(alerts.seen()[0].text,
+                 QString("bad.tsv, line 2: the text is not UTF-8\n\nIt may be Windows-1252 text, "
+                         "which older Windows programs write. Read that way, it begins:\n"
+                         "    cinta \u2013 love\n    bulan \u2013 m\u00f6\u00f6n \u20ac 5\n\n"
+                         "Nothing is added before you choose."));
     }
-    QCOMPARE(OtherConnection(file.path()).count(), 1);
-    QCOMPARE(w.word->text(), QString("typed"));
     windowing::SetFileChooser({});
+    QCOMPARE(OtherConnection(file.path()).words(), rows);
+    if (rows.size() > 1)
+        QCOMPARE(OtherConnection(file.path()).meanings().last(),
+                 QString("m\u00f6\u00f6n \u20ac 5"));
+    QCOMPARE(w.word->text(), QString("typed"));
 }
 
 void MainWindowTest::exportThroughTheFileMenu() {

@@ -386,9 +386,9 @@ void StoreTest::wholeReadsSeeWordsChangedInPlace() {
     }));
     QCOMPARE(written, QStringList({"apel", "cinta", "durian"}));
     other.exec("UPDATE EngToMalay SET Istilah = 'embacang' WHERE Istilah = 'durian'");
-    std::size_t existing = 0;
-    QVERIFY(!dict->CountExisting({{"embacang", "m"}, {"durian", "m"}}, &existing));
-    QCOMPARE(existing, std::size_t(1));
+    std::vector<bool> stored;
+    QVERIFY(!dict->FindStored({{"embacang", "moon"}, {"durian", "moon"}}, &stored));
+    QCOMPARE(stored, std::vector<bool>({true, false}));
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "cinta", "embacang"}));
 }

@@ -5,6 +5,7 @@
 #include "Alert.h"
 #include "Application.h"
 #include "CountText.h"
+#include "MeaningEdit.h"
 #include "ReportList.h"
 #include "WordListModel.h"
 #include "frmAbout.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTimer>
@@ -23,16 +25,6 @@
 namespace tivor::mainwindow {
 
 namespace {
-
-// toPlainText() turns no-break spaces into spaces; the raw text keeps every character
-// and only marks line breaks: Enter as a paragraph separator, Shift+Enter as a line
-// separator. Both are stored as the newline any other reader of the file understands.
-QString EditorText(const QPlainTextEdit* edit) {
-    QString text = edit->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
-}
 
 // How often the window looks for other programs' writes while no key is pressed: a look
 // costs a few microseconds when nothing changed.
@@ -215,9 +207,15 @@ void frmMain::lstView_ItemClick(int row) {
     // Another program changed or removed the row since the list was filled.
     if (!entry.found || entry.word != listed) ShowWords(txtSearch->text());
     txtWord->setText(entry.word);
-    txtMeaning->setPlainText(entry.meaning);
+    txtMeaning->ShowMeaning(entry.meaning);
     gintIdItem->setText(entry.found ? QString::number(id) : QString());
     shown_ = entry;
+    if (txtMeaning->ShowsPart())
+        AddToStatus(QStringLiteral("its meaning holds %1 characters: the first %2 are shown, "
+                                   "and it cannot be changed here")
+                        .arg(QLocale(QLocale::English).toString(qlonglong(txtMeaning->WholeSize())),
+                             QLocale(QLocale::English)
+                                 .toString(qlonglong(windowing::MeaningEdit::kShownChars))));
 }
 
 void frmMain::cmdNew_Click() {
@@ -230,11 +228,11 @@ void frmMain::cmdSave_Click() {
         windowing::ShowAlert(this, QStringLiteral("Enter the word. "));
         return;
     }
-    if (EditorText(txtMeaning).isEmpty()) {
+    if (txtMeaning->Meaning().isEmpty()) {
         windowing::ShowAlert(this, QStringLiteral("Enter the meaning of word."));
         return;
     }
-    if (store::DbError error = gConn->Insert(txtWord->text(), EditorText(txtMeaning))) {
+    if (store::DbError error = gConn->Insert(txtWord->text(), txtMeaning->Meaning())) {
         // The editor keeps what was typed.
         error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;

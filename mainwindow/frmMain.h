@@ -15,8 +15,9 @@ class QPlainTextEdit;
 class QToolButton;
 
 namespace tivor::windowing {
+class MeaningEdit;
 class ReportList;
-}
+}  // namespace tivor::windowing
 namespace tivor::exchange {
 struct ImportPlan;
 }
@@ -95,7 +96,7 @@ private:
     windowing::ReportList* lstView = nullptr;
     QLineEdit* txtSearch = nullptr;
     QLineEdit* txtWord = nullptr;
-    QPlainTextEdit* txtMeaning = nullptr;
+    windowing::MeaningEdit* txtMeaning = nullptr;
     QLineEdit* gintIdItem = nullptr;
     QToolButton* cmdNew = nullptr;
     QToolButton* cmdSave = nullptr;

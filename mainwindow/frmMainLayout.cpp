@@ -5,6 +5,7 @@
 #include "Buttons.h"
 #include "Colours.h"
 #include "Fonts.h"
+#include "MeaningEdit.h"
 #include "Placement.h"
 #include "ReportList.h"
 #include "Twips.h"
@@ -127,7 +128,8 @@ void frmMain::CreateControls() {
     cmdSave = PictureButton(Frame1, "cmdSave", TwipsRect(4080, 360, 615, 615),
                             QStringLiteral(":/tivor/save.gif"), QStringLiteral("Simpan"),
                             QStringLiteral("Save"));
-    txtMeaning = Place<QPlainTextEdit>(Frame1, "txtMeaning", TwipsRect(240, 1440, 5655, 1695));
+    txtMeaning =
+        Place<windowing::MeaningEdit>(Frame1, "txtMeaning", TwipsRect(240, 1440, 5655, 1695));
     txtMeaning->setFont(editorFont);
     txtMeaning->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtMeaning->setTabChangesFocus(true);

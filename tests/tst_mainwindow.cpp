@@ -4,6 +4,7 @@
 #include "FileDialogs.h"
 #include "Fixture.h"
 #include "Gui.h"
+#include "MeaningEdit.h"
 #include "frmAbout.h"
 #include "frmMain.h"
 
@@ -29,6 +30,7 @@ using test::AlertWatcher;
 using test::Column;
 using test::DictionaryFile;
 using test::OtherConnection;
+using windowing::MeaningEdit;
 
 namespace {
 
@@ -119,6 +121,8 @@ private slots:
     void importOfTextThatIsNotUtf8_data();
     void importOfTextThatIsNotUtf8();
     void exportThroughTheFileMenu();
+    void anyStoredMeaningShowsAtOnce_data();
+    void anyStoredMeaningShowsAtOnce();
     void unusableFileStopsBeforeTheWindow_data();
     void unusableFileStopsBeforeTheWindow();
     void aboutIsOneModelessWindow();
@@ -959,6 +963,48 @@ void MainWindowTest::exportThroughTheFileMenu() {
                                        "apel\tapple, red\nbulan\tmoon\ncinta\tlove\n"));
     QCOMPARE(w.status->text(), QString("1 word for 'bul' \u2013 3 words written to out.tsv"));
     windowing::SetFileChooser({});
+}
+
+// Meanings Qt cannot lay out at once (a pasted blob without a space, megabytes of text): the
+// row opens without freezing the window, and the meaning is never cut on its way back.
+void MainWindowTest::anyStoredMeaningShowsAtOnce_data() {
+    QTest::addColumn<QString>("meaning");
+    QTest::addColumn<bool>("part");
+    QString blob(1 << 20, 'x');
+    for (qsizetype i = 0; i < blob.size(); i += 7) blob[i] = QChar(char16_t('a' + i % 26));
+    QString text;
+    while (text.size() < (4 << 20)) text += "kata dan artinya, baris demi baris.\n";
+    QString emoji = QString(MeaningEdit::kShownChars - 1, 'e') + QString::fromUtf8("\U0001F600");
+    QTest::newRow("a 1 MB blob") << blob << true;
+    QTest::newRow("4 MB of lines") << text << true;
+    QTest::newRow("a 100 KB blob, shown whole") << blob.left(100000) << false;
+    QTest::newRow("a character across the cut") << emoji << true;
+}
+
+void MainWindowTest::anyStoredMeaningShowsAtOnce() {
+    QFETCH(QString, meaning);
+    QFETCH(bool, part);
+    DictionaryFile file({{"besar", meaning}, {"kecil", "small"}});
+    MainWindow w(file.path());
+    test::ClickRow(w.list, 0);
+    QCOMPARE(w.word->text(), QString("besar"));
+    const QString shown = w.meaning->toPlainText();
+    QCOMPARE(w.meaning->isReadOnly(), part);
+    QVERIFY(meaning.startsWith(shown));
+    QVERIFY(part ? shown.size() <= MeaningEdit::kShownChars : shown == meaning);
+    QCOMPARE(w.status->text().contains("the first 262,144 are shown"), part);
+    w.window.repaint();
+    // Save stores the meaning whole, not what was laid out.
+    w.word->setText("besar sekali");
+    w.save->click();
+    QCOMPARE(OtherConnection(file.path()).meanings().last(), meaning);
+    // The next row is an ordinary one again: editable, nothing kept.
+    test::ClickRow(w.list, 2);
+    QCOMPARE(w.meaning->toPlainText(), QString("small"));
+    QVERIFY(!w.meaning->isReadOnly());
+    w.meaning->setPlainText("changed");
+    w.save->click();
+    QCOMPARE(OtherConnection(file.path()).meanings().last(), QString("changed"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Transfer.h"
 
+#include "BulkInsert.h"
 #include "Reader.h"
 #include "Writer.h"
 
@@ -84,21 +85,26 @@ ImportPlan ReadImport(const QString& path, Encoding encoding) {
     return plan;
 }
 
-Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipStored,
-               const Progress& progress) {
-    Outcome outcome;
+namespace {
+
+// The plan's entries that go in: all, or those not there already.
+std::vector<store::NewEntry> Chosen(const ImportPlan& plan, bool skipStored) {
+    if (!skipStored || plan.stored.size() != plan.entries.size()) return plan.entries;
     std::vector<store::NewEntry> chosen;
-    const bool leaveOut = skipStored && plan.stored.size() == plan.entries.size();
-    if (leaveOut) {
-        chosen.reserve(plan.entries.size() - plan.storedCount());
-        for (std::size_t i = 0; i < plan.entries.size(); ++i)
-            if (!plan.stored[i]) chosen.push_back(plan.entries[i]);
-    }
-    const std::vector<store::NewEntry>& entries = leaveOut ? chosen : plan.entries;
+    chosen.reserve(plan.entries.size() - plan.storedCount());
+    for (std::size_t i = 0; i < plan.entries.size(); ++i)
+        if (!plan.stored[i]) chosen.push_back(plan.entries[i]);
+    return chosen;
+}
+
+template <class Insert>
+Outcome Added(const ImportPlan& plan, bool skipStored, const Progress& progress, Insert insert) {
+    Outcome outcome;
+    const std::vector<store::NewEntry> entries = Chosen(plan, skipStored);
     const std::size_t total = entries.size();
-    const store::DbError e = dictionary.InsertAll(
+    const store::DbError e = insert(
         entries, [&](std::size_t done) { return !progress || progress(done, total); },
-        &outcome.cancelled);
+        &outcome.cancelled, &outcome.addedIds);
     if (e) outcome.error = e.text();
     outcome.changedElsewhere = e.changedElsewhere();
     if (outcome.ok()) {
@@ -106,6 +112,20 @@ Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipS
         outcome.skipped = plan.entries.size() - total;
     }
     return outcome;
+}
+
+}  // namespace
+
+Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipStored,
+               const Progress& progress) {
+    return Added(plan, skipStored, progress,
+                 [&](auto&&... args) { return dictionary.InsertAll(args...); });
+}
+
+Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
+                   const Progress& progress) {
+    return Added(plan, skipStored, progress,
+                 [&](auto&&... args) { return store::InsertAllEntriesInto(file, args...); });
 }
 
 Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress) {

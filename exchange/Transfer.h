@@ -22,6 +22,7 @@ struct [[nodiscard]] Outcome {
     bool changedElsewhere = false;  // another file took the dictionary's place: nothing written
     std::size_t count = 0;          // words written or added
     std::size_t skipped = 0;        // words of an import left out as already there
+    std::vector<qint64> addedIds;   // the Ids an import's rows got, in Id order
 
     bool ok() const { return error.isEmpty() && !cancelled; }
 };
@@ -48,6 +49,10 @@ ImportPlan ReadImport(const QString& path, Encoding encoding = Encoding::Utf8);
 // skipStored, the entries the plan marks as already there are left out.
 Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipStored,
                const Progress& progress);
+// The same on a connection of its own to the file (Dictionary::FileForWork), for another
+// thread: the dictionary then takes the words in as another program's.
+Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
+                   const Progress& progress);
 
 // Writes every word of the dictionary, in listing order, to a CSV or tab-separated file (by
 // its name's ending). The file appears whole or not at all; an existing one is replaced.

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -19,8 +20,9 @@ class MeaningEdit;
 class ReportList;
 }  // namespace tivor::windowing
 namespace tivor::exchange {
+class Job;
 struct ImportPlan;
-}
+}  // namespace tivor::exchange
 namespace tivor::about {
 class frmAbout;
 }
@@ -61,6 +63,11 @@ private:
     void PlaceOnScreen();
     void ConnectHandlers();
     bool BringOverAccess(const QString& path);
+    // Runs work on a thread of its own behind a progress dialog with Cancel; false when
+    // cancelled. The window paints meanwhile and takes no input.
+    bool RunWithProgress(const QString& label, const std::function<void(exchange::Job&)>& work);
+    // After another connection of ours added words: waits, painting, until they are listed.
+    void WaitForOutsideWords(const QString& label);
     // Offers a file that is not UTF-8 as read in Windows-1252; true when the user took it.
     bool AcceptWindows1252(const exchange::ImportPlan& utf8,
                            const exchange::ImportPlan& windows1252);

@@ -6,15 +6,20 @@
 #include "Alert.h"
 #include "CountText.h"
 #include "FileDialogs.h"
+#include "Job.h"
 #include "Transfer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
 
 namespace tivor::mainwindow {
 
@@ -22,9 +27,9 @@ namespace {
 
 const QString kFilters = QStringLiteral("CSV (*.csv);;Tab-separated (*.tsv *.txt)");
 
-// The store runs the work inside one transaction, where no event loop may run (another
-// handler would then use the connection halfway through it): the window shows that it is
-// busy instead of a dialog that would need one.
+// Export runs inside one transaction on the window's connection, where no event loop may
+// run (another handler would then use the connection halfway through it): the window shows
+// that it is busy instead of a dialog that would need one.
 class BusyCursor {
 public:
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -79,16 +84,71 @@ bool frmMain::AcceptWindows1252(const exchange::ImportPlan& utf8,
     return box.exec() == QMessageBox::Yes;
 }
 
+// Long work runs on a thread of its own behind a progress dialog with Cancel, so that the
+// window keeps painting. Until it has ended the window takes no input: nothing else may
+// write meanwhile, and a cancelled read still has to finish.
+bool frmMain::RunWithProgress(const QString& label,
+                              const std::function<void(exchange::Job&)>& work) {
+    exchange::Job job(work);
+    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(300);
+    connect(&job, &exchange::Job::progressed, &progress, [&](qulonglong done, qulonglong total) {
+        progress.setMaximum(int(qMin<qulonglong>(total, INT_MAX)));
+        progress.setValue(int(qMin<qulonglong>(done, INT_MAX)));
+    });
+    connect(&progress, &QProgressDialog::canceled, &job, &exchange::Job::Cancel);
+    QEventLoop loop;
+    connect(&job, &exchange::Job::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+    job.Start();
+    loop.exec();
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
+    return !job.Cancelled();
+}
+
+// Words another connection added come in by the background read of every word: the window
+// waits for it (painting, behind a dialog) so that the list shows them when it says so.
+void frmMain::WaitForOutsideWords(const QString& label) {
+    TakeInOutsideChanges();
+    if (!gConn->Reading()) return;
+    QProgressDialog progress(label, QString(), 0, 0, this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    QEventLoop loop;
+    QTimer look;
+    connect(&look, &QTimer::timeout, &loop, [&] {
+        TakeInOutsideChanges();
+        if (!gConn->Reading()) loop.quit();
+    });
+    look.start(10);
+    centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+    loop.exec();
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
+}
+
 void frmMain::mnuImport_Click() {
     const QString path = windowing::ChooseFileToOpen(this, QStringLiteral("Import"), kFilters);
     if (path.isEmpty()) return;
+    const QString name = QFileInfo(path).fileName();
+    const QString reading = QStringLiteral("Reading %1…").arg(name);
     exchange::ImportPlan plan;
-    {
-        BusyCursor busy;
-        plan = exchange::ReadImport(path);
-    }
+    if (!RunWithProgress(reading, [&](exchange::Job&) { plan = exchange::ReadImport(path); }))
+        return;
     if (plan.notUtf8) {
-        exchange::ImportPlan other = exchange::ReadImport(path, exchange::Encoding::Windows1252);
+        exchange::ImportPlan other;
+        if (!RunWithProgress(reading, [&](exchange::Job&) {
+                other = exchange::ReadImport(path, exchange::Encoding::Windows1252);
+            }))
+            return;
         if (other.error.isEmpty() && !other.entries.empty()) {
             if (!AcceptWindows1252(plan, other)) return;
             plan = std::move(other);
@@ -98,7 +158,6 @@ void frmMain::mnuImport_Click() {
         windowing::ShowAlert(this, plan.error + QStringLiteral("\n\nNothing was added."));
         return;
     }
-    const QString name = QFileInfo(path).fileName();
     if (plan.entries.empty()) {
         windowing::ShowAlert(
             this, QStringLiteral("%1 holds no words to add.").arg(name) + ReadingNotes(plan));
@@ -127,16 +186,25 @@ void frmMain::mnuImport_Click() {
     const int answer = box.exec();
     if (answer != QMessageBox::YesToAll && answer != QMessageBox::Ignore) return;
 
-    exchange::Outcome outcome;
-    {
-        BusyCursor busy;
-        outcome = exchange::Import(*gConn, plan, answer == QMessageBox::Ignore, {});
+    QString file;
+    if (store::DbError e = gConn->FileForWork(&file)) {
+        e.changedElsewhere() ? ShowChangedElsewhere(e) : ShowDbError(e);
+        return;
     }
+    exchange::Outcome outcome;
+    const bool skip = answer == QMessageBox::Ignore;
+    RunWithProgress(QStringLiteral("Adding the words of %1…").arg(name), [&](exchange::Job& job) {
+        outcome =
+            exchange::ImportInto(file, plan, skip, [&job](std::size_t done, std::size_t total) {
+                job.Report(done, total);
+                return !job.Cancelled();
+            });
+    });
     if (!outcome.error.isEmpty()) {
-        if (outcome.changedElsewhere) ShowWords(txtSearch->text());
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));
         return;
     }
+    WaitForOutsideWords(QStringLiteral("Listing the new words…"));
     ShowWords(txtSearch->text());
     QString note = outcome.cancelled ? QStringLiteral("import cancelled: nothing was added")
                                      : QStringLiteral("%1 came in from %2")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Dictionary.h"
 
+#include "BulkInsert.h"
 #include "Connection.h"
 #include "Fold.h"
 #include "RangeLoad.h"
@@ -18,31 +19,6 @@
 namespace tivor::store {
 
 namespace {
-
-// While it lives, SQLite may keep up to 256 MiB of the file's pages: a whole-dictionary
-// read in listing order, or a bulk insert into the word index, touches every page in an
-// order of its own, and the default cache would read most of them again and again.
-class BulkCache {
-public:
-    explicit BulkCache(sqlite3* db) : db_(db) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            old_ = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-        (void)Exec(db_, "PRAGMA cache_size = -262144");
-    }
-    ~BulkCache() {
-        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(old_);
-        (void)Exec(db_, restore.constData());
-    }
-    BulkCache(const BulkCache&) = delete;
-    BulkCache& operator=(const BulkCache&) = delete;
-
-private:
-    sqlite3* db_;
-    qint64 old_ = -2000;
-};
 
 struct ViewHash {
     std::size_t operator()(QByteArrayView v) const noexcept { return qHash(v); }
@@ -502,46 +478,12 @@ DbError Dictionary::WalkInListingOrder(const EntryVisitor& visit) {
 }
 
 DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
-                              bool* cancelled) {
+                              bool* cancelled, std::vector<qint64>* ids) {
     *cancelled = false;
     if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
     Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
-    BulkCache cache(c_->db);
-    if (DbError e = c_->begin.Run()) return Explained(e);
-    // Many rows a statement: SQLite then notes the AUTOINCREMENT sequence once a statement,
-    // not once a row.
-    constexpr std::size_t kBatch = 256;
-    auto prepare = [this](Statement* s, std::size_t rows) {
-        QByteArray sql = "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?,?)";
-        for (std::size_t i = 1; i < rows; ++i) sql += ",(?,?)";
-        return s->Prepare(c_->db, sql.constData());
-    };
-    Statement full;
-    DbError e = prepare(&full, kBatch);
-    for (std::size_t at = 0; !e && at < entries.size(); at += kBatch) {
-        if (progress && !progress(at)) {
-            *cancelled = true;
-            break;
-        }
-        const std::size_t rows = qMin(kBatch, entries.size() - at);
-        Statement rest;
-        Statement* insert = &full;
-        if (rows < kBatch) {
-            e = prepare(&rest, rows);
-            insert = &rest;
-        }
-        for (std::size_t i = 0; !e && i < rows; ++i) {
-            e = insert->Bind(int(2 * i + 1), QByteArrayView(entries[at + i].word));
-            if (!e) e = insert->Bind(int(2 * i + 2), QByteArrayView(entries[at + i].meaning));
-        }
-        if (!e) e = insert->Run();
-        if (!e && sqlite3_changes64(c_->db) != qint64(rows))
-            e = {SQLITE_MISMATCH, QStringLiteral("the database did not add every word"), {}};
-    }
-    if (!e && !*cancelled && progress && !progress(entries.size())) *cancelled = true;
-    if (!e && !*cancelled) e = c_->commit.Run();
+    const DbError e = InsertAllEntries(*c_, entries, progress, cancelled, ids);
     if (e || *cancelled) {
-        if (c_->InTransaction()) (void)c_->rollback.Run();
         if (e.code == SQLITE_READONLY) reopen_ = true;
         return Explained(e);
     }
@@ -549,6 +491,12 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
     bool all = false;
     if (words_ && ReadAdded(-1, &all)) ReadAllInBackground();
     AfterOwnWrite();
+    return {};
+}
+
+DbError Dictionary::FileForWork(QString* file) {
+    if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
+    *file = c_->file;
     return {};
 }
 
@@ -618,7 +566,12 @@ namespace {
 
 DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
     if (DbError e = Exec(db, "BEGIN")) return e;
-    DbError e = Exec(db, kSchemaStatements);
+    // The word index is made after the rows: one sort, where adding each row to it would
+    // land at a random place of the index for a file in no order (10 s a million rows).
+    const QByteArray schema(kSchemaStatements);
+    const qsizetype index = schema.indexOf("CREATE INDEX");
+    DbError e = Exec(db, schema.left(index).constData());
+    BulkCache cache(db);
     {
         Statement insert, insertWithId;
         if (!e) e = insert.Prepare(db, kInsertStatement);
@@ -634,6 +587,7 @@ DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
             if (!e) e = s.Run();
         }
     }
+    if (!e) e = Exec(db, schema.sliced(index).constData());
     if (!e) e = Exec(db, "COMMIT");
     return e;
 }

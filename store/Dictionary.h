@@ -100,9 +100,14 @@ public:
     // Adds all entries, each with a new Id, in one transaction: all or nothing. progress is
     // told how many are written so far and may return false to cancel, which adds nothing
     // and sets *cancelled. It runs inside the transaction: it must not run an event loop.
+    // ids, when given, receives the Ids the new rows got.
     using Progress = std::function<bool(std::size_t done)>;
     DbError InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
-                      bool* cancelled);
+                      bool* cancelled, std::vector<qint64>* ids = nullptr);
+    // The file for long work on a connection of its own (an import on another thread), once
+    // it is known to be the one read and writable; what that work writes comes in as another
+    // program's writes do.
+    DbError FileForWork(QString* file);
     // Which of these entries the dictionary holds already: the same word and meaning, as
     // listed (without surrounding spaces; letter case and accents heeded). An entry that
     // repeats an earlier one of the list is marked too, as it would be once that is added.

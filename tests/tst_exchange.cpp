@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <numeric>
 
 using namespace tivor;
 using exchange::Format;
@@ -93,6 +94,7 @@ private slots:
     void exportsEveryWordInListingOrder();
     void exportInManyPasses();
     void importIsAllOrNothing();
+    void importOnAConnectionOfItsOwn();
     void importPlanSaysWhatItChanged_data();
     void importPlanSaysWhatItChanged();
     void windows1252IsReadWhenChosen();
@@ -365,6 +367,39 @@ void ExchangeTest::exportInManyPasses() {
     QStringList got;
     for (const Record& r : back.records) got << test::ReferenceTrim(QString::fromUtf8(r.word));
     QCOMPARE(got, expected);
+}
+
+// The window's import runs on a thread of its own, over a connection of its own: the same
+// all or nothing, the Ids it gave (for Undo), and the dictionary takes the words in.
+void ExchangeTest::importOnAConnectionOfItsOwn() {
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
+    store::DbError e;
+    auto dict = store::Dictionary::OpenDictionary(file.path(), &e);
+    QVERIFY(dict);
+    QString target;
+    QVERIFY(!dict->FileForWork(&target));
+    exchange::ImportPlan plan;
+    for (int i = 0; i < 1000; ++i)
+        plan.entries.push_back({QByteArray("kata") + QByteArray::number(i), "arti"});
+    plan.entries.push_back({"apel", "apple"});
+    QVERIFY(!dict->FindStored(plan.entries, &plan.stored));
+    exchange::Outcome out = exchange::ImportInto(
+        target, plan, true, [](std::size_t done, std::size_t) { return done < 500; });
+    QVERIFY(out.cancelled && out.addedIds.empty());
+    QCOMPARE(OtherConnection(file.path()).count(), 2);
+    out = exchange::ImportInto(target, plan, true, {});
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    QCOMPARE(out.count, std::size_t(1000));
+    QCOMPARE(out.skipped, std::size_t(1));
+    std::vector<qint64> expected(1000);
+    std::iota(expected.begin(), expected.end(), qint64(3));
+    QCOMPARE(out.addedIds, expected);
+    // Taken in as another program's words are: the rows past the highest Id, then a read of
+    // every word in the background.
+    store::Listing listing;
+    QTRY_VERIFY((dict->Search("kata99", &listing), listing.size() == 11 && !dict->Reading()));
+    QVERIFY(!dict->Search(QString(), &listing));
+    QCOMPARE(listing.size(), std::size_t(1002));
 }
 
 // A word is one line, and a lone first "kata" may be a word: what the plan made of such

@@ -116,6 +116,7 @@ private slots:
     void statusCountsTheListedWords();
     void startsOnAnOldAccessDictionary();
     void importThroughTheFileMenu();
+    void importRunsOffTheWindowsThread();
     void importChoosesWhatIsAlreadyThere_data();
     void importChoosesWhatIsAlreadyThere();
     void importOfTextThatIsNotUtf8_data();
@@ -861,6 +862,37 @@ void MainWindowTest::importThroughTheFileMenu() {
     }
     QCOMPARE(OtherConnection(file.path()).count(), 4);
     windowing::SetFileChooser({});
+}
+
+// The words go in on a thread of their own: while the import waits for another program's
+// lock, the window's own timers still run (here, the one that lets the lock go).
+void MainWindowTest::importRunsOffTheWindowsThread() {
+    DictionaryFile file({{"apel", "apple"}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("words.csv");
+    QByteArray csv;
+    for (int i = 0; i < 3000; ++i) csv += "kata" + QByteArray::number(i) + ",arti\r\n";
+    test::WriteFile(path, csv);
+    windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
+    MainWindow w(file.path());
+    auto holder = std::make_unique<OtherConnection>(file.path());
+    holder->exec("BEGIN IMMEDIATE");  // a writer's lock: reading goes on, writing waits
+    QTimer::singleShot(300, [&] { holder.reset(); });  // rolls back and closes
+    store::SetLockWait(20000);
+    QStringList texts;
+    {
+        AlertWatcher answers(QMessageBox::YesToAll);
+        w.window.findChild<QAction*>("mnuImport")->trigger();
+        texts = answers.texts();
+    }
+    store::SetLockWait(kTestLockWait);
+    windowing::SetFileChooser({});
+    QVERIFY(!holder);
+    QCOMPARE(texts, QStringList({"Add 3,000 words from words.csv?"}));
+    QCOMPARE(OtherConnection(file.path()).count(), 3001);
+    QCOMPARE(w.words().size(), 3001);  // listed as soon as the import says so
+    QCOMPARE(w.status->text(), QString("3,001 words \u2013 3,000 words came in from words.csv"));
+    QVERIFY(w.window.centralWidget()->isEnabled() && w.window.menuBar()->isEnabled());
 }
 
 // Importing words the dictionary holds already, as when one's own export comes back: Enter

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "Fixture.h"
 #include "Gui.h"
+#include "MeaningEdit.h"
 #include "frmMain.h"
 
 #include <QDir>
@@ -46,12 +47,8 @@ struct Window {
     QString word() { return find<QLineEdit>("txtWord")->text(); }
     // Every character of the editor, as the program reads it (toPlainText() would turn
     // no-break spaces into spaces).
-    QString meaning() {
-        return find<QPlainTextEdit>("txtMeaning")
-            ->document()
-            ->toRawText()
-            .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    }
+    // What the editor holds for Save, in full even when it shows only its beginning.
+    QString meaning() { return find<tivor::windowing::MeaningEdit>("txtMeaning")->Meaning(); }
     void click(const char* button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
     void clickRow(int row) { test::ClickRow(find<tivor::windowing::ReportList>("lstView"), row); }
 

@@ -2,6 +2,7 @@
 #include "Transfer.h"
 
 #include "BulkInsert.h"
+#include "ListingWalk.h"
 #include "Reader.h"
 #include "Writer.h"
 
@@ -128,14 +129,13 @@ Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
                  [&](auto&&... args) { return store::InsertAllEntriesInto(file, args...); });
 }
 
-Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress) {
+namespace {
+
+// Writes what walk visits, every entry in listing order, to the file at path: whole or not at
+// all, an existing one replaced only once the new one is complete.
+template <class Walk>
+Outcome Exported(const QString& path, std::size_t total, const Progress& progress, Walk walk) {
     Outcome outcome;
-    store::Listing all;
-    if (const store::DbError e = dictionary.Search(QString(), &all)) {
-        outcome.error = e.text();
-        return outcome;
-    }
-    const std::size_t total = all.size();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         outcome.error =
@@ -144,21 +144,20 @@ Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progr
     }
     Writer writer(FormatFor(path));
     bool writeFailed = false;
-    const store::DbError e =
-        dictionary.ForEachEntry([&](QByteArrayView word, QByteArrayView meaning) {
-            writer.Add(word, meaning);
-            ++outcome.count;
-            if (writer.buffer().size() >= kFlushBytes) {
-                writeFailed = !WriteAll(file, writer.buffer());
-                writer.buffer().clear();
-                if (writeFailed) return false;
-            }
-            if (outcome.count % 2000 == 0 && progress && !progress(outcome.count, total)) {
-                outcome.cancelled = true;
-                return false;
-            }
-            return true;
-        });
+    const store::DbError e = walk([&](QByteArrayView word, QByteArrayView meaning) {
+        writer.Add(word, meaning);
+        ++outcome.count;
+        if (writer.buffer().size() >= kFlushBytes) {
+            writeFailed = !WriteAll(file, writer.buffer());
+            writer.buffer().clear();
+            if (writeFailed) return false;
+        }
+        if (outcome.count % 2000 == 0 && progress && !progress(outcome.count, total)) {
+            outcome.cancelled = true;
+            return false;
+        }
+        return true;
+    });
     if (!e && !writeFailed && !outcome.cancelled) writeFailed = !WriteAll(file, writer.buffer());
     if (e || writeFailed || outcome.cancelled) {
         // The reason is taken before cancelling, which puts its own in its place.
@@ -175,6 +174,27 @@ Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progr
         outcome.error =
             QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
     return outcome;
+}
+
+}  // namespace
+
+Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress) {
+    store::Listing all;
+    if (const store::DbError e = dictionary.Search(QString(), &all)) {
+        Outcome outcome;
+        outcome.error = e.text();
+        return outcome;
+    }
+    return Exported(path, all.size(), progress, [&](const store::EntryVisitor& visit) {
+        return dictionary.ForEachEntry(visit);
+    });
+}
+
+Outcome ExportFrom(const QString& file, const QString& path, std::size_t expected,
+                   const Progress& progress) {
+    return Exported(path, expected, progress, [&](const store::EntryVisitor& visit) {
+        return store::ForEachEntryOf(file, visit);
+    });
 }
 
 }  // namespace tivor::exchange

@@ -57,5 +57,9 @@ Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
 // Writes every word of the dictionary, in listing order, to a CSV or tab-separated file (by
 // its name's ending). The file appears whole or not at all; an existing one is replaced.
 Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress);
+// The same on a connection of its own to the file (Dictionary::FileForReading), for another
+// thread; expected is the number of words, for progress only.
+Outcome ExportFrom(const QString& file, const QString& path, std::size_t expected,
+                   const Progress& progress);
 
 }  // namespace tivor::exchange

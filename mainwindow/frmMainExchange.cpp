@@ -10,7 +10,6 @@
 #include "Transfer.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
@@ -26,17 +25,6 @@ namespace tivor::mainwindow {
 namespace {
 
 const QString kFilters = QStringLiteral("CSV (*.csv);;Tab-separated (*.tsv *.txt)");
-
-// Export runs inside one transaction on the window's connection, where no event loop may
-// run (another handler would then use the connection halfway through it): the window shows
-// that it is busy instead of a dialog that would need one.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // What a words file held besides its words: the notes of the question before an import.
 QString ReadingNotes(const exchange::ImportPlan& plan) {
@@ -218,11 +206,23 @@ void frmMain::mnuImport_Click() {
 void frmMain::mnuExport_Click() {
     const QString path = windowing::ChooseFileToSave(this, QStringLiteral("Export"), kFilters);
     if (path.isEmpty()) return;
-    exchange::Outcome outcome;
-    {
-        BusyCursor busy;
-        outcome = exchange::ExportTo(*gConn, path, {});
+    QString file;
+    store::Listing all;
+    store::DbError e = gConn->FileForReading(&file);
+    if (!e) e = gConn->Search(QString(), &all);
+    if (e) {
+        ShowDbError(e);
+        return;
     }
+    exchange::Outcome outcome;
+    RunWithProgress(QStringLiteral("Writing %1\u2026").arg(QFileInfo(path).fileName()),
+                    [&, expected = all.size()](exchange::Job& job) {
+                        outcome = exchange::ExportFrom(file, path, expected,
+                                                       [&job](std::size_t done, std::size_t total) {
+                                                           job.Report(done, total);
+                                                           return !job.Cancelled();
+                                                       });
+                    });
     if (!outcome.error.isEmpty()) {
         windowing::ShowAlert(this, outcome.error);
         return;

@@ -16,6 +16,8 @@ namespace tivor::store {
 
 struct Connection;
 class Reloader;
+// Told each entry's word and meaning exactly as stored; returns false to stop.
+using EntryVisitor = std::function<bool(QByteArrayView word, QByteArrayView meaning)>;
 class Statement;
 
 // A word and its meaning to be stored, UTF-8; with hasId, under that Id (a file brought
@@ -95,8 +97,11 @@ public:
     // Every entry in listing order, word and meaning exactly as stored (UTF-8), read after
     // other programs' writes. Stops early, without error, when visit returns false. visit
     // runs inside a read transaction: it must not run an event loop.
-    using EntryVisitor = std::function<bool(QByteArrayView word, QByteArrayView meaning)>;
+    using EntryVisitor = store::EntryVisitor;
     DbError ForEachEntry(const EntryVisitor& visit);
+    // The file for reading on a connection of its own (an export on another thread): the
+    // one at the path, taken in first when another has taken this one's place.
+    DbError FileForReading(QString* file);
     // Adds all entries, each with a new Id, in one transaction: all or nothing. progress is
     // told how many are written so far and may return false to cancel, which adds nothing
     // and sets *cancelled. It runs inside the transaction: it must not run an event loop.
@@ -156,7 +161,6 @@ private:
     DbError Write(Statement& statement, qint64* changes, qint64* returnedId = nullptr);
     // After a write of ours: a file with rules of its own may have changed other rows too.
     void AfterOwnWrite();
-    DbError WalkInListingOrder(const EntryVisitor& visit);
     // Adds to a refusal what stood in the way, naming the file.
     DbError Explained(DbError e) const;
 

@@ -323,6 +323,14 @@ void ExchangeTest::exportsEveryWordInListingOrder() {
     QCOMPARE(FileBytes(dir.filePath("all.csv")),
              QByteArray("\xEF\xBB\xBFWord,Meaning\r\n\" Apel \",\" apple\n\"\r\nbulan,moon\r\n"
                         "cinta,love\r\nÉclair,kue\r\n"));
+    // The window's export, on a connection of its own, writes the same.
+    QString target;
+    QVERIFY(!dict->FileForReading(&target));
+    const exchange::Outcome own = exchange::ExportFrom(target, dir.filePath("own.csv"), 4, {});
+    QVERIFY2(own.ok(), qPrintable(own.error));
+    QCOMPARE(own.count, std::size_t(4));
+    QCOMPARE(FileBytes(dir.filePath("own.csv")), FileBytes(dir.filePath("all.csv")));
+    QFile::remove(dir.filePath("own.csv"));
     // Cancelled: no file at all, not half of one.
     std::vector<test::Word> many;
     for (int i = 0; i < 5000; ++i) many.push_back({QString("k%1").arg(i), "m"});

@@ -3,6 +3,7 @@
 #include "Data.h"
 #include "Dictionary.h"
 #include "Transfer.h"
+#include "Writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <random>
 
 using namespace tivor;
 
@@ -75,8 +79,73 @@ void Import(benchmark::State& state) {
     }
 }
 
+// The exported file with its lines in a random order (a fixed one, run after run): what a
+// spreadsheet sorted by another column gives, and what once took three times as long.
+QString ShuffledCsv(const QString& dictionary, const QString& csv) {
+    store::DbError e;
+    auto dict = store::Dictionary::OpenDictionary(dictionary, &e);
+    std::vector<std::pair<QByteArray, QByteArray>> rows;
+    (void)dict->ForEachEntry([&](QByteArrayView word, QByteArrayView meaning) {
+        rows.emplace_back(word.toByteArray(), meaning.toByteArray());
+        return true;
+    });
+    std::mt19937 random(42);
+    std::shuffle(rows.begin(), rows.end(), random);
+    exchange::Writer writer(exchange::Format::Csv);
+    for (const auto& [word, meaning] : rows) writer.Add(word, meaning);
+    QFile out(csv);
+    if (!out.open(QIODevice::WriteOnly) || out.write(writer.buffer()) != writer.buffer().size())
+        return QString();
+    return csv;
+}
+
+// As the window adds a shuffled file's words: read, then added on a connection of its own
+// into a dictionary that already holds as many.
+void ImportShuffledIntoAFullDictionary(benchmark::State& state) {
+    const QString path = Source(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const QString csv = ShuffledCsv(path, dir.filePath("shuffled.csv"));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = dir.filePath(QStringLiteral("copy%1.mdb").arg(round++));
+        QFile::copy(path, target);
+        state.ResumeTiming();
+        const exchange::ImportPlan plan = exchange::ReadImport(csv);
+        const exchange::Outcome out = exchange::ImportInto(target, plan, false, {});
+        if (!out.ok()) state.SkipWithError(qPrintable(out.error));
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+    }
+}
+
+// As tivor-makedb --from-csv makes a new dictionary of a shuffled file.
+void MakeFromShuffled(benchmark::State& state) {
+    const QString path = Source(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const QString csv = ShuffledCsv(path, dir.filePath("shuffled.csv"));
+    int round = 0;
+    for (auto _ : state) {
+        const QString target = dir.filePath(QStringLiteral("made%1.mdb").arg(round++));
+        exchange::ImportPlan plan = exchange::ReadImport(csv);
+        const store::DbError e = store::CreateDictionary(target, plan.entries);
+        if (e) state.SkipWithError(qPrintable(e.text()));
+    }
+}
+
 }  // namespace
 
 BENCHMARK(ReadEveryRow)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Export)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Import)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ImportShuffledIntoAFullDictionary)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(MakeFromShuffled)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);

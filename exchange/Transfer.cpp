@@ -44,7 +44,7 @@ Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, const Prog
     const std::size_t total = plan.entries.size();
     const store::DbError e = dictionary.InsertAll(
         plan.entries, [&](std::size_t done) { return !progress || progress(done, total); },
-        &outcome.cancelled);
+        &outcome.cancelled, &outcome.addedIds);
     if (e) outcome.error = e.text();
     outcome.changedElsewhere = e.changedElsewhere();
     if (outcome.ok()) outcome.count = total;

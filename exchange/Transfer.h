@@ -21,6 +21,7 @@ struct [[nodiscard]] Outcome {
     bool cancelled = false;
     bool changedElsewhere = false;  // another file took the dictionary's place: nothing written
     std::size_t count = 0;          // words written or added
+    std::vector<qint64> addedIds;   // an import's: the Id of each word added, in the plan's order
 
     bool ok() const { return error.isEmpty() && !cancelled; }
 };

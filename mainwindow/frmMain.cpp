@@ -5,6 +5,7 @@
 #include "Alert.h"
 #include "Application.h"
 #include "CountText.h"
+#include "EditorText.h"
 #include "ReportList.h"
 #include "WordListModel.h"
 #include "frmAbout.h"
@@ -23,16 +24,6 @@
 namespace tivor::mainwindow {
 
 namespace {
-
-// toPlainText() turns no-break spaces into spaces; the raw text keeps every character
-// and only marks line breaks: Enter as a paragraph separator, Shift+Enter as a line
-// separator. Both are stored as the newline any other reader of the file understands.
-QString EditorText(const QPlainTextEdit* edit) {
-    QString text = edit->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
-}
 
 // How often the window looks for other programs' writes while no key is pressed: a look
 // costs a few microseconds when nothing changed.
@@ -218,6 +209,7 @@ void frmMain::lstView_ItemClick(int row) {
     txtMeaning->setPlainText(entry.meaning);
     gintIdItem->setText(entry.found ? QString::number(id) : QString());
     shown_ = entry;
+    UpdateEditMenu();
 }
 
 void frmMain::cmdNew_Click() {
@@ -234,11 +226,13 @@ void frmMain::cmdSave_Click() {
         windowing::ShowAlert(this, QStringLiteral("Enter the meaning of word."));
         return;
     }
-    if (store::DbError error = gConn->Insert(txtWord->text(), EditorText(txtMeaning))) {
+    qint64 newId = 0;
+    if (store::DbError error = gConn->Insert(txtWord->text(), EditorText(txtMeaning), &newId)) {
         // The editor keeps what was typed.
         error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
+    NoteSaved(newId, txtWord->text(), EditorText(txtMeaning));
     ShowWords(QString());
     txtWord->clear();
     txtMeaning->clear();
@@ -251,6 +245,7 @@ void frmMain::cmdDelete_Click() {
         error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
+    NoteDeleted(shown_);
     shown_.found = false;  // gintIdItem keeps its Id
     ShowWords(QString());
     txtWord->clear();

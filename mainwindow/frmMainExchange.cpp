@@ -73,6 +73,7 @@ void frmMain::mnuImport_Click() {
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));
         return;
     }
+    if (outcome.ok()) NoteImported(plan.entries, outcome.addedIds, name);
     ShowWords(txtSearch->text());
     AddToStatus(outcome.cancelled ? QStringLiteral("import cancelled: nothing was added")
                                   : QStringLiteral("%1 came in from %2")

@@ -142,6 +142,7 @@ DbError Dictionary::TakeInNewFile(bool wait) {
     c_ = std::move(fresh);
     reopen_ = false;
     replaced_ = true;
+    ++filesTakenIn_;
     // Nothing of the old file's words may stand for the new one's, even if it cannot be read.
     words_.reset();
     changes_.clear();
@@ -502,9 +503,11 @@ DbError Dictionary::WalkInListingOrder(const EntryVisitor& visit) {
 }
 
 DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
-                              bool* cancelled) {
+                              bool* cancelled, std::vector<qint64>* addedIds) {
     *cancelled = false;
     if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
+    std::vector<qint64> ids;
+    ids.reserve(entries.size());
     Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
     BulkCache cache(c_->db);
     if (DbError e = c_->begin.Run()) return Explained(e);
@@ -514,7 +517,7 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
     auto prepare = [this](Statement* s, std::size_t rows) {
         QByteArray sql = "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?,?)";
         for (std::size_t i = 1; i < rows; ++i) sql += ",(?,?)";
-        return s->Prepare(c_->db, sql.constData());
+        return s->Prepare(c_->db, (sql + " RETURNING Id").constData());
     };
     Statement full;
     DbError e = prepare(&full, kBatch);
@@ -534,8 +537,15 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
             e = insert->Bind(int(2 * i + 1), QByteArrayView(entries[at + i].word));
             if (!e) e = insert->Bind(int(2 * i + 2), QByteArrayView(entries[at + i].meaning));
         }
-        if (!e) e = insert->Run();
-        if (!e && sqlite3_changes64(c_->db) != qint64(rows))
+        if (!e) {
+            // RETURNING gives the Ids in no set order, but AUTOINCREMENT gives each new row a
+            // higher Id than any before it: in ascending order they are the rows' own.
+            ResetOnExit reset(*insert);
+            const std::size_t first = ids.size();
+            while (insert->Step(&e)) ids.push_back(insert->Int64(0));
+            std::sort(ids.begin() + std::ptrdiff_t(first), ids.end());
+        }
+        if (!e && (sqlite3_changes64(c_->db) != qint64(rows) || ids.size() != at + rows))
             e = {SQLITE_MISMATCH, QStringLiteral("the database did not add every word"), {}};
     }
     if (!e && !*cancelled && progress && !progress(entries.size())) *cancelled = true;
@@ -545,6 +555,7 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
         if (e.code == SQLITE_READONLY) reopen_ = true;
         return Explained(e);
     }
+    if (addedIds) *addedIds = std::move(ids);
     // The rows just added are read back, to be merged in at the next search.
     bool all = false;
     if (words_ && ReadAdded(-1, &all)) ReadAllInBackground();

@@ -188,13 +188,17 @@ void frmMain::UndoOrRedo(bool undo) {
             ShowDbError(error);
             return;
         }
-        // Undone or redone, it would overwrite another program's change: it is let go.
+        // Undone or redone, it would overwrite another program's change: it is let go. When
+        // another file has taken the dictionary's place, so is every other step.
+        const bool otherFile = step->file != gConn->filesTakenIn();
         undo ? history_.DropNextUndo() : history_.DropNextRedo();
         ShowWords(txtSearch->text());
         UpdateEditMenu();
-        windowing::ShowAlert(
-            this, error.text() + QStringLiteral("\n\nIt is no longer offered to %1.")
-                                     .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo")));
+        const QString after =
+            otherFile ? QStringLiteral("Undo and Redo start afresh on the file that is there now.")
+                      : QStringLiteral("It is no longer offered to %1.")
+                            .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo"));
+        windowing::ShowAlert(this, error.text() + QStringLiteral("\n\n") + after);
         return;
     }
     // The editor's entry is gone: as after Delete, it keeps its Id but nothing to act on.

@@ -505,6 +505,7 @@ DbError Dictionary::WalkInListingOrder(const EntryVisitor& visit) {
 DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
                               bool* cancelled, std::vector<qint64>* addedIds) {
     *cancelled = false;
+    if (addedIds) addedIds->clear();
     if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
     std::vector<qint64> ids;
     ids.reserve(entries.size());

@@ -101,7 +101,8 @@ public:
     // told how many are written so far and may return false to cancel, which adds nothing
     // and sets *cancelled. It runs inside the transaction: it must not run an event loop.
     using Progress = std::function<bool(std::size_t done)>;
-    // addedIds, when given, is told the Id each entry was given, in the entries' order.
+    // addedIds, when given, is told the Id each entry was given, in the entries' order (none
+    // when nothing was added).
     DbError InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
                       bool* cancelled, std::vector<qint64>* addedIds = nullptr);
     // How many of these words are in the dictionary already, compared as listed (without

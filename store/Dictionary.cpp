@@ -518,7 +518,9 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
     auto prepare = [this](Statement* s, std::size_t rows) {
         QByteArray sql = "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?,?)";
         for (std::size_t i = 1; i < rows; ++i) sql += ",(?,?)";
-        return s->Prepare(c_->db, (sql + " RETURNING Id").constData());
+        // Only a file with rules of its own needs to be told each Id (below).
+        if (c_->hasOwnRules) sql += " RETURNING Id";
+        return s->Prepare(c_->db, sql.constData());
     };
     Statement full;
     DbError e = prepare(&full, kBatch);
@@ -538,9 +540,15 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
             e = insert->Bind(int(2 * i + 1), QByteArrayView(entries[at + i].word));
             if (!e) e = insert->Bind(int(2 * i + 2), QByteArrayView(entries[at + i].meaning));
         }
-        if (!e) {
-            // RETURNING gives the Ids in no set order, but AUTOINCREMENT gives each new row a
-            // higher Id than any before it: in ascending order they are the rows' own.
+        if (!e && !c_->hasOwnRules) {
+            // AUTOINCREMENT gives each new row a higher Id than any before it, and nothing
+            // else adds rows inside our transaction: the Ids are the ones up to the last.
+            e = insert->Run();
+            const qint64 last = sqlite3_last_insert_rowid(c_->db);
+            for (qint64 id = last - qint64(rows) + 1; !e && id <= last; ++id) ids.push_back(id);
+        } else if (!e) {
+            // A trigger may add rows in between. RETURNING gives the Ids in no set order, but
+            // in ascending order they are the rows' own (each higher than any before it).
             ResetOnExit reset(*insert);
             const std::size_t first = ids.size();
             while (insert->Step(&e)) ids.push_back(insert->Int64(0));

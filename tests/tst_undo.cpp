@@ -157,6 +157,7 @@ private slots:
     void updateWordKeyWorksWhileTyping_data();
     void updateWordKeyWorksWhileTyping();
     void nothingGoesIntoAFileThatTookTheDictionarysPlace();
+    void importTellsTheIdOfEachWord_data();
     void importTellsTheIdOfEachWord();
 };
 
@@ -628,14 +629,28 @@ void UndoTest::nothingGoesIntoAFileThatTookTheDictionarysPlace() {
     QCOMPARE(w.words(), QStringList({"dua", "kata"}));
 }
 
-// The store's side of an import's Undo: each word's Id, in the file's order, across the
-// statements an import is cut into and with Ids another program left gaps in.
+// The store's side of an import's Undo: each word's Id, across the statements an import is
+// cut into, past an Id another program left unused, and in a file whose own trigger adds a
+// row for each of ours.
+void UndoTest::importTellsTheIdOfEachWord_data() {
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<qint64>("step");  // between the Ids of two words added
+    QTest::newRow("plain file") << "" << qint64(1);
+    QTest::newRow("trigger adding rows")
+        << "CREATE TRIGGER echo AFTER INSERT ON EngToMalay WHEN NEW.IstilahDesc <> 'echo' "
+           "BEGIN INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (NEW.Istilah, 'echo'); END"
+        << qint64(2);
+}
+
 void UndoTest::importTellsTheIdOfEachWord() {
+    QFETCH(QString, rules);
+    QFETCH(qint64, step);
     DictionaryFile dictionary({{"alpha", "a"}});
     {
         OtherConnection other(dictionary.path());
         other.insert("gone", "g");
         other.exec("DELETE FROM EngToMalay WHERE Istilah = 'gone'");
+        if (!rules.isEmpty()) other.exec(qPrintable(rules));
     }
     store::DbError e;
     auto dict = store::Dictionary::OpenDictionary(dictionary.path(), &e);
@@ -648,18 +663,31 @@ void UndoTest::importTellsTheIdOfEachWord() {
     QVERIFY(!dict->InsertAll(entries, {}, &cancelled, &ids));
     QCOMPARE(ids.size(), entries.size());
     OtherConnection other(dictionary.path());
-    const QStringList words = other.words();
+    QStringList told, stored;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        QCOMPARE(ids[i], qint64(3 + i));
-        QCOMPARE(words[qsizetype(i) + 1], QString::fromUtf8(entries[i].word));
+        QCOMPARE(ids[i], 3 + qint64(i) * step);
+        told << QString::fromUtf8(entries[i].word + ' ' + entries[i].meaning);
     }
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(other.handle(),
+                       "SELECT Istilah || ' ' || IstilahDesc FROM EngToMalay WHERE Id = ?", -1,
+                       &stmt, nullptr);
+    for (qint64 id : ids) {
+        sqlite3_bind_int64(stmt, 1, id);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            stored << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    QCOMPARE(stored, told);
     // Cancelled: nothing added, no Id told.
-    ids = {1};
+    const int count = other.count();
     QVERIFY(!dict->InsertAll(
         entries, [](std::size_t done) { return done < 256; }, &cancelled, &ids));
     QVERIFY(cancelled);
     QVERIFY(ids.empty());
-    QCOMPARE(other.count(), 601);
+    QCOMPARE(other.count(), count);
 }
 
 QTEST_MAIN(UndoTest)

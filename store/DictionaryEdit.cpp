@@ -3,12 +3,14 @@
 // only while the file still holds what Tivor wrote or showed.
 #include "Dictionary.h"
 
+#include "BulkCache.h"
 #include "Connection.h"
 #include "Fold.h"
 #include "Reloader.h"
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -60,6 +62,9 @@ DbError Dictionary::ChangeRows(const std::vector<Row>& from, const std::vector<R
     DbError e;
     {
         Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
+        // An import taken back or made again touches rows all over the file.
+        std::optional<BulkCache> cache;
+        if (from.size() + to.size() > kMostPatched) cache.emplace(c_->db);
         e = c_->begin.Run();
         if (!e) e = ChangeRowsInTransaction(from, to, &stood, &taken);
         if (!e && !stood) e = c_->commit.Run();

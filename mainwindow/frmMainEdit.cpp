@@ -89,8 +89,9 @@ void frmMain::CreateEditMenu() {
     // the rest of it, Ctrl+E and Ctrl+A move in it there and on macOS. Ctrl+Enter is none of
     // them; a multi-line box breaks the line on Shift+Enter, and on Control+Enter on macOS,
     // where Qt's Ctrl is the Command key.
+    // The first is the one the menu shows: "Enter", as the key is labelled.
     mnuUpdateWord->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+        {QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
     for (QAction* action : {mnuUndo, mnuRedo, mnuUpdateWord}) {
         action->setMenuRole(QAction::NoRole);
         action->setShortcutContext(Qt::WindowShortcut);

@@ -602,7 +602,8 @@ void UndoTest::updateWordKeyWorksWhileTyping() {
     QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(FileRows(dictionary.path()),
              QStringList({"1 'alpha' 'a'", "2 'beta' 'bx'", "3 'delta' 'd'"}));
-    QCOMPARE(w.meaning->toPlainText(), QString("bx"));  // no line break typed
+    QCOMPARE(w.meaning->toPlainText(), QString("bx"));                 // no line break typed
+    QCOMPARE(w.update->shortcut().toString(), QString("Ctrl+Enter"));  // as the key is labelled
 }
 
 // The changes were made to the file that was there: none is undone into another file put in

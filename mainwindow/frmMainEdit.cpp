@@ -161,28 +161,26 @@ void frmMain::mnuRedo_Click() { UndoOrRedo(false); }
 void frmMain::UndoOrRedo(bool undo) {
     const EditStep* step = undo ? history_.NextUndo() : history_.NextRedo();
     if (!step) return;
+    const QString what = step->what;
     const QString verb = undo ? QStringLiteral("undone") : QStringLiteral("redone");
-    const QString name = QFileInfo(gConn->path()).fileName();
     if (step->file != gConn->filesTakenIn()) {
-        history_.ForgetAllBut(gConn->filesTakenIn());
+        history_.ForgetAllBut(gConn->filesTakenIn());  // `step` goes with the others
         UpdateEditMenu();
         windowing::ShowAlert(
             this, QStringLiteral("Another file has taken the place of %1 since the %2, so it was "
                                  "not %3. Undo and Redo start afresh on the file that is there "
                                  "now.")
-                      .arg(name, step->what, verb));
+                      .arg(QFileInfo(gConn->path()).fileName(), what, verb));
         return;
     }
     const std::vector<Row>& from = undo ? step->after : step->before;
     const std::vector<Row>& to = undo ? step->before : step->after;
-    const QString what = step->what;
-    store::DbError error;
-    {
-        // A whole import goes back in one transaction, where no event loop may run.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        error = gConn->ChangeRows(from, to, QStringLiteral("the %1 was not %2").arg(what, verb));
-        QApplication::restoreOverrideCursor();
-    }
+    // A whole import goes back in one transaction, where no event loop may run.
+    const bool many = from.size() + to.size() > 1;
+    if (many) QApplication::setOverrideCursor(Qt::WaitCursor);
+    const store::DbError error =
+        gConn->ChangeRows(from, to, QStringLiteral("the %1 was not %2").arg(what, verb));
+    if (many) QApplication::restoreOverrideCursor();
     if (error) {
         // A busy or read-only file: the step stays, to be tried again.
         if (!error.changedElsewhere()) {

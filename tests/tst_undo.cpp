@@ -156,6 +156,7 @@ private slots:
     void keysOutsideTextBoxesOnly();
     void updateWordKeyWorksWhileTyping_data();
     void updateWordKeyWorksWhileTyping();
+    void nothingGoesIntoAFileThatTookTheDictionarysPlace_data();
     void nothingGoesIntoAFileThatTookTheDictionarysPlace();
     void importTellsTheIdOfEachWord_data();
     void importTellsTheIdOfEachWord();
@@ -607,11 +608,18 @@ void UndoTest::updateWordKeyWorksWhileTyping() {
 }
 
 // The changes were made to the file that was there: none is undone into another file put in
-// its place, and Undo starts afresh.
+// its place, whether a key or the Undo itself finds it, and Undo starts afresh.
+void UndoTest::nothingGoesIntoAFileThatTookTheDictionarysPlace_data() {
+    QTest::addColumn<bool>("keyFirst");
+    QTest::newRow("found by Undo") << false;
+    QTest::newRow("found at a key before") << true;
+}
+
 void UndoTest::nothingGoesIntoAFileThatTookTheDictionarysPlace() {
 #ifdef Q_OS_WIN
     QSKIP("Windows lets no program replace a file that another has open");
 #endif
+    QFETCH(bool, keyFirst);
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
     DictionaryFile replacement({{"kata", "word"}, {"dua", "two"}});
     MainWindow w(dictionary.path());
@@ -619,6 +627,10 @@ void UndoTest::nothingGoesIntoAFileThatTookTheDictionarysPlace() {
     Act(w, "save", QString());
     const QStringList theirs = FileRows(replacement.path());
     QVERIFY(test::ReplaceFile(replacement.path(), dictionary.path()));
+    if (keyFirst) {
+        QTest::keyClicks(w.search, "a");
+        QTest::keyClick(w.search, Qt::Key_Backspace);
+    }
     AlertWatcher alerts;
     w.undo->trigger();
     QCOMPARE(alerts.texts().size(), 1);

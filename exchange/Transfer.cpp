@@ -101,7 +101,7 @@ std::vector<store::NewEntry> Chosen(const ImportPlan& plan, bool skipStored) {
 template <class Insert>
 Outcome Added(const ImportPlan& plan, bool skipStored, const Progress& progress, Insert insert) {
     Outcome outcome;
-    const std::vector<store::NewEntry> entries = Chosen(plan, skipStored);
+    std::vector<store::NewEntry> entries = Chosen(plan, skipStored);
     const std::size_t total = entries.size();
     const store::DbError e = insert(
         entries, [&](std::size_t done) { return !progress || progress(done, total); },
@@ -111,6 +111,7 @@ Outcome Added(const ImportPlan& plan, bool skipStored, const Progress& progress,
     if (outcome.ok()) {
         outcome.count = total;
         outcome.skipped = plan.entries.size() - total;
+        outcome.added = std::move(entries);
     }
     return outcome;
 }

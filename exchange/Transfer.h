@@ -22,7 +22,10 @@ struct [[nodiscard]] Outcome {
     bool changedElsewhere = false;  // another file took the dictionary's place: nothing written
     std::size_t count = 0;          // words written or added
     std::size_t skipped = 0;        // words of an import left out as already there
-    std::vector<qint64> addedIds;   // the Ids an import's rows got, in Id order
+    // An import's: the Id of each word added, in the order of the entries added (the plan's,
+    // without those skipped).
+    std::vector<qint64> addedIds;
+    std::vector<store::NewEntry> added;  // and the entries themselves, row for row
 
     bool ok() const { return error.isEmpty() && !cancelled; }
 };

@@ -216,6 +216,7 @@ void frmMain::lstView_ItemClick(int row) {
                         .arg(QLocale(QLocale::English).toString(qlonglong(txtMeaning->WholeSize())),
                              QLocale(QLocale::English)
                                  .toString(qlonglong(windowing::MeaningEdit::kShownChars))));
+    UpdateEditMenu();
 }
 
 void frmMain::cmdNew_Click() {
@@ -232,11 +233,13 @@ void frmMain::cmdSave_Click() {
         windowing::ShowAlert(this, QStringLiteral("Enter the meaning of word."));
         return;
     }
-    if (store::DbError error = gConn->Insert(txtWord->text(), txtMeaning->Meaning())) {
+    qint64 newId = 0;
+    if (store::DbError error = gConn->Insert(txtWord->text(), txtMeaning->Meaning(), &newId)) {
         // The editor keeps what was typed.
         error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
+    NoteSaved(newId, txtWord->text(), txtMeaning->Meaning());
     ShowWords(QString());
     txtWord->clear();
     txtMeaning->clear();
@@ -249,6 +252,7 @@ void frmMain::cmdDelete_Click() {
         error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
+    NoteDeleted(shown_);
     shown_.found = false;  // gintIdItem keeps its Id
     ShowWords(QString());
     txtWord->clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Dictionary.h"
+#include "EditHistory.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -12,6 +13,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QToolButton;
 
@@ -113,6 +115,31 @@ private:
     QAction* mnuExit = nullptr;
     QAction* mnuAbout = nullptr;
     QLabel* StatusBar1Panel1 = nullptr;
+
+    // ---- Edit menu: Undo, Redo, Update Word (frmMainEdit.cpp) ----
+    // history_ holds this run's changes made by this window, to undo and redo; the menu's
+    // items are greyed out while there is nothing to undo or redo, and Update Word while the
+    // editor holds what was loaded (or nothing, with no entry loaded).
+    void CreateEditMenu();
+    void mnuUndo_Click();
+    void mnuRedo_Click();
+    void mnuUpdateWord_Click();
+    void UndoOrRedo(bool undo);
+    // What a write of this window did, kept to be undone.
+    void NoteSaved(qint64 id, const QString& word, const QString& meaning);
+    void NoteDeleted(const store::Entry& entry);
+    void NoteImported(const std::vector<store::NewEntry>& entries, const std::vector<qint64>& ids,
+                      const QString& from);
+    bool EditorHoldsAChange() const;
+    void UpdateEditMenu();
+    void HighlightAndLoad(qint64 id);
+
+    EditHistory history_;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuUndo = nullptr;
+    QAction* mnuRedo = nullptr;
+    QAction* mnuUpdateWord = nullptr;
+    // ---- end of the Edit menu ----
 };
 
 }  // namespace tivor::mainwindow

@@ -192,6 +192,7 @@ void frmMain::mnuImport_Click() {
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));
         return;
     }
+    if (outcome.ok()) NoteImported(outcome.added, outcome.addedIds, name);
     WaitForOutsideWords(QStringLiteral("Listing the new words…"));
     ShowWords(txtSearch->text());
     QString note = outcome.cancelled ? QStringLiteral("import cancelled: nothing was added")

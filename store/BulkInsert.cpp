@@ -1,67 +1,36 @@
 // SPDX-License-Identifier: MIT
 #include "BulkInsert.h"
 
+#include "BulkCache.h"
 #include "Connection.h"
 #include "Dictionary.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 
 namespace tivor::store {
-
-BulkCache::BulkCache(sqlite3* db) : db_(db) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        old_ = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    (void)Exec(db_, "PRAGMA cache_size = -262144");
-}
-
-BulkCache::~BulkCache() {
-    const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(old_);
-    (void)Exec(db_, restore.constData());
-}
-
-namespace {
-
-DbError ReadMaxId(sqlite3* db, qint64* maxId) {
-    Statement max;
-    DbError e = max.Prepare(db, "SELECT coalesce(max(Id), 0) FROM EngToMalay");
-    if (!e && max.Step(&e)) *maxId = max.Int64(0);
-    return e;
-}
-
-// Every Id past the highest before: in one write transaction, only ours.
-DbError ReadIdsPast(sqlite3* db, qint64 maxId, std::vector<qint64>* ids) {
-    Statement added;
-    DbError e = added.Prepare(db, "SELECT Id FROM EngToMalay WHERE Id > ? ORDER BY Id");
-    if (!e) e = added.Bind(1, maxId);
-    while (!e && added.Step(&e)) ids->push_back(added.Int64(0));
-    return e;
-}
-
-}  // namespace
 
 DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
                          const InsertProgress& progress, bool* cancelled,
                          std::vector<qint64>* ids) {
     *cancelled = false;
-    if (ids) ids->clear();
+    std::vector<qint64> given;  // the Ids so far, in the entries' order
+    given.reserve(entries.size());
     BulkCache cache(c.db);
     if (DbError e = c.begin.Run()) return e;
-    qint64 maxId = 0;
-    DbError e = ReadMaxId(c.db, &maxId);
     // Many rows a statement: SQLite then notes the AUTOINCREMENT sequence once a statement,
     // not once a row.
     constexpr std::size_t kBatch = 256;
     auto prepare = [&c](Statement* s, std::size_t rows) {
         QByteArray sql = "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?,?)";
         for (std::size_t i = 1; i < rows; ++i) sql += ",(?,?)";
+        // Only a file with rules of its own needs to be told each Id (below).
+        if (c.hasOwnRules) sql += " RETURNING Id";
         return s->Prepare(c.db, sql.constData());
     };
     Statement full;
-    if (!e) e = prepare(&full, kBatch);
+    DbError e = prepare(&full, kBatch);
     for (std::size_t at = 0; !e && at < entries.size(); at += kBatch) {
         if (progress && !progress(at)) {
             *cancelled = true;
@@ -79,17 +48,30 @@ DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
             e = insert->Bind(int(2 * i + 1), QByteArrayView(entry.word));
             if (!e) e = insert->Bind(int(2 * i + 2), QByteArrayView(entry.meaning));
         }
-        if (!e) e = insert->Run();
-        if (!e && sqlite3_changes64(c.db) != qint64(rows))
+        if (!e && !c.hasOwnRules) {
+            // AUTOINCREMENT gives each new row a higher Id than any before it, and nothing
+            // else adds rows inside our transaction: the Ids are the ones up to the last.
+            e = insert->Run();
+            const qint64 last = sqlite3_last_insert_rowid(c.db);
+            for (qint64 id = last - qint64(rows) + 1; !e && id <= last; ++id) given.push_back(id);
+        } else if (!e) {
+            // A trigger may add rows in between. RETURNING gives the Ids in no set order, but
+            // in ascending order they are the rows' own (each higher than any before it).
+            ResetOnExit reset(*insert);
+            const std::size_t first = given.size();
+            while (insert->Step(&e)) given.push_back(insert->Int64(0));
+            std::sort(given.begin() + std::ptrdiff_t(first), given.end());
+        }
+        if (!e && (sqlite3_changes64(c.db) != qint64(rows) || given.size() != at + rows))
             e = {SQLITE_MISMATCH, QStringLiteral("the database did not add every word"), {}};
     }
     if (!e && !*cancelled && progress && !progress(entries.size())) *cancelled = true;
-    if (!e && !*cancelled && ids) e = ReadIdsPast(c.db, maxId, ids);
     if (!e && !*cancelled) e = c.commit.Run();
     if (e || *cancelled) {
         if (c.InTransaction()) (void)c.rollback.Run();
-        if (ids) ids->clear();
+        return e;
     }
+    if (ids) *ids = std::move(given);
     return e;
 }
 

@@ -9,27 +9,10 @@
 #include <functional>
 #include <vector>
 
-struct sqlite3;
-
 namespace tivor::store {
 
 struct Connection;
 struct NewEntry;
-
-// While it lives, SQLite may keep up to 256 MiB of the file's pages: a whole-dictionary
-// read in listing order, or a bulk insert into the word index, touches every page in an
-// order of its own, and the default cache would read most of them again and again.
-class BulkCache {
-public:
-    explicit BulkCache(sqlite3* db);
-    ~BulkCache();
-    BulkCache(const BulkCache&) = delete;
-    BulkCache& operator=(const BulkCache&) = delete;
-
-private:
-    sqlite3* db_;
-    qint64 old_ = -2000;
-};
 
 // Told how many entries are written so far; returning false cancels. It runs inside the
 // transaction: it must not run an event loop.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Dictionary.h"
 
+#include "BulkCache.h"
 #include "BulkInsert.h"
 #include "Connection.h"
 #include "Fold.h"
@@ -119,6 +120,7 @@ DbError Dictionary::TakeInNewFile(bool wait) {
     c_ = std::move(fresh);
     reopen_ = false;
     replaced_ = true;
+    ++filesTakenIn_;
     // Nothing of the old file's words may stand for the new one's, even if it cannot be read.
     words_.reset();
     changes_.clear();
@@ -421,15 +423,18 @@ DbError Dictionary::ForEachEntry(const EntryVisitor& visit) {
 }
 
 DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
-                              bool* cancelled, std::vector<qint64>* ids) {
+                              bool* cancelled, std::vector<qint64>* addedIds) {
     *cancelled = false;
+    if (addedIds) addedIds->clear();
     if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
+    std::vector<qint64> ids;
     Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
-    const DbError e = InsertAllEntries(*c_, entries, progress, cancelled, ids);
+    const DbError e = InsertAllEntries(*c_, entries, progress, cancelled, &ids);
     if (e || *cancelled) {
         if (e.code == SQLITE_READONLY) reopen_ = true;
         return Explained(e);
     }
+    if (addedIds) *addedIds = std::move(ids);
     // The rows just added are read back, to be merged in at the next search.
     bool all = false;
     if (words_ && ReadAdded(-1, &all)) ReadAllInBackground();

@@ -105,10 +105,11 @@ public:
     // Adds all entries, each with a new Id, in one transaction: all or nothing. progress is
     // told how many are written so far and may return false to cancel, which adds nothing
     // and sets *cancelled. It runs inside the transaction: it must not run an event loop.
-    // ids, when given, receives the Ids the new rows got.
     using Progress = std::function<bool(std::size_t done)>;
+    // addedIds, when given, is told the Id each entry was given, in the entries' order (none
+    // when nothing was added).
     DbError InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
-                      bool* cancelled, std::vector<qint64>* ids = nullptr);
+                      bool* cancelled, std::vector<qint64>* addedIds = nullptr);
     // The file for long work on a connection of its own (an import on another thread), once
     // it is known to be the one read and writable; what that work writes comes in as another
     // program's writes do.
@@ -126,6 +127,38 @@ public:
         return listing.index == words_ && changes_.empty();
     }
     const QString& path() const { return path_; }
+
+    // ---- Undo, Redo and Update Word (DictionaryEdit.cpp) ----
+    // The window keeps what each of its writes did, as the rows before and after it, and
+    // hands them back to undo or redo it: the store keeps no history of its own.
+
+    // One row exactly as stored: word and meaning as UTF-8, null (QByteArray()) for NULL.
+    struct Row {
+        qint64 id = 0;
+        QByteArray word;
+        QByteArray meaning;
+    };
+    // Turns the rows `from` into `to`, matched by Id, in one committed transaction: a row in
+    // both is rewritten in place, one only in `from` removed, one only in `to` put back under
+    // its own Id. Only while every row of `from` still holds exactly its word and meaning,
+    // and no row has the Id of one only in `to`; otherwise writes nothing and is refused
+    // (changedElsewhere: which word stood in the way, and `refused`, what did not happen),
+    // with that row taken in as the file holds it now.
+    DbError ChangeRows(const std::vector<Row>& from, const std::vector<Row>& to,
+                       const QString& refused);
+    // How many times another file has been taken in at the path: rows remembered from
+    // before belong to a file that is no longer there.
+    std::uint64_t filesTakenIn() const { return filesTakenIn_; }
+
+private:
+    // The statements of ChangeRows, inside its transaction: *stood is where one found the
+    // row otherwise than it expects (nullptr when all went through), *taken that it was the Id.
+    DbError ChangeRowsInTransaction(const std::vector<Row>& from, const std::vector<Row>& to,
+                                    const Row** stood, bool* taken);
+    // The words after ChangeRows: few rows are patched in, many are read again.
+    void LearnChangedRows(const std::vector<Row>& from, const std::vector<Row>& to);
+    std::uint64_t filesTakenIn_ = 0;
+    // ---- end of Undo, Redo and Update Word ----
 
 private:
     Dictionary(const QString& path, std::unique_ptr<Connection> connection,

@@ -937,6 +937,11 @@ void MainWindowTest::importChoosesWhatIsAlreadyThere() {
     windowing::SetFileChooser({});
     QCOMPARE(OtherConnection(file.path()).words(), rows);
     QCOMPARE(w.status->text(), status);
+    // Undo takes back exactly the rows that came in, whichever were left out.
+    auto* undo = w.window.findChild<QAction*>("mnuUndo");
+    QCOMPARE(undo->isEnabled(), rows.size() > 2);
+    undo->trigger();
+    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "bulan"}));
 }
 
 // Text that is not UTF-8 is offered as Windows-1252, with its first words so read; nothing

@@ -122,7 +122,10 @@ bool frmMain::BringOverAccess(const QString& path) {
                              "into a new Tivor dictionary at %3.\n\nThe original is kept, "
                              "unchanged, as %4.")
                   .arg(QFileInfo(path).fileName(), CountText(done.outcome.count, "word", "words"),
-                       QDir::toNativeSeparators(path), QDir::toNativeSeparators(done.keptAs)));
+                       QDir::toNativeSeparators(path), QDir::toNativeSeparators(done.keptAs)) +
+            (done.unreadable.values
+                 ? QStringLiteral("\n\n") + exchange::UnreadableNote(done.unreadable)
+                 : QString()));
     return true;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "AccessRows.h"
 
+#include <algorithm>
+
 namespace tivor::exchange {
 
 namespace {
@@ -27,6 +29,17 @@ bool Whole(QByteArrayView text, qint64* n) {
 
 AccessRows::AccessRows(qint64 fileSize) : limit_(kUtf8PerStoredByte * fileSize) {}
 
+// Text may take 3 bytes for each byte of the file, and the lines around it a few dozen.
+qint64 AccessRows::Room() const {
+    return limit_ + kLongestLine * (std::max<qint64>(declared_, 0) + 3);
+}
+
+bool AccessRows::TooMuch() {
+    return Wrong(
+        QStringLiteral("the file is damaged (its rows hold more text than it has room "
+                       "for)"));
+}
+
 bool AccessRows::Wrong(const QString& why) {
     state_ = State::kWrong;
     error_ = why;
@@ -37,12 +50,7 @@ bool AccessRows::Wrong(const QString& why) {
 bool AccessRows::Feed(QByteArrayView bytes) {
     if (state_ == State::kWrong) return false;
     received_ += bytes.size();
-    // Text may take 3 bytes for each byte of the file; the lines around it a few dozen.
-    const qint64 lines = kLongestLine * ((declared_ < 0 ? 0 : declared_) + 3);
-    if (received_ > limit_ + lines)
-        return Wrong(
-            QStringLiteral("the file is damaged (its rows hold more text than it has "
-                           "room for)"));
+    if (received_ > Room()) return TooMuch();
     pending_ += bytes;
     qsizetype at = 0;
     for (;;) {
@@ -109,6 +117,7 @@ bool AccessRows::Row(QByteArrayView line) {
         meaning < 0 || word > kLongestValueBytes || meaning > kLongestValueBytes || mask < 0 ||
         mask > 3)
         return Wrong(QStringLiteral("the Access reader's output cannot be read"));
+    if (word + meaning > Room() - received_) return TooMuch();  // before room is made for it
     if (qint64(rows_.size()) >= declared_)
         return Wrong(QStringLiteral("the file is damaged (its table declares %1 rows, but "
                                     "holds more)")

@@ -45,8 +45,10 @@ private:
     bool End(QByteArrayView line);
     bool Values();
     bool Wrong(const QString& why);
+    bool TooMuch();
+    qint64 Room() const;  // output bytes a file of this size can give, lines and all
 
-    const qint64 limit_;   // output bytes a file of this size can give
+    const qint64 limit_;   // bytes of text a file of this size can give
     qint64 received_ = 0;  // output bytes so far
     State state_ = State::kHeader;
     QByteArray pending_;    // bytes received and not yet read: part of a line or a row

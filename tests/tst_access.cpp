@@ -55,12 +55,18 @@ QByteArray Damaged(const QString& fixture, qsizetype keep, const Patches& patche
     return bytes;
 }
 
-// What this process holds in memory, from Linux's own count; -1 elsewhere.
+// What this process holds in memory, from Linux's own count; -1 elsewhere, and under
+// AddressSanitizer, which keeps freed memory aside (256 MB of it) to catch its later use.
 struct Resident {
     qint64 peak = -1, now = -1;  // bytes
 };
 Resident Memory() {
     Resident r;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return r;
+#endif
+#endif
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return r;
     for (const QByteArray& line : status.readAll().split('\n')) {

@@ -17,12 +17,9 @@
 
 namespace tivor::access {
 
-namespace {
-constexpr unsigned long long kAddressSpace = 256ull << 20;
-}
-
 void BoundMemory() {
 #if !defined(_WIN32) && !defined(TIVOR_SANITIZED)
+    constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0) return;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= kAddressSpace) return;

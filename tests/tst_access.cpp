@@ -114,6 +114,8 @@ private slots:
     void everyRowAndIdComesOver();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
+    void fuzzFindingsAreRefused_data();
+    void fuzzFindingsAreRefused();
     void misbehavingReadersAreStopped_data();
     void misbehavingReadersAreStopped();
     void aFloodOfWarningsPassesInBoundedMemory();
@@ -263,6 +265,36 @@ void AccessTest::damagedFilesAreRefused() {
     QFETCH(Patches, patches);
     QFETCH(QString, error);
     QCOMPARE(Refusal(Damaged(fixture, keep, patches), Reader()), error);
+}
+
+// What fuzz_libmdb found, cut down to the bytes that matter. Where libmdb loops, it also
+// takes memory, so the reader is stopped by whichever of its bounds comes first.
+void AccessTest::fuzzFindingsAreRefused_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Patches>("patches");
+    QTest::addColumn<QStringList>("errors");  // what the user may be told
+    const QString stopped =
+        "The Access reader stopped while reading Tivor.mdb; the file may be damaged.";
+    const QString stalled =
+        "Reading Tivor.mdb made no progress for 1 second and was stopped; the file may be "
+        "damaged.";
+    QTest::newRow("libmdb warns without end")
+        << "testV1997.mdb"
+        << Patches({{100969, QByteArray(1, '\0')}, {100972, QByteArray(1, '\0')}})
+        << QStringList({stopped, stalled});
+    QTest::newRow("libmdb takes memory without end (a table's properties)")
+        << "testV1997.mdb" << Patches({{95512, QByteArray(1, '\0')}})
+        << QStringList({stopped, stalled});
+    QTest::newRow("libmdb crashes (the definition of the list of tables)")
+        << "small-jet4.mdb" << Patches({{2 * jet4::kPage + 55, "\xee"}}) << QStringList({stopped});
+}
+
+void AccessTest::fuzzFindingsAreRefused() {
+    QFETCH(QString, fixture);
+    QFETCH(Patches, patches);
+    QFETCH(QStringList, errors);
+    const QString got = Refusal(Damaged(fixture, 0, patches), Reader());
+    QVERIFY2(errors.contains(got), qPrintable(got));
 }
 
 void AccessTest::misbehavingReadersAreStopped_data() {

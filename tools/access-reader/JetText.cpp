@@ -67,7 +67,7 @@ private:
 
 Text DecodeJet4Text(const unsigned char* p, std::size_t n) {
     Text text;
-    text.utf8.reserve(n + n / 2);
+    text.utf8.reserve(2 * n + 4);  // the most it can take: 2 bytes for each one-byte character
     Utf16ToUtf8 out(&text);
     std::size_t i = 0;
     bool oneByte = false;  // in a run of one-byte characters

@@ -205,6 +205,23 @@ void RemoveLeftovers(const QString& path) {
     }
 }
 
+// One conversion of a file at a time, so that what another start is writing is never
+// taken for a leftover. A lock whose process is gone is taken over.
+class ConversionLock {
+public:
+    explicit ConversionLock(const QString& path)
+        : lock_(path + QStringLiteral(".converting.lock")) {
+        lock_.setStaleLockTime(0);  // a long conversion is not given up on for its age
+        held_ = lock_.tryLock(0);
+    }
+    bool held() const { return held_; }
+    bool heldElsewhere() const { return lock_.error() == QLockFile::LockFailedError; }
+
+private:
+    QLockFile lock_;
+    bool held_ = false;
+};
+
 }  // namespace
 
 bool IsAccessFile(const QString& path) {
@@ -223,13 +240,10 @@ Conversion ConvertAccess(const AccessReader& reader, const QString& accessPath,
 InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString& path,
                                        const Progress& progress) {
     InPlaceConversion result;
-    // One conversion of a file at a time, so that what another start is writing is never
-    // taken for a leftover. A lock whose process is gone is taken over.
-    QLockFile lock(path + QStringLiteral(".converting.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
+    const ConversionLock lock(path);
+    if (!lock.held()) {
         result.outcome.error =
-            lock.error() == QLockFile::LockFailedError
+            lock.heldElsewhere()
                 ? QStringLiteral(
                       "%1 is being brought over by another Tivor; start Tivor again "
                       "when it is done.")
@@ -264,6 +278,10 @@ InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString
     result.keptAs = kept;
     result.unreadable = done.unreadable;
     return result;
+}
+
+void RemoveConversionLeftovers(const QString& path) {
+    if (const ConversionLock lock(path); lock.held()) RemoveLeftovers(path);
 }
 
 QString UnreadableNote(const UnreadableText& unreadable) {

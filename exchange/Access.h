@@ -48,6 +48,11 @@ struct InPlaceConversion {
 InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString& path,
                                        const Progress& progress = {});
 
+// Removes what a conversion of the file at path that was cut off (by a crash, a kill) left
+// beside it, unless another start of the program is converting it right now. Run at every
+// start: the file may no longer be an Access file by then.
+void RemoveConversionLeftovers(const QString& path);
+
 // For the user, when some text could not be read whole: how many values, and a few of
 // their words. Empty when all was read.
 QString UnreadableNote(const UnreadableText& unreadable);

@@ -69,6 +69,7 @@ frmMain::~frmMain() {
 
 bool frmMain::Load(const QString& dictionaryPath) {
     setWindowTitle(windowing::AppTitle());
+    exchange::RemoveConversionLeftovers(dictionaryPath);
     if (exchange::IsAccessFile(dictionaryPath) && !BringOverAccess(dictionaryPath)) return false;
     store::DbError error;
     gConn = store::Dictionary::OpenDictionary(dictionaryPath, &error, [this] {

@@ -122,6 +122,8 @@ private slots:
     void unreadableTextIsCountedAndNamed();
     void inPlaceKeepsTheOriginalBeside();
     void oneConversionOfAFileAtATime();
+    void leftoversGoUnlessAConversionIsOn_data();
+    void leftoversGoUnlessAConversionIsOn();
     void cancellingLeavesNothing();
     void makedbRefusesADamagedFile();
 };
@@ -419,6 +421,31 @@ void AccessTest::oneConversionOfAFileAtATime() {
                  .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(Bytes(path), original);
     QCOMPARE(Bytes(partial), QByteArray("being written"));
+}
+
+// At every start, whatever the file is by now.
+void AccessTest::leftoversGoUnlessAConversionIsOn_data() {
+    QTest::addColumn<bool>("converting");  // another start holds the conversion's lock
+    QTest::newRow("none going on") << false;
+    QTest::newRow("another start converting") << true;
+}
+
+void AccessTest::leftoversGoUnlessAConversionIsOn() {
+    QFETCH(bool, converting);
+    test::DictionaryFile dict({{"kata", "word"}});
+    const QString partial =
+        "Tivor.mdb.converting." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
+    const QStringList left = {partial, partial + "-journal", "Tivor.mdb.converting-journal"};
+    for (const QString& name : left) test::WriteFile(dict.folder() + "/" + name, "left");
+    test::WriteFile(dict.folder() + "/Tivor.mdb.converting.old", "the user's");
+    QLockFile other(dict.path() + ".converting.lock");
+    if (converting) QVERIFY(other.tryLock());
+    exchange::RemoveConversionLeftovers(dict.path());
+    QStringList expected = QStringList({"Tivor.mdb", "Tivor.mdb.converting.old"});
+    if (converting) expected += left + QStringList({"Tivor.mdb.converting.lock"});
+    expected.sort();
+    QCOMPARE(QDir(dict.folder()).entryList(QDir::Files | QDir::Hidden), expected);
+    QCOMPARE(test::OtherConnection(dict.path()).count(), 1);
 }
 
 void AccessTest::cancellingLeavesNothing() {

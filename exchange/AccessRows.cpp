@@ -62,14 +62,14 @@ bool AccessRows::Feed(QByteArrayView bytes) {
             if (!Values()) return false;
             continue;
         }
+        if (state_ == State::kDone && at < pending_.size())
+            return Wrong(QStringLiteral("the Access reader wrote on after its rows"));
         const qsizetype end = pending_.indexOf('\n', at);
         if (end < 0) {
             if (pending_.size() - at > kLongestLine)
                 return Wrong(QStringLiteral("the Access reader's output cannot be read"));
             break;
         }
-        if (state_ == State::kDone)
-            return Wrong(QStringLiteral("the Access reader wrote on after its rows"));
         const bool ok = Line(QByteArrayView(pending_).sliced(at, end - at));
         at = end + 1;
         if (!ok) return false;
@@ -117,7 +117,7 @@ bool AccessRows::Row(QByteArrayView line) {
         meaning < 0 || word > kLongestValueBytes || meaning > kLongestValueBytes || mask < 0 ||
         mask > 3)
         return Wrong(QStringLiteral("the Access reader's output cannot be read"));
-    if (word + meaning > Room() - received_) return TooMuch();  // before room is made for it
+    if (word + meaning > Room()) return TooMuch();  // before room is made for them
     if (qint64(rows_.size()) >= declared_)
         return Wrong(QStringLiteral("the file is damaged (its table declares %1 rows, but "
                                     "holds more)")

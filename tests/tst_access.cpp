@@ -23,10 +23,21 @@ QString Program(const char* name) {
 }
 
 // The limits as the program has them, but a shorter wait for a reader that brings nothing,
-// so that the cases where it must be stopped take a second, not five.
+// so that the cases where it must be stopped take a second, not five (under wine, where
+// starting a program takes longer, ten).
+#ifdef Q_OS_WIN
+constexpr int kStallMs = 10000;
+const char* const kStall = "10 seconds";
+#else
+constexpr int kStallMs = 1000;
+const char* const kStall = "1 second";
+#endif
 exchange::AccessReader Reader(const char* program = "tivor-access-reader") {
-    return {Program(program), {60000, 1000}};
+    return {Program(program), {60000, kStallMs}};
 }
+const QString kStalled =
+    QString("Reading Tivor.mdb made no progress for %1 and was stopped; the file may be damaged.")
+        .arg(kStall);
 
 QByteArray Bytes(const QString& path) {
     QFile f(path);
@@ -277,16 +288,13 @@ void AccessTest::fuzzFindingsAreRefused_data() {
     QTest::addColumn<QStringList>("errors");  // what the user may be told
     const QString stopped =
         "The Access reader stopped while reading Tivor.mdb; the file may be damaged.";
-    const QString stalled =
-        "Reading Tivor.mdb made no progress for 1 second and was stopped; the file may be "
-        "damaged.";
     QTest::newRow("libmdb warns without end")
         << "testV1997.mdb"
         << Patches({{100969, QByteArray(1, '\0')}, {100972, QByteArray(1, '\0')}})
-        << QStringList({stopped, stalled});
+        << QStringList({stopped, kStalled});
     QTest::newRow("libmdb takes memory without end (a table's properties)")
         << "testV1997.mdb" << Patches({{95512, QByteArray(1, '\0')}})
-        << QStringList({stopped, stalled});
+        << QStringList({stopped, kStalled});
     QTest::newRow("libmdb crashes (the definition of the list of tables)")
         << "small-jet4.mdb" << Patches({{2 * jet4::kPage + 55, "\xee"}}) << QStringList({stopped});
 }
@@ -305,13 +313,8 @@ void AccessTest::misbehavingReadersAreStopped_data() {
     QTest::newRow("dies") << "crash"
                           << "The Access reader stopped while reading Tivor.mdb; the file may be "
                              "damaged.";
-    QTest::newRow("hangs") << "hang"
-                           << "Reading Tivor.mdb made no progress for 1 second and was stopped; "
-                              "the file may be damaged.";
-    QTest::newRow("warns without end")
-        << "babble"
-        << "Reading Tivor.mdb made no progress for 1 second and was stopped; the file may be "
-           "damaged.";
+    QTest::newRow("hangs") << "hang" << kStalled;
+    QTest::newRow("warns without end") << "babble" << kStalled;
     QTest::newRow("rows past the count")
         << "rows"
         << "Tivor.mdb cannot be brought over: the file is damaged (its table declares 1000 rows, "
@@ -455,7 +458,7 @@ void AccessTest::cancellingLeavesNothing() {
         exchange::ConvertAccess(Reader(), kData + "small-jet4.mdb", dir.filePath("Tivor.mdb"),
                                 [&](std::size_t, std::size_t declared) {
                                     told = declared;
-                                    return false;
+                                    return declared == 0;  // on until the count is said
                                 });
     QVERIFY(done.outcome.cancelled);
     QVERIFY(done.outcome.error.isEmpty());

@@ -121,7 +121,7 @@ int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* ou
     int idLength = 0;
     mdb_bind_column(table, columns[0] + 1, id, &idLength);
     mdb_rewind_table(table);
-    std::fprintf(out, "TIVOR-ACCESS 2\nN %u\n", table->num_rows);
+    std::fprintf(out, "N %u\n", table->num_rows);
     unsigned long rows = 0;
     std::string bytes, why;
     while (mdb_fetch_row(table)) {
@@ -185,6 +185,10 @@ int main(int argc, char* argv[]) {
     BoundMemory();
     FILE* out = RowStream();
     if (!out) return Fail(kCannotOpen, "cannot write the rows");
+    // At once, so that a slow start (a virus scanner's look at a new program, say) is not
+    // taken for libmdb looping on the file.
+    std::fputs("TIVOR-ACCESS 2\n", out);
+    std::fflush(out);
     std::error_code error;
     const std::uintmax_t fileSize = std::filesystem::file_size(argv[1], error);
     MdbHandle* mdb = error ? nullptr : mdb_open(argv[1], MDB_NOFLAGS);

@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace tivor::exchange {
@@ -14,10 +15,25 @@ namespace tivor::exchange {
 namespace {
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Name(const QString& path) { return QFileInfo(path).fileName(); }
+QString Seconds(int ms) {
+    return ms == 1000 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(ms / 1000.0);
+}
+
+// The reader's own word on why it refused: its last line that starts so (libmdb may have
+// written warnings before it), or the last line of all.
+QString ReaderSaid(const QByteArray& tail) {
+    static const QByteArray kOwn = "tivor-access-reader: ";
+    const QList<QByteArray> lines = tail.trimmed().split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(kOwn)) return QString::fromUtf8(line->sliced(kOwn.size())).trimmed();
+    }
+    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last()).trimmed().left(300);
+}
 
 // What the reader's exit codes mean (tools/access-reader).
 QString ReaderRefusal(int code, const QString& path, const QString& said) {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = Name(path);
     switch (code) {
         case 65:
             return QStringLiteral("%1 is an Access database that cannot be read (%2).")
@@ -32,8 +48,9 @@ QString ReaderRefusal(int code, const QString& path, const QString& said) {
                        "%1 is an Access database whose EngToMalay table lacks the column Id, "
                        "Istilah or IstilahDesc: it is not a Tivor dictionary.")
                 .arg(name);
-        case 68:
-            return QStringLiteral("%1: %2.").arg(name, said);
+        case 69:
+            return QStringLiteral("%1 cannot be brought over: the file is damaged (%2).")
+                .arg(name, said);
         default:
             return QStringLiteral("The Access reader could not read %1 (exit code %2): %3")
                 .arg(name)
@@ -42,104 +59,61 @@ QString ReaderRefusal(int code, const QString& path, const QString& said) {
     }
 }
 
-// Parses the reader's output: "TIVOR-ACCESS 1\n", "R <id> <n> <m>\n" + bytes per row, "E <rows>\n".
-bool ParseRows(const QByteArray& out, std::vector<store::NewEntry>* rows, QString* error) {
-    QByteArrayView rest(out);
-    auto line = [&rest](QByteArrayView* got) {
-        const qsizetype end = rest.indexOf('\n');
-        if (end < 0) return false;
-        *got = rest.first(end);
-        rest = rest.sliced(end + 1);
-        return true;
-    };
-    QByteArrayView head;
-    if (!line(&head) || head != "TIVOR-ACCESS 1") {
-        *error = QStringLiteral("the Access reader gave no rows");
-        return false;
+QString RunFailure(const RunEnd& end, const AccessReader& reader, const QString& path,
+                   const AccessRows& rows) {
+    const QString name = Name(path);
+    switch (end.kind) {
+        case RunEnd::kNotStarted:
+            return QStringLiteral("The Access reader %1 could not be started: %2")
+                .arg(Native(reader.program), end.startError);
+        case RunEnd::kCrashed:
+            return QStringLiteral(
+                       "The Access reader stopped while reading %1; the file may be damaged.")
+                .arg(name);
+        case RunEnd::kStalled:
+            return QStringLiteral(
+                       "Reading %1 made no progress for %2 and was stopped; the file may be "
+                       "damaged.")
+                .arg(name, Seconds(reader.limits.stallMs));
+        case RunEnd::kTimedOut:
+            return QStringLiteral(
+                       "Reading %1 took longer than %2 and was stopped; the file may be damaged.")
+                .arg(name, Seconds(reader.limits.totalMs));
+        case RunEnd::kRefused:
+            return QStringLiteral("%1 cannot be brought over: %2.").arg(name, rows.error());
+        case RunEnd::kExited:
+            if (end.exitCode != 0)
+                return ReaderRefusal(end.exitCode, path, ReaderSaid(end.errorTail));
+            if (!rows.Complete())
+                return QStringLiteral(
+                           "%1 cannot be brought over: the Access reader's rows were "
+                           "cut short.")
+                    .arg(name);
+            return {};
     }
-    for (;;) {
-        QByteArrayView l;
-        if (!line(&l)) break;
-        const QList<QByteArray> f = l.toByteArray().split(' ');
-        if (f.size() == 2 && f[0] == "E") {
-            bool ok = false;
-            const qint64 count = f[1].toLongLong(&ok);
-            if (ok && count == qint64(rows->size()) && rest.isEmpty()) return true;
-            break;
-        }
-        bool idOk = false, wOk = false, mOk = false;
-        if (f.size() != 4 || f[0] != "R") break;
-        const qint64 id = f[1].toLongLong(&idOk);
-        const qsizetype wordBytes = f[2].toLongLong(&wOk);
-        const qsizetype meaningBytes = f[3].toLongLong(&mOk);
-        if (!idOk) {
-            *error = QStringLiteral("row %1: the Id \"%2\" is not a whole number")
-                         .arg(rows->size() + 1)
-                         .arg(QString::fromUtf8(f[1]));
-            return false;
-        }
-        if (!wOk || !mOk || wordBytes < 0 || meaningBytes < 0 ||
-            wordBytes + meaningBytes > rest.size())
-            break;
-        store::NewEntry entry;
-        entry.hasId = true;
-        entry.id = id;
-        entry.word = rest.first(wordBytes).toByteArray();
-        entry.meaning = rest.sliced(wordBytes, meaningBytes).toByteArray();
-        rest = rest.sliced(wordBytes + meaningBytes);
-        rows->push_back(std::move(entry));
-    }
-    *error = QStringLiteral("the Access reader's rows were cut short");
-    return false;
+    return {};
 }
 
-bool ReadRows(const AccessReader& reader, const QString& path, std::vector<store::NewEntry>* rows,
-              QString* error) {
+// Reads every row through the reader; an error for the user, or empty.
+QString ReadRows(const AccessReader& reader, const QString& path, const Progress& progress,
+                 AccessRows* rows, bool* cancelled) {
     if (!QFileInfo(reader.program).isExecutable()) {
-        *error = QStringLiteral(
-                     "The Access reader %1 is missing, so old Access dictionaries cannot be "
-                     "brought over.")
-                     .arg(Native(reader.program));
-        return false;
+        return QStringLiteral(
+                   "The Access reader %1 is missing, so old Access dictionaries cannot be "
+                   "brought over.")
+            .arg(Native(reader.program));
     }
-    QProcess process;
-    process.setProgram(reader.program);
-    process.setArguments({path});
-    process.start();
-    if (!process.waitForStarted()) {
-        *error = QStringLiteral("The Access reader %1 could not be started: %2")
-                     .arg(Native(reader.program), process.errorString());
-        return false;
-    }
-    if (!process.waitForFinished(reader.timeLimitMs)) {
-        process.kill();
-        process.waitForFinished();
-        *error =
-            QStringLiteral(
-                "Reading %1 took longer than %2 seconds and was stopped; the file may be damaged.")
-                .arg(QFileInfo(path).fileName())
-                .arg(reader.timeLimitMs / 1000);
-        return false;
-    }
-    const QString said = QString::fromUtf8(process.readAllStandardError())
-                             .trimmed()
-                             .replace(QLatin1Char('\n'), QStringLiteral("; "));
-    if (process.exitStatus() != QProcess::NormalExit) {
-        *error =
-            QStringLiteral("The Access reader stopped while reading %1; the file may be damaged.")
-                .arg(QFileInfo(path).fileName());
-        return false;
-    }
-    if (process.exitCode() != 0) {
-        *error = ReaderRefusal(process.exitCode(), path, said);
-        return false;
-    }
-    QString parseError;
-    if (!ParseRows(process.readAllStandardOutput(), rows, &parseError)) {
-        *error = QStringLiteral("%1: %2.").arg(QFileInfo(path).fileName(), parseError);
-        return false;
-    }
-    return true;
+    const RunEnd end = RunBounded(reader.program, {path}, reader.limits, [&](QByteArrayView bytes) {
+        if (!rows->Feed(bytes)) return false;
+        if (progress &&
+            !progress(rows->rows().size(), std::size_t(qMax<qint64>(0, rows->declared())))) {
+            *cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    if (*cancelled) return {};
+    return RunFailure(end, reader, path, *rows);
 }
 
 // The new file holds every row, is sound, and numbers new words after the highest Id.
@@ -170,6 +144,84 @@ QString KeptName(const QString& path) {
     }
 }
 
+Conversion Convert(const AccessReader& reader, const QString& accessPath, const QString& newPath,
+                   const Progress& progress, QFileDevice::Permissions permissions) {
+    Conversion done;
+    Outcome& outcome = done.outcome;
+    if (QFile::exists(newPath)) {
+        outcome.error =
+            QStringLiteral("%1 already exists; a file is never overwritten.").arg(Native(newPath));
+        return done;
+    }
+    AccessRows rows(QFileInfo(accessPath).size());
+    outcome.error = ReadRows(reader, accessPath, progress, &rows, &outcome.cancelled);
+    if (!outcome.ok()) return done;
+    // Written aside and checked; only a whole, sound file takes the name.
+    const QString partial =
+        newPath +
+        QStringLiteral(".%1.partial").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (const store::DbError e = store::CreateDictionary(partial, rows.rows())) {
+        QFile::remove(partial);
+        outcome.error =
+            QStringLiteral("%1 could not be written: %2").arg(Native(newPath), e.text());
+        return done;
+    }
+    if (permissions && !QFile::setPermissions(partial, permissions)) {
+        QFile::remove(partial);
+        outcome.error = QStringLiteral("%1 could not be made private to you.").arg(Native(newPath));
+        return done;
+    }
+    if (const QString bad = Check(partial, rows.rows()); !bad.isEmpty()) {
+        QFile::remove(partial);
+        outcome.error =
+            QStringLiteral("%1 could not be brought over: %2").arg(Name(accessPath), bad);
+        return done;
+    }
+    if (!QFile::rename(partial, newPath)) {  // refuses to replace a file that appeared meanwhile
+        QFile::remove(partial);
+        outcome.error = QStringLiteral("%1 could not be given its name.").arg(Native(newPath));
+        return done;
+    }
+    outcome.count = rows.rows().size();
+    done.unreadable = rows.unreadable();
+    return done;
+}
+
+// What a conversion of path cut off (a crash, a kill) left beside it: the converted file
+// and its SQLite journals, and its parts written aside ("Tivor.mdb.converting.<uuid>.partial").
+bool Leftover(const QString& fileName, const QString& candidate) {
+    static const QRegularExpression kPattern(QStringLiteral(
+        "^\\.converting(\\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.partial)?"
+        "(-journal|-wal|-shm)?$"));
+    return candidate.startsWith(fileName) &&
+           kPattern.match(candidate.sliced(fileName.size())).hasMatch();
+}
+
+void RemoveLeftovers(const QString& path) {
+    const QFileInfo info(path);
+    const QDir dir = info.dir();
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (Leftover(info.fileName(), name)) QFile::remove(dir.filePath(name));
+    }
+}
+
+// One conversion of a file at a time, so that what another start is writing is never
+// taken for a leftover. A lock whose process is gone is taken over.
+class ConversionLock {
+public:
+    explicit ConversionLock(const QString& path)
+        : lock_(path + QStringLiteral(".converting.lock")) {
+        lock_.setStaleLockTime(0);  // a long conversion is not given up on for its age
+        held_ = lock_.tryLock(0);
+    }
+    bool held() const { return held_; }
+    bool heldElsewhere() const { return lock_.error() == QLockFile::LockFailedError; }
+
+private:
+    QLockFile lock_;
+    bool held_ = false;
+};
+
 }  // namespace
 
 bool IsAccessFile(const QString& path) {
@@ -180,53 +232,38 @@ bool IsAccessFile(const QString& path) {
            (head.sliced(4, 15) == "Standard Jet DB" || head.sliced(4, 15) == "Standard ACE DB");
 }
 
-Outcome ConvertAccess(const AccessReader& reader, const QString& accessPath,
-                      const QString& newPath) {
-    Outcome outcome;
-    if (QFile::exists(newPath)) {
-        outcome.error =
-            QStringLiteral("%1 already exists; a file is never overwritten.").arg(Native(newPath));
-        return outcome;
-    }
-    std::vector<store::NewEntry> rows;
-    if (!ReadRows(reader, accessPath, &rows, &outcome.error)) return outcome;
-    // Written aside and checked; only a whole, sound file takes the name.
-    const QString partial =
-        newPath +
-        QStringLiteral(".%1.partial").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (const store::DbError e = store::CreateDictionary(partial, rows)) {
-        QFile::remove(partial);
-        outcome.error =
-            QStringLiteral("%1 could not be written: %2").arg(Native(newPath), e.text());
-        return outcome;
-    }
-    if (const QString bad = Check(partial, rows); !bad.isEmpty()) {
-        QFile::remove(partial);
-        outcome.error = QStringLiteral("%1 could not be brought over: %2")
-                            .arg(QFileInfo(accessPath).fileName(), bad);
-        return outcome;
-    }
-    if (!QFile::rename(partial, newPath)) {  // refuses to replace a file that appeared meanwhile
-        QFile::remove(partial);
-        outcome.error = QStringLiteral("%1 could not be given its name.").arg(Native(newPath));
-        return outcome;
-    }
-    outcome.count = rows.size();
-    return outcome;
+Conversion ConvertAccess(const AccessReader& reader, const QString& accessPath,
+                         const QString& newPath, const Progress& progress) {
+    return Convert(reader, accessPath, newPath, progress, {});
 }
 
-InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString& path) {
+InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString& path,
+                                       const Progress& progress) {
     InPlaceConversion result;
+    const ConversionLock lock(path);
+    if (!lock.held()) {
+        result.outcome.error =
+            lock.heldElsewhere()
+                ? QStringLiteral(
+                      "%1 is being brought over by another Tivor; start Tivor again "
+                      "when it is done.")
+                      .arg(Native(path))
+                : QStringLiteral("Nothing can be written beside %1, so it cannot be brought over.")
+                      .arg(Native(path));
+        return result;
+    }
+    RemoveLeftovers(path);
     const QString converted = path + QStringLiteral(".converting");
-    QFile::remove(converted);  // left by a conversion that was cut off; never the user's
-    result.outcome = ConvertAccess(reader, path, converted);
-    if (!result.outcome.error.isEmpty()) return result;
+    Conversion done = Convert(reader, path, converted, progress,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    result.outcome = done.outcome;
+    if (!result.outcome.ok()) return result;
     const QString kept = KeptName(path);
     if (!QFile::rename(path, kept)) {
         QFile::remove(converted);
         result.outcome.error =
             QStringLiteral("%1 could not be renamed to %2, so it was left as it is.")
-                .arg(Native(path), QFileInfo(kept).fileName());
+                .arg(Native(path), Name(kept));
         return result;
     }
     if (!QFile::rename(converted, path)) {
@@ -239,7 +276,23 @@ InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString
         return result;
     }
     result.keptAs = kept;
+    result.unreadable = done.unreadable;
     return result;
+}
+
+void RemoveConversionLeftovers(const QString& path) {
+    if (const ConversionLock lock(path); lock.held()) RemoveLeftovers(path);
+}
+
+QString UnreadableNote(const UnreadableText& unreadable) {
+    if (!unreadable.values) return {};
+    QString words = unreadable.words.join(QStringLiteral(", "));
+    if (unreadable.rows > std::size_t(unreadable.words.size())) words += QStringLiteral(", …");
+    return QStringLiteral(
+               "Some text could not be read whole: %1 came over with characters replaced (%2).")
+        .arg(unreadable.values == 1 ? QStringLiteral("1 value")
+                                    : QStringLiteral("%1 values").arg(unreadable.values),
+             words);
 }
 
 }  // namespace tivor::exchange

@@ -61,6 +61,7 @@ frmMain::~frmMain() {
 
 bool frmMain::Load(const QString& dictionaryPath) {
     setWindowTitle(windowing::AppTitle());
+    exchange::RemoveConversionLeftovers(dictionaryPath);
     if (exchange::IsAccessFile(dictionaryPath) && !BringOverAccess(dictionaryPath)) return false;
     store::DbError error;
     gConn = store::Dictionary::OpenDictionary(dictionaryPath, &error, [this] {
@@ -109,12 +110,16 @@ bool frmMain::BringOverAccess(const QString& path) {
                                            .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    windowing::ShowAlert(
-        this, QStringLiteral("%1 was an Access database of the Windows program: %2 came over "
-                             "into a new Tivor dictionary at %3.\n\nThe original is kept, "
-                             "unchanged, as %4.")
-                  .arg(QFileInfo(path).fileName(), CountText(done.outcome.count, "word", "words"),
-                       QDir::toNativeSeparators(path), QDir::toNativeSeparators(done.keptAs)));
+    QString said =
+        QStringLiteral(
+            "%1 was an Access database of the Windows program: %2 came over "
+            "into a new Tivor dictionary at %3.\n\nThe original is kept, "
+            "unchanged, as %4.")
+            .arg(QFileInfo(path).fileName(), CountText(done.outcome.count, "word", "words"),
+                 QDir::toNativeSeparators(path), QDir::toNativeSeparators(done.keptAs));
+    if (const QString note = exchange::UnreadableNote(done.unreadable); !note.isEmpty())
+        said += QStringLiteral("\n\n") + note;
+    windowing::ShowAlert(this, said);
     return true;
 }
 

@@ -4,11 +4,13 @@
 #include "Dictionary.h"
 #include "Fixture.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 using namespace tivor;
 
@@ -16,15 +18,26 @@ namespace {
 
 const QString kData = QStringLiteral(TIVOR_TEST_DATA "/access/");
 
-exchange::AccessReader Reader() {
-    return {QCoreApplication::applicationDirPath() + "/tivor-access-reader" TIVOR_EXE_SUFFIX,
-            120000};
+QString Program(const char* name) {
+    return QCoreApplication::applicationDirPath() + "/" + name + TIVOR_EXE_SUFFIX;
 }
 
-exchange::AccessReader FakeReader(int timeLimitMs = 120000) {
-    return {QCoreApplication::applicationDirPath() + "/tivor-fake-access-reader" TIVOR_EXE_SUFFIX,
-            timeLimitMs};
+// The limits as the program has them, but a shorter wait for a reader that brings nothing,
+// so that the cases where it must be stopped take a second, not five (under wine, where
+// starting a program takes longer, ten).
+#ifdef Q_OS_WIN
+constexpr int kStallMs = 10000;
+const char* const kStall = "10 seconds";
+#else
+constexpr int kStallMs = 1000;
+const char* const kStall = "1 second";
+#endif
+exchange::AccessReader Reader(const char* program = "tivor-access-reader") {
+    return {Program(program), {60000, kStallMs}};
 }
+const QString kStalled =
+    QString("Reading Tivor.mdb made no progress for %1 and was stopped; the file may be damaged.")
+        .arg(kStall);
 
 QByteArray Bytes(const QString& path) {
     QFile f(path);
@@ -38,6 +51,68 @@ QString LongMeaning() {
     return s.left(63890);
 }
 
+// Bytes written over a file at an offset.
+struct Patch {
+    qsizetype at;
+    QByteArray bytes;
+};
+using Patches = QList<Patch>;
+
+// A fixture cut to a length (0: whole) and patched.
+QByteArray Damaged(const QString& fixture, qsizetype keep, const Patches& patches) {
+    QByteArray bytes = Bytes(kData + fixture);
+    if (keep) bytes.truncate(keep);
+    for (const Patch& p : patches) bytes.replace(p.at, p.bytes.size(), p.bytes);
+    return bytes;
+}
+
+// What this process holds in memory, from Linux's own count; -1 elsewhere, and under
+// AddressSanitizer, which keeps freed memory aside (256 MB of it) to catch its later use.
+struct Resident {
+    qint64 peak = -1, now = -1;  // bytes
+};
+Resident Memory() {
+    Resident r;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return r;
+#endif
+#endif
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return r;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() == 3 && f[0] == "VmHWM:") r.peak = f[1].toLongLong() << 10;
+        if (f.size() == 3 && f[0] == "VmRSS:") r.now = f[1].toLongLong() << 10;
+    }
+    return r;
+}
+
+// Whatever a reader gives, holding it costs at most this beyond the rows themselves.
+constexpr qint64 kBeyondTheRows = 100 << 20;
+
+// The peak since before stayed within kBeyondTheRows of what was held then.
+bool StayedBounded(const Resident& before) {
+    const Resident after = Memory();
+    return after.peak < 0 || after.peak <= std::max(before.peak, before.now + kBeyondTheRows);
+}
+
+// Runs one in-place conversion of bytes as Tivor.mdb in a new folder, and checks what every
+// refusal must keep: the original exact and alone, and memory bounded.
+QString Refusal(const QByteArray& original, const exchange::AccessReader& reader) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tivor.mdb");
+    test::WriteFile(path, original);
+    const Resident before = Memory();
+    const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(reader, path);
+    if (!StayedBounded(before)) return "memory grew past the bound";
+    if (done.outcome.ok()) return "came over";
+    if (Bytes(path) != original) return "the original changed";
+    if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) != QStringList({"Tivor.mdb"}))
+        return "left " + QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(", ");
+    return done.outcome.error;
+}
+
 }  // namespace
 
 class AccessTest : public QObject {
@@ -48,9 +123,20 @@ private slots:
     void recognisesAccessFiles();
     void everyRowAndIdComesOver_data();
     void everyRowAndIdComesOver();
-    void failuresLeaveTheOriginal_data();
-    void failuresLeaveTheOriginal();
+    void damagedFilesAreRefused_data();
+    void damagedFilesAreRefused();
+    void fuzzFindingsAreRefused_data();
+    void fuzzFindingsAreRefused();
+    void misbehavingReadersAreStopped_data();
+    void misbehavingReadersAreStopped();
+    void aFloodOfWarningsPassesInBoundedMemory();
+    void unreadableTextIsCountedAndNamed();
     void inPlaceKeepsTheOriginalBeside();
+    void oneConversionOfAFileAtATime();
+    void leftoversGoUnlessAConversionIsOn_data();
+    void leftoversGoUnlessAConversionIsOn();
+    void cancellingLeavesNothing();
+    void makedbRefusesADamagedFile();
 };
 
 void AccessTest::initTestCase() {
@@ -87,25 +173,21 @@ void AccessTest::everyRowAndIdComesOver() {
     QFETCH(QString, fixture);
     QTemporaryDir dir;
     const QString out = dir.filePath("Tivor.mdb");
-    const exchange::Outcome done = exchange::ConvertAccess(Reader(), kData + fixture, out);
-    QVERIFY2(done.ok(), qPrintable(done.error));
-    QCOMPARE(done.count, std::size_t(6));
+    const exchange::Conversion done = exchange::ConvertAccess(Reader(), kData + fixture, out);
+    QVERIFY2(done.outcome.ok(), qPrintable(done.outcome.error));
+    QCOMPARE(done.outcome.count, std::size_t(6));
+    QCOMPARE(done.unreadable.values, std::size_t(0));
     store::DbError e;
     auto dict = store::Dictionary::OpenDictionary(out, &e);  // meets the file contract
     QVERIFY2(dict, qPrintable(e.text()));
     const std::vector<std::pair<qint64, QString>> expected = {
         {1, "apple"}, {2, "don't"}, {3, "Café"}, {5, "日本"}, {6, "empty"}, {7, "long"}};
-    const QStringList meanings = {
-        "apel",
-        "jangan\r\nbaris kedua",
-        "kedai kopi – € 5",
-#ifdef _WIN32
-        "Jepang \U0001F600",  // the Windows build's own conversion reads UTF-16 pairs
-#else
-        "Jepang ??",  // characters beyond the BMP are lost by libmdb with glibc's UCS-2
-#endif
-        "",
-        test::ReferenceTrim(LongMeaning())};  // listed trimmed
+    const QStringList meanings = {"apel",
+                                  "jangan\r\nbaris kedua",
+                                  "kedai kopi – € 5",
+                                  "Jepang \U0001F600",  // beyond the BMP, whole
+                                  "",
+                                  test::ReferenceTrim(LongMeaning())};  // listed trimmed
     for (std::size_t i = 0; i < expected.size(); ++i) {
         store::Entry entry;
         QVERIFY(!dict->ReadEntry(expected[i].first, &entry));
@@ -123,43 +205,170 @@ void AccessTest::everyRowAndIdComesOver() {
     QCOMPARE(test::OtherConnection(out).integrityCheck(), QString("ok"));
 }
 
-void AccessTest::failuresLeaveTheOriginal_data() {
-    QTest::addColumn<QString>("fixture");  // copied to Tivor.mdb
-    QTest::addColumn<int>("truncateTo");   // bytes kept, or 0
-    QTest::addColumn<QString>("fake");     // misbehaving reader, or empty
-    QTest::addColumn<QString>("error");    // the start of what the user is told
+// Places in small-jet4.mdb (4 KiB pages): the EngToMalay table is defined on page 24 and its
+// rows are on page 27; the long meaning (Id 7) is a chain of pieces on pages 29 to 60.
+namespace jet4 {
+constexpr qsizetype kPage = 4096;
+constexpr qsizetype kDeclaredRows = 24 * kPage + 16;    // 6
+constexpr qsizetype kAppleMeaning = 27 * kPage + 4067;  // in the row: 8 bytes, "apel"
+constexpr qsizetype kLongMeaning = 27 * kPage + 3747;   // on pages: 127,780 bytes
+constexpr qsizetype kFirstPieceNext = 29 * kPage + 20;  // page 30, row 0
+}  // namespace jet4
+
+void AccessTest::damagedFilesAreRefused_data() {
+    using namespace jet4;
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<qsizetype>("keep");  // bytes kept, or 0
+    QTest::addColumn<Patches>("patches");
+    QTest::addColumn<QString>("error");  // what the user is told
+    const QString damaged = "Tivor.mdb cannot be brought over: the file is damaged (%1).";
+    QTest::newRow("cut inside a page")
+        << "small-jet4.mdb" << qsizetype(208455) << Patches()
+        << damaged.arg("it ends inside a page: the file was cut short");
+    QTest::newRow("cut in the long meaning")
+        << "small-jet4.mdb" << qsizetype(50 * kPage) << Patches()
+        << damaged.arg(
+               "the meaning of row 6 (Id 7) goes on to page 50, which does not hold "
+               "its next part");
+    QTest::newRow("cut before the rows")
+        << "small-jet4.mdb" << qsizetype(24 * kPage) << Patches()
+        << damaged.arg("the definition of the EngToMalay table cannot be read");
+    QTest::newRow("cut in the list of tables")
+        << "small-jet4.mdb" << qsizetype(10 * kPage) << Patches()
+        << damaged.arg("its list of tables cannot be read whole");
+    QTest::newRow("Jet 3, cut in the list of tables")
+        << "testV1997.mdb" << qsizetype(20 * 2048) << Patches()
+        << damaged.arg("a table is kept on page 22, past its end");
+    QTest::newRow("declares more rows than it holds")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kDeclaredRows, "\x07"}})
+        << damaged.arg("the EngToMalay table declares 7 rows, but 6 could be read");
+    QTest::newRow("declares no rows")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kDeclaredRows, QByteArray(1, '\0')}})
+        << damaged.arg(
+               "the EngToMalay table declares 0 rows, "
+               "but holds more");
+    QTest::newRow("a meaning in the row, longer than it declares")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleMeaning, "\x0a"}})
+        << damaged.arg("the meaning of row 1 (Id 1) declares 10 bytes, but 8 were found");
+    QTest::newRow("a long meaning, longer than it declares")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kLongMeaning, "\x22"}})
+        << damaged.arg(
+               "the meaning of row 6 (Id 7) has more parts than the 127778 bytes it "
+               "declares");
+    QTest::newRow("a long meaning, shorter than it declares")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kLongMeaning, "\x26"}})
+        << damaged.arg(
+               "the meaning of row 6 (Id 7) declares 127782 bytes, but 127780 were "
+               "found");
+    QTest::newRow("a long meaning in a circle")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kFirstPieceNext + 1, "\x1d"}})
+        << damaged.arg("the meaning of row 6 (Id 7) runs in a circle through its pages");
+    QTest::newRow("a meaning with a header Access does not write")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleMeaning + 3, "\x20"}})
+        << damaged.arg("the meaning of row 1 (Id 1) has a header that Access does not write");
     QTest::newRow("Jet 3 without the table")
-        << "testV1997.mdb" << 0 << ""
-        << "Tivor.mdb is an Access database without the EngToMalay table";
-    QTest::newRow("truncated file") << "small-jet4.mdb" << 20000 << ""
-                                    << "";
-    QTest::newRow("reader dies") << "small-jet4.mdb" << 0 << "crash"
-                                 << "The Access reader stopped while reading Tivor.mdb";
-    QTest::newRow("reader hangs") << "small-jet4.mdb" << 0 << "hang"
-                                  << "Reading Tivor.mdb took longer than 1 seconds and was stopped";
-    QTest::newRow("output cut short") << "small-jet4.mdb" << 0 << "short"
-                                      << "Tivor.mdb: the Access reader's rows were cut short";
+        << "testV1997.mdb" << qsizetype(0) << Patches()
+        << "Tivor.mdb is an Access database without the EngToMalay table: it is not a Tivor "
+           "dictionary.";
 }
 
-void AccessTest::failuresLeaveTheOriginal() {
+void AccessTest::damagedFilesAreRefused() {
     QFETCH(QString, fixture);
-    QFETCH(int, truncateTo);
+    QFETCH(qsizetype, keep);
+    QFETCH(Patches, patches);
+    QFETCH(QString, error);
+    QCOMPARE(Refusal(Damaged(fixture, keep, patches), Reader()), error);
+}
+
+// What fuzz_libmdb found, cut down to the bytes that matter. Where libmdb loops, it also
+// takes memory, so the reader is stopped by whichever of its bounds comes first.
+void AccessTest::fuzzFindingsAreRefused_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Patches>("patches");
+    QTest::addColumn<QStringList>("errors");  // what the user may be told
+    const QString stopped =
+        "The Access reader stopped while reading Tivor.mdb; the file may be damaged.";
+    QTest::newRow("libmdb warns without end")
+        << "testV1997.mdb"
+        << Patches({{100969, QByteArray(1, '\0')}, {100972, QByteArray(1, '\0')}})
+        << QStringList({stopped, kStalled});
+    QTest::newRow("libmdb takes memory without end (a table's properties)")
+        << "testV1997.mdb" << Patches({{95512, QByteArray(1, '\0')}})
+        << QStringList({stopped, kStalled});
+    QTest::newRow("libmdb crashes (the definition of the list of tables)")
+        << "small-jet4.mdb" << Patches({{2 * jet4::kPage + 55, "\xee"}}) << QStringList({stopped});
+}
+
+void AccessTest::fuzzFindingsAreRefused() {
+    QFETCH(QString, fixture);
+    QFETCH(Patches, patches);
+    QFETCH(QStringList, errors);
+    const QString got = Refusal(Damaged(fixture, 0, patches), Reader());
+    QVERIFY2(errors.contains(got), qPrintable(got));
+}
+
+void AccessTest::misbehavingReadersAreStopped_data() {
+    QTest::addColumn<QString>("fake");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("dies") << "crash"
+                          << "The Access reader stopped while reading Tivor.mdb; the file may be "
+                             "damaged.";
+    QTest::newRow("hangs") << "hang" << kStalled;
+    QTest::newRow("warns without end") << "babble" << kStalled;
+    QTest::newRow("rows past the count")
+        << "rows"
+        << "Tivor.mdb cannot be brought over: the file is damaged (its table declares 1000 rows, "
+           "but holds more).";
+    QTest::newRow("a line without end")
+        << "line"
+        << "Tivor.mdb cannot be brought over: the Access reader's output cannot be read.";
+    QTest::newRow("output cut short")
+        << "short"
+        << "Tivor.mdb cannot be brought over: the Access reader's rows were cut short.";
+}
+
+void AccessTest::misbehavingReadersAreStopped() {
     QFETCH(QString, fake);
     QFETCH(QString, error);
+    qputenv("FAKE_READER", fake.toUtf8());
+    const QString got =
+        Refusal(Bytes(kData + "small-jet4.mdb"), Reader("tivor-fake-access-reader"));
+    qunsetenv("FAKE_READER");
+    QCOMPARE(got, error);
+}
+
+// libmdb writes warnings without end on some damaged files: only their tail is kept.
+void AccessTest::aFloodOfWarningsPassesInBoundedMemory() {
+    qputenv("FAKE_READER", "warnings");
+#ifndef Q_OS_LINUX
+    qputenv("FAKE_READER_BYTES", QByteArray::number(64 << 20));  // a pipe is slow under wine
+#endif
+    QTemporaryDir dir;
+    const Resident before = Memory();
+    exchange::AccessReader reader = Reader("tivor-fake-access-reader");
+    reader.limits.stallMs = 60000;  // the warnings come first, then the row
+    const exchange::Conversion done =
+        exchange::ConvertAccess(reader, kData + "small-jet4.mdb", dir.filePath("Tivor.mdb"));
+    qunsetenv("FAKE_READER");
+    qunsetenv("FAKE_READER_BYTES");
+    QVERIFY(StayedBounded(before));
+    QVERIFY2(done.outcome.ok(), qPrintable(done.outcome.error));
+    QCOMPARE(test::OtherConnection(dir.filePath("Tivor.mdb")).words(), QStringList({"apple"}));
+}
+
+// A character the file cannot hold whole (half of a UTF-16 pair, here in the word of Id 5)
+// comes over replaced, and the user is told which.
+void AccessTest::unreadableTextIsCountedAndNamed() {
     QTemporaryDir dir;
     const QString path = dir.filePath("Tivor.mdb");
-    QByteArray original = Bytes(kData + fixture);
-    if (truncateTo) original.truncate(truncateTo);
-    test::WriteFile(path, original);
-    qputenv("FAKE_READER", fake.toUtf8());
-    const exchange::InPlaceConversion done =
-        exchange::ConvertAccessInPlace(fake.isEmpty() ? Reader() : FakeReader(1000), path);
-    qunsetenv("FAKE_READER");
-    QVERIFY(!done.outcome.error.isEmpty());
-    QVERIFY2(done.outcome.error.startsWith(error), qPrintable(done.outcome.error));
-    qInfo("%s", qPrintable(done.outcome.error));
-    QCOMPARE(Bytes(path), original);  // byte for byte, at its name
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"Tivor.mdb"}));
+    test::WriteFile(path, Damaged("small-jet4.mdb", 0, {{27 * jet4::kPage + 3801, "\x3d\xd8"}}));
+    const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(Reader(), path);
+    QVERIFY2(done.outcome.ok(), qPrintable(done.outcome.error));
+    QCOMPARE(done.outcome.count, std::size_t(6));
+    QVERIFY(test::OtherConnection(path).words().contains(QString("日\uFFFD")));
+    QCOMPARE(exchange::UnreadableNote(done.unreadable),
+             QString("Some text could not be read whole: 1 value came over with characters "
+                     "replaced (日\uFFFD)."));
 }
 
 void AccessTest::inPlaceKeepsTheOriginalBeside() {
@@ -168,6 +377,15 @@ void AccessTest::inPlaceKeepsTheOriginalBeside() {
     const QByteArray original = Bytes(kData + "small-jet4.mdb");
     test::WriteFile(path, original);
     test::WriteFile(dir.filePath("Tivor (Access).mdb"), "an earlier one");  // never replaced
+    // What a conversion killed on the way left, and a file of the user's that looks alike.
+    const QString partial =
+        "Tivor.mdb.converting." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
+    for (const QString& left : {partial, partial + "-journal", QString("Tivor.mdb.converting")})
+        test::WriteFile(dir.filePath(left), "left by a conversion cut off");
+    test::WriteFile(dir.filePath("Tivor.mdb.converting.notes.partial"), "the user's");
+    // The lock of a conversion whose program is gone.
+    test::WriteFile(dir.filePath("Tivor.mdb.converting.lock"),
+                    QByteArray::number(QCoreApplication::applicationPid()) + "\ntivor-gone\n\n");
     const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(Reader(), path);
     QVERIFY2(done.outcome.ok(), qPrintable(done.outcome.error));
     QCOMPARE(done.keptAs, dir.filePath("Tivor (Access 2).mdb"));
@@ -175,8 +393,94 @@ void AccessTest::inPlaceKeepsTheOriginalBeside() {
     QCOMPARE(Bytes(dir.filePath("Tivor (Access).mdb")), QByteArray("an earlier one"));
     QVERIFY(!exchange::IsAccessFile(path));
     QCOMPARE(test::OtherConnection(path).count(), 6);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
-             QStringList({"Tivor (Access 2).mdb", "Tivor (Access).mdb", "Tivor.mdb"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Tivor (Access 2).mdb", "Tivor (Access).mdb", "Tivor.mdb",
+                          "Tivor.mdb.converting.notes.partial"}));
+#ifdef Q_OS_UNIX
+    // The user's words, like the first copy of the bundled dictionary: theirs alone.
+    const QFile::Permissions mode = QFile::permissions(path);
+    QVERIFY(mode.testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                     QFile::WriteOther | QFile::ExeOther),
+             QFile::Permissions());
+#endif
+}
+
+// What another start of Tivor is converting is never touched.
+void AccessTest::oneConversionOfAFileAtATime() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tivor.mdb");
+    const QByteArray original = Bytes(kData + "small-jet4.mdb");
+    test::WriteFile(path, original);
+    QLockFile other(path + ".converting.lock");
+    QVERIFY(other.tryLock());
+    const QString partial =
+        path + ".converting." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
+    test::WriteFile(partial, "being written");
+    const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(Reader(), path);
+    QCOMPARE(done.outcome.error,
+             QString("%1 is being brought over by another Tivor; start Tivor again when it is "
+                     "done.")
+                 .arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(Bytes(path), original);
+    QCOMPARE(Bytes(partial), QByteArray("being written"));
+}
+
+// At every start, whatever the file is by now.
+void AccessTest::leftoversGoUnlessAConversionIsOn_data() {
+    QTest::addColumn<bool>("converting");  // another start holds the conversion's lock
+    QTest::newRow("none going on") << false;
+    QTest::newRow("another start converting") << true;
+}
+
+void AccessTest::leftoversGoUnlessAConversionIsOn() {
+    QFETCH(bool, converting);
+    test::DictionaryFile dict({{"kata", "word"}});
+    const QString partial =
+        "Tivor.mdb.converting." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
+    const QStringList left = {partial, partial + "-journal", "Tivor.mdb.converting-journal"};
+    for (const QString& name : left) test::WriteFile(dict.folder() + "/" + name, "left");
+    test::WriteFile(dict.folder() + "/Tivor.mdb.converting.old", "the user's");
+    QLockFile other(dict.path() + ".converting.lock");
+    if (converting) QVERIFY(other.tryLock());
+    exchange::RemoveConversionLeftovers(dict.path());
+    QStringList expected = QStringList({"Tivor.mdb", "Tivor.mdb.converting.old"});
+    if (converting) expected += left + QStringList({"Tivor.mdb.converting.lock"});
+    expected.sort();
+    QCOMPARE(QDir(dict.folder()).entryList(QDir::Files | QDir::Hidden), expected);
+    QCOMPARE(test::OtherConnection(dict.path()).count(), 1);
+}
+
+void AccessTest::cancellingLeavesNothing() {
+    QTemporaryDir dir;
+    std::size_t told = 0;
+    const exchange::Conversion done =
+        exchange::ConvertAccess(Reader(), kData + "small-jet4.mdb", dir.filePath("Tivor.mdb"),
+                                [&](std::size_t, std::size_t declared) {
+                                    told = declared;
+                                    return declared == 0;  // on until the count is said
+                                });
+    QVERIFY(done.outcome.cancelled);
+    QVERIFY(done.outcome.error.isEmpty());
+    QCOMPARE(told, std::size_t(6));
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void AccessTest::makedbRefusesADamagedFile() {
+    TIVOR_SKIP_FORK_UNDER_TSAN();
+    QTemporaryDir dir;
+    const QString old = dir.filePath("old.mdb");
+    const QByteArray original = Damaged("small-jet4.mdb", 208455, {});
+    test::WriteFile(old, original);
+    QProcess makedb;
+    makedb.start(Program("tivor-makedb"), {"--from-access", old, dir.filePath("new.mdb")});
+    QVERIFY(makedb.waitForFinished());
+    QCOMPARE(makedb.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(makedb.readAllStandardError()).trimmed(),
+             QString("old.mdb cannot be brought over: the file is damaged (it ends inside a "
+                     "page: the file was cut short)."));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"old.mdb"}));
+    QCOMPARE(Bytes(old), original);
 }
 
 QTEST_GUILESS_MAIN(AccessTest)

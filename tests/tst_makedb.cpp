@@ -4,6 +4,7 @@
 #include "Fixture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@ private slots:
     void readsHeadwordsAndMeanings();
     void headwordsAsWritten();
     void neverOverwrites();
+    void leavesFilesItDidNotMake();
     void makesAnEmptyDictionary();
 };
 
@@ -116,6 +118,17 @@ void MakeDbTest::neverOverwrites() {
     QCOMPARE(MakeDb({"--if-missing", own.path()}), 0);
     QCOMPARE(Hash(own.path()), before);
     QVERIFY(!QFile::exists(own.path() + ".partial"));
+}
+
+// A file that merely has the name a new dictionary might be written under first.
+void MakeDbTest::leavesFilesItDidNotMake() {
+    QTemporaryDir dir;
+    const QString out = dir.path() + "/NEW.mdb";
+    test::WriteFile(out + ".partial", "the user's own");
+    QCOMPARE(MakeDb({out}), 0);
+    QCOMPARE(Hash(out + ".partial"),
+             QCryptographicHash::hash("the user's own", QCryptographicHash::Sha256));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"NEW.mdb", "NEW.mdb.partial"}));
 }
 
 void MakeDbTest::makesAnEmptyDictionary() {

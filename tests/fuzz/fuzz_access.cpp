@@ -1,33 +1,78 @@
 // SPDX-License-Identifier: MIT
-// Fuzzes what the Access reader does with a file: libmdb opens the bytes from memory, finds
-// EngToMalay and reads every row, as tivor-access-reader does. libmdb is not hardened
-// against hostile files, which is why the program reads them in a process of its own; this
-// target finds the inputs that bring that process down.
-#include <glib.h>
-#include <mdbtools.h>
+// Fuzzes what Tivor does when it starts on an Access file: the whole conversion in place,
+// through the real tivor-access-reader (a process of its own, where libmdb may crash or
+// loop on a damaged file) and what reads that reader's output. What libmdb does in there is
+// the reader's to suffer; this fails only on what is Tivor's own:
+// - a conversion that outlasts the reader's limits (libFuzzer's -timeout),
+// - memory taken past the bound (-malloc_limit_mb, -rss_limit_mb),
+// - a refusal that changed the original, or left anything beside it,
+// - a conversion said to be done whose dictionary does not hold its words, or whose
+//   original was not kept byte for byte.
+#include "Access.h"
+#include "Dictionary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstring>
-#include <vector>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+[[noreturn]] void Fault(const char* what, const QString& said) {
+    std::fprintf(stderr, "fuzz_access: %s (%s)\n", what, qPrintable(said));
+    std::abort();
+}
+
+void CheckRefusal(const QString& path, const QByteArray& original, const QString& error) {
+    if (error.isEmpty()) Fault("a refusal without a word", error);
+    if (Bytes(path) != original) Fault("the original changed", error);
+    if (QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden) !=
+        QStringList({QStringLiteral("Tivor.mdb")}))
+        Fault("files left beside the original", error);
+}
+
+void CheckConversion(const QString& path, const QByteArray& original,
+                     const tivor::exchange::InPlaceConversion& done) {
+    if (Bytes(done.keptAs) != original) Fault("the original was not kept whole", done.keptAs);
+    tivor::store::DbError e;
+    auto dict = tivor::store::Dictionary::OpenDictionary(path, &e);
+    if (!dict) Fault("the new dictionary cannot be opened", e.text());
+    tivor::store::Listing all;
+    if (dict->Search(QString(), &all) || all.size() != done.outcome.count)
+        Fault("the new dictionary does not hold the words said", QString());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // libmdb may write to the buffer it is given; it gets a copy.
-    std::vector<std::uint8_t> bytes(data, data + size);
-    MdbHandle* mdb = mdb_open_buffer(bytes.data(), bytes.size(), MDB_NOFLAGS);
-    if (!mdb) return 0;
-    mdb_set_bind_size(mdb, 1 << 16);
-    if (MdbTableDef* table =
-            mdb_read_table_by_name(mdb, const_cast<gchar*>("EngToMalay"), MDB_TABLE)) {
-        mdb_read_columns(table);
-        mdb_rewind_table(table);
-        std::vector<std::vector<char>> values(table->num_cols, std::vector<char>((1 << 16) + 1));
-        std::vector<int> lengths(table->num_cols);
-        for (unsigned int i = 0; i < table->num_cols; ++i)
-            mdb_bind_column(table, static_cast<int>(i) + 1, values[i].data(), &lengths[i]);
-        for (int rows = 0; rows < 100000 && mdb_fetch_row(table); ++rows) {
-        }
-        mdb_free_tabledef(table);
-    }
-    mdb_close(mdb);
+    static const tivor::exchange::AccessReader reader = {
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tivor-access-reader"),
+        {20000, 5000}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tivor.mdb"));
+    const QByteArray original(reinterpret_cast<const char*>(data), qsizetype(size));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(original) != original.size()) std::abort();
+    file.close();
+    const tivor::exchange::InPlaceConversion done =
+        tivor::exchange::ConvertAccessInPlace(reader, path);
+    if (done.outcome.ok())
+        CheckConversion(path, original, done);
+    else
+        CheckRefusal(path, original, done.outcome.error);
     return 0;
 }

@@ -5,98 +5,195 @@
 // files, so this runs as a process of its own: a crash or a hang here is reported by the
 // program that started it, never shared with it. Nothing else includes libmdb.
 //
-// Output on stdout, byte-exact:
-//   "TIVOR-ACCESS 1\n"
-//   per row: "R <id> <word bytes> <meaning bytes>\n" then the word's and the meaning's
-//            UTF-8 bytes (a NULL value has 0 bytes)
+// What the file declares is checked against what it holds: the rows its table declares,
+// the length of every Memo value, its list of tables. A file that does not hold what it
+// declares is refused as damaged, never read in part.
+//
+// Output on standard output (what libmdb itself prints there goes to standard error),
+// byte-exact:
+//   "TIVOR-ACCESS 2\n"
+//   "N <rows the table declares>\n"
+//   per row: "R <id> <word bytes> <meaning bytes> <unreadable>\n" then the word's and the
+//            meaning's UTF-8 bytes (a NULL value has 0 bytes); unreadable is 0, or 1 when
+//            the word and 2 when the meaning (3: both) held characters that could not be
+//            read, which came over as U+FFFD (or "?" in an Access 97 file)
 //   "E <rows>\n"
-// On failure nothing but a message on stderr and one of the exit codes below.
-// glib first: mdbtools.h would otherwise include it inside extern "C", which its C++
-// parts do not survive. The Windows build has libmdb's own small stand-in for GLib.
-#ifndef TIVOR_LIBMDB_FAKE_GLIB
-#include <glib.h>
-#endif
-#include <mdbtools.h>
+// On failure a line "tivor-access-reader: <why>" on stderr and one of the exit codes below
+// (libmdb may write its own warnings there before it).
+#include "Catalog.h"
+#include "JetText.h"
+#include "Limits.h"
+#include "LongValue.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define fdopen _fdopen
+#else
+#include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <vector>
+#include <system_error>
+
+using namespace tivor::access;
 
 namespace {
 
-enum Exit { kOk = 0, kUsage = 64, kCannotOpen = 65, kNoTable = 66, kNoColumns = 67, kTooLong = 68 };
+enum Exit {
+    kOk = 0,
+    kUsage = 64,
+    kCannotOpen = 65,
+    kNoTable = 66,
+    kNoColumns = 67,
+    kDamaged = 69,
+};
 
-// libmdb cuts every value to its bind size without a word; a value that fills the buffer
-// may have been cut, and is refused rather than stored short.
-constexpr std::size_t kBindSize = std::size_t{8} << 20;
+constexpr const char* kTable = "EngToMalay";
+constexpr std::size_t kIdBuffer = 64;  // the Id as libmdb writes it
+
+// The rows go out on a stream of their own: libmdb prints to standard output on some
+// files, which is sent to standard error instead.
+FILE* RowStream() {
+    std::fflush(stdout);
+    const int rows = dup(fileno(stdout));
+    if (rows < 0 || dup2(fileno(stderr), fileno(stdout)) < 0) return nullptr;
+#ifdef _WIN32
+    // The rows are bytes: no CR may be put before a line feed in them.
+    _setmode(rows, _O_BINARY);
+#endif
+    return fdopen(rows, "wb");
+}
 
 int Fail(int code, const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "tivor-access-reader: %s\n", message.c_str());
     return code;
 }
 
 int FindColumn(MdbTableDef* table, const char* name) {
     for (unsigned int i = 0; i < table->num_cols; ++i) {
         auto* column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        if (g_ascii_strcasecmp(column->name, name) == 0) return static_cast<int>(i) + 1;
+        if (g_ascii_strcasecmp(column->name, name) == 0) return static_cast<int>(i);
     }
-    return 0;
+    return -1;
+}
+
+MdbColumn* Column(MdbTableDef* table, int index) {
+    return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, index));
+}
+
+// An Access 97 file's text is in the code page its header names, which libmdb converts.
+Text DecodeCodePage(MdbHandle* mdb, const std::string& bytes) {
+    Text text;
+    if (bytes.empty()) return text;
+    text.utf8.assign(bytes.size() * 3 + 1, '\0');  // a byte is at most 3 bytes of UTF-8
+    const int size =
+        mdb_unicode2ascii(mdb, bytes.data(), bytes.size(), text.utf8.data(), text.utf8.size());
+    text.utf8.resize(static_cast<std::size_t>(std::max(size, 0)));
+    // libmdb puts "?" for each byte it cannot convert.
+    const auto marks = [](const std::string& s) { return std::count(s.begin(), s.end(), '?'); };
+    text.unreadable = static_cast<int>(std::max<long>(0, marks(text.utf8) - marks(bytes)));
+    return text;
+}
+
+Text Decode(MdbHandle* mdb, const std::string& bytes) {
+    if (IS_JET3(mdb)) return DecodeCodePage(mdb, bytes);
+    return DecodeJet4Text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// Every row, checked; the exit code.
+int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* out) {
+    MdbColumn* text[2] = {Column(table, columns[1]), Column(table, columns[2])};
+    for (MdbColumn* c : text) {
+        if (c->col_type != MDB_TEXT && c->col_type != MDB_MEMO)
+            return Fail(kNoColumns,
+                        std::string(kTable) + "'s column " + c->name + " does not hold text");
+    }
+    mdb_set_bind_size(mdb, kIdBuffer);
+    char id[kIdBuffer + 1] = {};
+    int idLength = 0;
+    mdb_bind_column(table, columns[0] + 1, id, &idLength);
+    mdb_rewind_table(table);
+    std::fprintf(out, "N %u\n", table->num_rows);
+    unsigned long rows = 0;
+    std::string bytes, why;
+    while (mdb_fetch_row(table)) {
+        if (++rows > table->num_rows)
+            return Fail(kDamaged, "the " + std::string(kTable) + " table declares " +
+                                      std::to_string(table->num_rows) + " rows, but holds more");
+        Text values[2];
+        for (int i = 0; i < 2; ++i) {
+            if (!StoredBytes(mdb, *text[i], &bytes, &why))
+                return Fail(kDamaged,
+                            std::string(i == 0 ? "the word" : "the meaning") + " of row " +
+                                std::to_string(rows) + " (Id " +
+                                std::string(id, std::min<std::size_t>(idLength, kIdBuffer)) + ") " +
+                                why);
+            values[i] = Decode(mdb, bytes);
+        }
+        const int unreadable = (values[0].unreadable ? 1 : 0) | (values[1].unreadable ? 2 : 0);
+        std::fprintf(out, "R %.*s %zu %zu %d\n", idLength, id, values[0].utf8.size(),
+                     values[1].utf8.size(), unreadable);
+        std::fwrite(values[0].utf8.data(), 1, values[0].utf8.size(), out);
+        std::fwrite(values[1].utf8.data(), 1, values[1].utf8.size(), out);
+    }
+    if (rows != table->num_rows)
+        return Fail(kDamaged, "the " + std::string(kTable) + " table declares " +
+                                  std::to_string(table->num_rows) + " rows, but " +
+                                  std::to_string(rows) + " could be read");
+    std::fprintf(out, "E %lu\n", rows);
+    return std::fflush(out) == 0 ? kOk : Fail(kCannotOpen, "cannot write the rows");
+}
+
+int Read(MdbHandle* mdb, std::uintmax_t fileSize, FILE* out) {
+    if (fileSize % static_cast<std::uintmax_t>(mdb->fmt->pg_size) != 0)
+        return Fail(kDamaged, "it ends inside a page: the file was cut short");
+    const auto pages = static_cast<unsigned long>(fileSize / mdb->fmt->pg_size);
+    Found found = FindTable(mdb, kTable, pages);
+    if (!found.table) {
+        if (found.damaged) return Fail(kDamaged, found.why);
+        return Fail(kNoTable, std::string("no ") + kTable + " table");
+    }
+    int code = kNoColumns;
+    if (!mdb_read_columns(found.table)) {
+        code =
+            Fail(kDamaged, std::string("the columns of the ") + kTable + " table cannot be read");
+    } else {
+        const int columns[3] = {FindColumn(found.table, "Id"), FindColumn(found.table, "Istilah"),
+                                FindColumn(found.table, "IstilahDesc")};
+        if (columns[0] < 0 || columns[1] < 0 || columns[2] < 0)
+            code = Fail(kNoColumns,
+                        std::string(kTable) + " lacks the column Id, Istilah or IstilahDesc");
+        else
+            code = PrintRows(mdb, found.table, columns, out);
+    }
+    mdb_free_tabledef(found.table);
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-#ifdef _WIN32
-    // The rows are bytes: no CR may be put before a line feed in them.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     if (argc != 2) return Fail(kUsage, "usage: tivor-access-reader FILE");
-    MdbHandle* mdb = mdb_open(argv[1], MDB_NOFLAGS);
+    BoundMemory();
+    FILE* out = RowStream();
+    if (!out) return Fail(kCannotOpen, "cannot write the rows");
+    // At once, so that a slow start (a virus scanner's look at a new program, say) is not
+    // taken for libmdb looping on the file.
+    std::fputs("TIVOR-ACCESS 2\n", out);
+    std::fflush(out);
+    std::error_code error;
+    const std::uintmax_t fileSize = std::filesystem::file_size(argv[1], error);
+    MdbHandle* mdb = error ? nullptr : mdb_open(argv[1], MDB_NOFLAGS);
     if (!mdb) return Fail(kCannotOpen, "not an Access database that can be read");
-    mdb_set_bind_size(mdb, kBindSize);
-    MdbTableDef* table = mdb_read_table_by_name(mdb, const_cast<gchar*>("EngToMalay"), MDB_TABLE);
-    if (!table) {
-        mdb_close(mdb);
-        return Fail(kNoTable, "no EngToMalay table");
-    }
-    mdb_read_columns(table);
-    const int columns[3] = {FindColumn(table, "Id"), FindColumn(table, "Istilah"),
-                            FindColumn(table, "IstilahDesc")};
-    if (!columns[0] || !columns[1] || !columns[2]) {
-        mdb_free_tabledef(table);
-        mdb_close(mdb);
-        return Fail(kNoColumns, "EngToMalay lacks the column Id, Istilah or IstilahDesc");
-    }
-    mdb_rewind_table(table);
-    std::vector<std::vector<char>> values(3, std::vector<char>(kBindSize + 1));
-    int lengths[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) mdb_bind_column(table, columns[i], values[i].data(), &lengths[i]);
-    std::fputs("TIVOR-ACCESS 1\n", stdout);
-    long rows = 0;
-    while (mdb_fetch_row(table)) {
-        for (int i = 1; i < 3; ++i) {
-            if (static_cast<std::size_t>(lengths[i]) + 1 >= kBindSize) {
-                mdb_free_tabledef(table);
-                mdb_close(mdb);
-                return Fail(kTooLong, "row " + std::to_string(rows + 1) +
-                                          ": a value is longer than Tivor can read whole");
-            }
-        }
-        std::fprintf(stdout, "R %.*s %d %d\n", lengths[0], values[0].data(), lengths[1],
-                     lengths[2]);
-        std::fwrite(values[1].data(), 1, static_cast<std::size_t>(lengths[1]), stdout);
-        std::fwrite(values[2].data(), 1, static_cast<std::size_t>(lengths[2]), stdout);
-        ++rows;
-    }
-    std::fprintf(stdout, "E %ld\n", rows);
-    mdb_free_tabledef(table);
+    const int code = Read(mdb, fileSize, out);
     mdb_close(mdb);
-    return std::fflush(stdout) == 0 ? kOk : Fail(kCannotOpen, "cannot write the rows");
+    return code;
 }

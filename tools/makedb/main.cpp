@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+#include <QUuid>
 
 namespace {
 
@@ -24,10 +25,12 @@ bool Refuse(const QString& output) {
     return true;
 }
 
-// Built aside and moved into place, so a half-made file never carries the name.
+// Built aside and moved into place, so a half-made file never carries the name. The
+// name aside is new (no file ever had it), so removing it on failure removes only our own.
 int Make(const QString& output, const std::vector<tivor::store::NewEntry>& entries) {
-    const QString partial = output + QStringLiteral(".partial");
-    QFile::remove(partial);
+    const QString partial =
+        output +
+        QStringLiteral(".%1.partial").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (tivor::store::DbError e = tivor::store::CreateDictionary(partial, entries)) {
         Err() << partial << ": " << e.text() << '\n';
         QFile::remove(partial);
@@ -62,12 +65,14 @@ int FromAccess(const QString& access, const QString& output) {
     tivor::exchange::AccessReader reader;
     reader.program = QCoreApplication::applicationDirPath() +
                      QStringLiteral("/tivor-access-reader") + QStringLiteral(TIVOR_EXE_SUFFIX);
-    const tivor::exchange::Outcome outcome = tivor::exchange::ConvertAccess(reader, access, output);
-    if (!outcome.error.isEmpty()) {
-        Err() << outcome.error << '\n';
+    const tivor::exchange::Conversion done = tivor::exchange::ConvertAccess(reader, access, output);
+    if (!done.outcome.error.isEmpty()) {
+        Err() << done.outcome.error << '\n';
         return 1;
     }
-    Err() << output << ": " << outcome.count << " words came over from " << access << '\n';
+    Err() << output << ": " << done.outcome.count << " words came over from " << access << '\n';
+    if (const QString note = tivor::exchange::UnreadableNote(done.unreadable); !note.isEmpty())
+        Err() << note << '\n';
     return 0;
 }
 

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#include "AccessRows.h"
+
+#include <algorithm>
+
+namespace tivor::exchange {
+
+namespace {
+
+// The longest line the reader writes ("R <id> <bytes> <bytes> <mask>").
+constexpr qsizetype kLongestLine = 96;
+// Every row takes at least this many bytes of its file (its place in the page's row list
+// and its own bytes), so a table cannot declare more rows than its file has room for.
+constexpr qint64 kSmallestRowBytes = 4;
+// A value's UTF-8 is at most 3 bytes for each byte it takes in the file, and the longest
+// value Access keeps takes 16 MiB.
+constexpr qint64 kUtf8PerStoredByte = 3;
+constexpr qint64 kLongestValueBytes = kUtf8PerStoredByte * 0xFFFFFF;
+// The words named for text that could not be read whole.
+constexpr qsizetype kWordsNamed = 5;
+
+bool Whole(QByteArrayView text, qint64* n) {
+    bool ok = false;
+    *n = text.toLongLong(&ok);
+    return ok && !text.isEmpty() && text.front() != '+';
+}
+
+}  // namespace
+
+AccessRows::AccessRows(qint64 fileSize) : limit_(kUtf8PerStoredByte * fileSize) {}
+
+// Text may take 3 bytes for each byte of the file, and the lines around it a few dozen.
+qint64 AccessRows::Room() const {
+    return limit_ + kLongestLine * (std::max<qint64>(declared_, 0) + 3);
+}
+
+bool AccessRows::TooMuch() {
+    return Wrong(
+        QStringLiteral("the file is damaged (its rows hold more text than it has room "
+                       "for)"));
+}
+
+bool AccessRows::Wrong(const QString& why) {
+    state_ = State::kWrong;
+    error_ = why;
+    pending_.clear();
+    return false;
+}
+
+bool AccessRows::Feed(QByteArrayView bytes) {
+    if (state_ == State::kWrong) return false;
+    received_ += bytes.size();
+    if (received_ > Room()) return TooMuch();
+    pending_ += bytes;
+    qsizetype at = 0;
+    for (;;) {
+        if (state_ == State::kValues) {
+            if (pending_.size() - at < wordBytes_ + meaningBytes_) break;
+            next_.word = pending_.mid(at, wordBytes_);
+            next_.meaning = pending_.mid(at + wordBytes_, meaningBytes_);
+            at += wordBytes_ + meaningBytes_;
+            if (!Values()) return false;
+            continue;
+        }
+        if (state_ == State::kDone && at < pending_.size())
+            return Wrong(QStringLiteral("the Access reader wrote on after its rows"));
+        const qsizetype end = pending_.indexOf('\n', at);
+        if (end < 0) {
+            if (pending_.size() - at > kLongestLine)
+                return Wrong(QStringLiteral("the Access reader's output cannot be read"));
+            break;
+        }
+        const bool ok = Line(QByteArrayView(pending_).sliced(at, end - at));
+        at = end + 1;
+        if (!ok) return false;
+    }
+    pending_.remove(0, at);
+    if (state_ == State::kValues) pending_.reserve(wordBytes_ + meaningBytes_);
+    return true;
+}
+
+bool AccessRows::Line(QByteArrayView line) {
+    switch (state_) {
+        case State::kHeader:
+            if (line != "TIVOR-ACCESS 2")
+                return Wrong(QStringLiteral("the Access reader gave no rows"));
+            state_ = State::kDeclared;
+            return true;
+        case State::kDeclared: {
+            if (!line.startsWith("N ") || !Whole(line.sliced(2), &declared_) || declared_ < 0)
+                return Wrong(QStringLiteral("the Access reader's output cannot be read"));
+            if (declared_ > limit_ / kUtf8PerStoredByte / kSmallestRowBytes)
+                return Wrong(QStringLiteral("the file is damaged (its table declares %1 rows, "
+                                            "more than it has room for)")
+                                 .arg(declared_));
+            rows_.reserve(std::size_t(declared_));
+            state_ = State::kRows;
+            return true;
+        }
+        case State::kRows:
+            return line.startsWith("E ") ? End(line.sliced(2)) : Row(line);
+        default:
+            return Wrong(QStringLiteral("the Access reader's output cannot be read"));
+    }
+}
+
+bool AccessRows::Row(QByteArrayView line) {
+    const QList<QByteArray> f = line.toByteArray().split(' ');
+    qint64 id = 0, word = 0, meaning = 0, mask = 0;
+    if (f.size() != 5 || f[0] != "R")
+        return Wrong(QStringLiteral("the Access reader's output cannot be read"));
+    if (!Whole(f[1], &id))
+        return Wrong(QStringLiteral("row %1: the Id \"%2\" is not a whole number")
+                         .arg(rows_.size() + 1)
+                         .arg(QString::fromUtf8(f[1])));
+    if (!Whole(f[2], &word) || !Whole(f[3], &meaning) || !Whole(f[4], &mask) || word < 0 ||
+        meaning < 0 || word > kLongestValueBytes || meaning > kLongestValueBytes || mask < 0 ||
+        mask > 3)
+        return Wrong(QStringLiteral("the Access reader's output cannot be read"));
+    if (word + meaning > Room()) return TooMuch();  // before room is made for them
+    if (qint64(rows_.size()) >= declared_)
+        return Wrong(QStringLiteral("the file is damaged (its table declares %1 rows, but "
+                                    "holds more)")
+                         .arg(declared_));
+    if (!ids_.insert(id).second)
+        return Wrong(QStringLiteral("the file is damaged (the Id %1 comes twice)").arg(id));
+    next_ = {};
+    next_.hasId = true;
+    next_.id = id;
+    wordBytes_ = qsizetype(word);
+    meaningBytes_ = qsizetype(meaning);
+    unreadableMask_ = int(mask);
+    state_ = State::kValues;
+    return true;
+}
+
+bool AccessRows::Values() {
+    if (!QByteArrayView(next_.word).isValidUtf8() || !QByteArrayView(next_.meaning).isValidUtf8())
+        return Wrong(QStringLiteral("the Access reader's text is not UTF-8"));
+    const int values = (unreadableMask_ & 1) + (unreadableMask_ >> 1);
+    if (values) {
+        unreadable_.values += std::size_t(values);
+        ++unreadable_.rows;
+        if (unreadable_.words.size() < kWordsNamed)
+            unreadable_.words.append(QString::fromUtf8(next_.word));
+    }
+    rows_.push_back(std::move(next_));
+    state_ = State::kRows;
+    return true;
+}
+
+bool AccessRows::End(QByteArrayView count) {
+    qint64 n = 0;
+    if (!Whole(count, &n) || n != qint64(rows_.size()))
+        return Wrong(QStringLiteral("the Access reader's output cannot be read"));
+    if (n != declared_)
+        return Wrong(QStringLiteral("the file is damaged (its table declares %1 rows, but %2 "
+                                    "could be read)")
+                         .arg(declared_)
+                         .arg(n));
+    state_ = State::kDone;
+    return true;
+}
+
+}  // namespace tivor::exchange

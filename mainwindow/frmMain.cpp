@@ -5,6 +5,7 @@
 #include "Alert.h"
 #include "Application.h"
 #include "CountText.h"
+#include "Job.h"
 #include "MeaningEdit.h"
 #include "ReportList.h"
 #include "WordListModel.h"
@@ -103,11 +104,25 @@ void frmMain::ShowChangedElsewhere(const store::DbError& error) {
 bool frmMain::BringOverAccess(const QString& path) {
     exchange::AccessReader reader;
     reader.program = windowing::AppFile(QStringLiteral(TIVOR_ACCESS_READER_NAME));
-    const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(reader, path);
-    if (!done.outcome.error.isEmpty()) {
-        windowing::ShowAlert(
-            this, done.outcome.error + QStringLiteral("\n\nThe Access file was left as it was: %1")
-                                           .arg(QDir::toNativeSeparators(path)));
+    // On a thread of its own, behind a progress dialog: the window is not shown yet, but the
+    // dialog paints and can stop a reader that takes long.
+    exchange::InPlaceConversion done;
+    RunWithProgress(
+        QStringLiteral("Bringing over the words of %1\u2026").arg(QFileInfo(path).fileName()),
+        [&](exchange::Job& job) {
+            done = exchange::ConvertAccessInPlace(reader, path,
+                                                  [&job](std::size_t read, std::size_t declared) {
+                                                      job.Report(read, declared);
+                                                      return !job.Cancelled();
+                                                  });
+        });
+    if (!done.outcome.ok()) {
+        const QString why = done.outcome.cancelled
+                                ? QStringLiteral("Bringing the words over was cancelled.")
+                                : done.outcome.error;
+        windowing::ShowAlert(this,
+                             why + QStringLiteral("\n\nThe Access file was left as it was: %1")
+                                       .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     QString said =

@@ -8,6 +8,7 @@
 #include "Placement.h"
 #include "ReportList.h"
 #include "Twips.h"
+#include "WholeText.h"
 #include "WordListModel.h"
 
 #include <QApplication>
@@ -159,6 +160,8 @@ void frmMain::CreateControls() {
         ->setFont(headingFont);
     Label(client, "Cari", TwipsRect(240, 840, 2175, 495), QStringLiteral("Pencarian Kata"), true)
         ->setFont(headingFont);
+
+    windowing::KeepLabelsWhole(client);
 
     // Keyboard order; labels, frames and pictures take no focus.
     setTabOrder(txtWord, txtMeaning);

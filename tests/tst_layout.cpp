@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window's looks: every control at its place, keyboard order, tips, menus, icon.
 #include "Fixture.h"
+#include "Gui.h"
 #include "KeyboardMenus.h"
 #include "Placement.h"
 #include "Twips.h"
@@ -38,6 +39,7 @@ private slots:
     void toolTipsAndAccessibleNames_data();
     void toolTipsAndAccessibleNames();
     void fontsAndColours();
+    void labelsAreWhole();
     void listShowsItsHeaderAndRowsUncovered();
     void menusHaveNoShortcuts();
     void altReachesTheMenusFromTheKeyboard();
@@ -232,6 +234,17 @@ void LayoutTest::fontsAndColours() {
     QCOMPARE(find<QLabel>("Label10")->text(), QString("V.1.2"));
     QCOMPARE(find<QLabel>("Cari")->text(), QString("Pencarian Kata"));
     QCOMPARE(find<QLabel>("Label5")->text(), QString("Edit Kata"));
+}
+
+// Every label whole, in the faces this system has, at the scale this run is made at; the
+// status bar's panel too, with a long term in it.
+void LayoutTest::labelsAreWhole() {
+    auto* search = find<QLineEdit>("txtSearch");
+    search->setText("a term as long as anyone types in the search box");
+    QCoreApplication::processEvents();  // the status bar lays out the panel's new width
+    const QStringList cut = test::CutLabels(window_);
+    search->clear();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 void LayoutTest::menusHaveNoShortcuts() {

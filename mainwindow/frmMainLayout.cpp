@@ -108,7 +108,7 @@ void frmMain::CreateControls() {
     lstView->setAccessibleName(QStringLiteral("Words"));
     model_ = new WordListModel(this);
     lstView->setModel(model_);
-    lstView->setColumnWidths({Twips(640), Twips(3400), 0, 0});
+    lstView->setColumnWidths({Twips(640), Twips(3400)});
 
     txtSearch = Place<QLineEdit>(Frame2, "txtSearch", TwipsRect(1200, 120, 2655, 405));
     txtSearch->setAccessibleName(QStringLiteral("Search"));

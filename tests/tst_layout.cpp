@@ -41,6 +41,8 @@ private slots:
     void fontsAndColours();
     void labelsAreWhole();
     void listShowsItsHeaderAndRowsUncovered();
+    void listShowsWhereTheFocusIs_data();
+    void listShowsWhereTheFocusIs();
     void menusHaveNoShortcuts();
     void altReachesTheMenusFromTheKeyboard();
     void statusBarHasOnePanel();
@@ -211,6 +213,58 @@ void LayoutTest::listShowsItsHeaderAndRowsUncovered() {
     QVERIFY(header->geometry().bottom() < list->viewport()->geometry().top());
 }
 
+// The pixels where two pictures of the same widget differ.
+static QRegion Changed(const QImage& before, const QImage& after) {
+    QRegion changed;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) changed += QRect(x, y, 1, 1);
+    return changed;
+}
+
+// Tabbing into the list shows that the keys now act on it, before any row is current as
+// well as on the current row, and the mark goes when the focus leaves.
+void LayoutTest::listShowsWhereTheFocusIs_data() {
+    QTest::addColumn<bool>("rowCurrent");
+    QTest::newRow("no row current yet: the first, which Down chooses") << false;
+    QTest::newRow("the current row") << true;
+}
+
+void LayoutTest::listShowsWhereTheFocusIs() {
+    QFETCH(bool, rowCurrent);
+    mainwindow::frmMain window;
+    QVERIFY(window.Load(file_->path()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* list = window.findChild<tivor::windowing::ReportList*>("lstView");
+    auto* search = window.findChild<QLineEdit*>("txtSearch");
+    search->setFocus();
+    if (rowCurrent) {
+        QTest::keyClick(search, Qt::Key_Down);  // into the list, onto the first row
+        QCOMPARE(list->currentIndex().row(), 0);
+        search->setFocus();
+    }
+    QTRY_VERIFY(!list->hasFocus());
+    const QImage away = list->viewport()->grab().toImage();
+    QTest::keyClick(search, Qt::Key_Tab);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(list->currentIndex().isValid(), rowCurrent);
+    const QImage focused = list->viewport()->grab().toImage();
+    const QRegion mark = Changed(away, focused);
+    QVERIFY(!mark.isEmpty());
+    // Round the first row, from the number to the word.
+    const qreal ratio = focused.devicePixelRatio();
+    const QRect row = list->visualRect(list->model()->index(0, 0))
+                          .united(list->visualRect(list->model()->index(0, 1)));
+    const QRect rowPixels(row.topLeft() * ratio, row.size() * ratio);
+    QVERIFY2(rowPixels.contains(mark.boundingRect()),
+             qPrintable(QDebug::toString(mark.boundingRect())));
+    QVERIFY(mark.boundingRect().width() > rowPixels.width() / 2);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QVERIFY(!list->hasFocus());
+    QCOMPARE(list->viewport()->grab().toImage(), away);
+}
+
 void LayoutTest::fontsAndColours() {
     auto* list = find<tivor::windowing::ReportList>("lstView");
     QCOMPARE(list->font().pointSizeF(), 12.0);
@@ -270,11 +324,24 @@ void LayoutTest::altReachesTheMenusFromTheKeyboard() {
     QVERIFY(QTest::qWaitForWindowActive(window_));
     QWidget* focused = QApplication::focusWidget();
     QVERIFY(focused);
+    const QImage before = bar->grab().toImage();
     QTest::keyPress(focused, Qt::Key_Alt);
     QTest::keyRelease(focused, Qt::Key_Alt);
     QTRY_VERIFY(bar->activeAction());
     QCOMPARE(bar->activeAction()->text(), QString("File"));
+    // And it shows: the first menu is highlighted, the others are as they were.
+    const QImage after = bar->grab().toImage();
+    const qreal ratio = after.devicePixelRatio();
+    auto part = [ratio](const QImage& image, QRect r) {
+        return image.copy(QRect(r.topLeft() * ratio, r.size() * ratio));
+    };
+    const QList<QAction*> menus = bar->actions();
+    QVERIFY(part(after, bar->actionGeometry(menus[0])) !=
+            part(before, bar->actionGeometry(menus[0])));
+    QCOMPARE(part(after, bar->actionGeometry(menus[1])),
+             part(before, bar->actionGeometry(menus[1])));
     QTest::keyClick(bar, Qt::Key_Escape);
+    QTRY_COMPARE(bar->grab().toImage(), before);
 }
 
 void LayoutTest::statusBarHasOnePanel() {

@@ -5,6 +5,7 @@
 #include "Buttons.h"
 #include "Colours.h"
 #include "Fonts.h"
+#include "OneLine.h"
 #include "Placement.h"
 #include "ReportList.h"
 #include "Twips.h"
@@ -139,6 +140,7 @@ void frmMain::CreateControls() {
     // Words and terms as long as the user likes; a line edit stops at 32767 by default.
     txtWord->setMaxLength(std::numeric_limits<int>::max());
     txtSearch->setMaxLength(std::numeric_limits<int>::max());
+    for (QLineEdit* box : {txtSearch, txtWord}) windowing::PasteAsOneLine(box);
     Label(Frame1, "Label9", TwipsRect(4680, 120, 615, 255), QStringLiteral("Delete"));
     Label(Frame1, "Label6", TwipsRect(4080, 120, 495, 255), QStringLiteral("Save"));
     Label(Frame1, "Label4", TwipsRect(3480, 120, 615, 255), QStringLiteral("Add"));

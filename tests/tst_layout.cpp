@@ -50,6 +50,7 @@ private slots:
     void numberColumnFitsTheLastRow();
     void placedWholeOnSmallScreens_data();
     void placedWholeOnSmallScreens();
+    void placedAgainOnceTheFrameIsKnown();
     void iconHoldsSevenImages();
 
 private:
@@ -428,6 +429,25 @@ void LayoutTest::placedWholeOnSmallScreens() {
     const QRect area = window_->screen()->availableGeometry();
     const QRect frame(window_->pos(), window_->size().grownBy(windowing::FrameMargins(window_)));
     QVERIFY(area.contains(frame) || frame.topLeft() == area.topLeft());
+}
+
+// Placed first with a guess at the frame, since none is known before the window shows; then
+// again with the frame the window system tells, so that a taller title bar than the guess
+// leaves no edge off the screen, and a shorter one no gap.
+void LayoutTest::placedAgainOnceTheFrameIsKnown() {
+    mainwindow::frmMain window;
+    QVERIFY(window.Load(file_->path()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.windowHandle()->frameMargins().isNull());
+    const QRect area = window.screen()->availableGeometry();
+    const QPoint designed(309, 360);  // 4635, 5400 twips
+    QTRY_COMPARE(window.frameGeometry().topLeft(),
+                 windowing::KeepWhole(designed, window.frameGeometry().size(), area));
+    // Placed once only: where the user moves it, it stays.
+    window.move(area.topLeft() + QPoint(7, 9));
+    QTest::qWait(20);
+    QCOMPARE(window.frameGeometry().topLeft(), area.topLeft() + QPoint(7, 9));
 }
 
 QTEST_MAIN(LayoutTest)

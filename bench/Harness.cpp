@@ -56,19 +56,19 @@ bool BenchApplication::notify(QObject* receiver, QEvent* event) {
 
 double SecondsToFinalPaint(const std::function<void()>& act) {
     BenchApplication* app = App();
-    const qint64 start = app->nowNs();
-    qint64 painted = app->lastPaintNs();
+    const qint64 start = app->NowNs();
+    qint64 painted = app->LastPaintNs();
     act();
     for (int quiet = 0, pass = 0; quiet < kQuietPasses && pass < kMostPasses; ++pass) {
         QCoreApplication::processEvents();
-        if (app->lastPaintNs() != painted) {
-            painted = app->lastPaintNs();
+        if (app->LastPaintNs() != painted) {
+            painted = app->LastPaintNs();
             quiet = 0;
         } else {
             ++quiet;
         }
     }
-    return painted > start ? (painted - start) / 1e9 : (app->nowNs() - start) / 1e9;
+    return painted > start ? (painted - start) / 1e9 : (app->NowNs() - start) / 1e9;
 }
 
 void Settle() {

@@ -28,8 +28,8 @@ class BenchApplication : public QApplication {
 public:
     BenchApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
-    qint64 lastPaintNs() const { return lastPaint_; }
-    qint64 nowNs() const { return clock_.nsecsElapsed(); }
+    qint64 LastPaintNs() const { return lastPaint_; }
+    qint64 NowNs() const { return clock_.nsecsElapsed(); }
 
 private:
     QElapsedTimer clock_;

@@ -40,7 +40,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     }
 }
 
-double RatioReporter::figure(const std::string& name) const {
+double RatioReporter::Figure(const std::string& name) const {
     if (const auto median = medians_.find(name); median != medians_.end()) return median->second;
     const auto all = runs_.find(name);
     return all == runs_.end() || all->second.empty() ? 0 : Median(all->second);
@@ -48,11 +48,11 @@ double RatioReporter::figure(const std::string& name) const {
 
 void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
-    printExchange();
-    for (const Comparison& comparison : Comparisons()) printComparison(comparison);
+    PrintExchange();
+    for (const Comparison& comparison : Comparisons()) PrintComparison(comparison);
 }
 
-void RatioReporter::printComparison(const Comparison& comparison) const {
+void RatioReporter::PrintComparison(const Comparison& comparison) const {
     struct Row {
         long rows;
         std::size_t term;
@@ -67,7 +67,7 @@ void RatioReporter::printComparison(const Comparison& comparison) const {
     for (const std::string& name : names) {
         if (name.rfind(comparison.ours + "/", 0) != 0) continue;
         const std::string args = name.substr(comparison.ours.size());
-        Row row{0, 0, figure(name), figure(comparison.plain + args)};
+        Row row{0, 0, Figure(name), Figure(comparison.plain + args)};
         if (row.ours > 0 && row.plain > 0 &&
             std::sscanf(args.c_str(), "/%ld/%zu", &row.rows, &row.term) == 2)
             rows.push_back(row);
@@ -87,12 +87,12 @@ void RatioReporter::printComparison(const Comparison& comparison) const {
     }
 }
 
-void RatioReporter::printExchange() const {
-    const double floor = figure("ReadEveryRow/1000000");
+void RatioReporter::PrintExchange() const {
+    const double floor = Figure("ReadEveryRow/1000000");
     if (floor <= 0) return;
     std::printf("\n1M words: read every row %.0f ms", floor);
     for (const char* name : {"Export", "Import"}) {
-        const double t = figure(std::string(name) + "/1000000");
+        const double t = Figure(std::string(name) + "/1000000");
         if (t > 0) std::printf("; %s %.0f ms (%.1fx the read)", name, t, t / floor);
     }
     std::printf("\n");

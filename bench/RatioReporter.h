@@ -29,9 +29,9 @@ public:
     void Finalize() override;
 
 private:
-    double figure(const std::string& name) const;  // 0 when the case did not run
-    void printComparison(const Comparison& comparison) const;
-    void printExchange() const;
+    double Figure(const std::string& name) const;  // 0 when the case did not run
+    void PrintComparison(const Comparison& comparison) const;
+    void PrintExchange() const;
 
     std::map<std::string, std::vector<double>> runs_;  // "Refill/10000/1": each run's time
     std::map<std::string, double> medians_;            // the library's median of repetitions

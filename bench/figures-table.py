@@ -5,10 +5,11 @@
 Each column is a set of runs (tivor-bench --benchmark_out=run.json --benchmark_out_format=json),
 given as TITLE=GLOB[,GLOB...]; each cell shows the range of a figure over the column's runs.
 A run's figure for a case is the median of its repetitions when it has some, else its time.
+Without columns, those of the README: the runs kept in bench/results/.
 
-    bench/figures-table.py 'now=bench/results/15-cores-*.json' 'now, 2 cores=bench/results/2-cores-*.json'
-    bench/figures-table.py --readme README.md COLUMNS...           # puts the table in place
-    bench/figures-table.py --readme README.md --check COLUMNS...   # fails if it is not the same
+    bench/figures-table.py 'now=run-*.json' 'now, 2 cores=two-cores-*.json'   # prints the table
+    bench/figures-table.py --readme README.md           # puts the README's table in place
+    bench/figures-table.py --readme README.md --check   # fails if it is not what this makes
 
 In the README the table stands between the lines <!-- figures --> and <!-- /figures -->.
 """
@@ -16,6 +17,7 @@ import argparse
 import glob
 import json
 import math
+import os
 import re
 import sys
 
@@ -52,6 +54,12 @@ ROWS = [
     ("export / import, times one read of every row", "x",
      [("times", "Export/1000000", "ReadEveryRow/1000000"), ("times", "Import/1000000", "ReadEveryRow/1000000")]),
     ("resident memory at 1M / file size", "", [("counter", "Memory/1000000", "rss_over_file")]),
+]
+RESULTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "results")
+README_COLUMNS = [
+    "now=" + os.path.join(RESULTS, "15-cores-*.json"),
+    "now, 2 cores=" + os.path.join(RESULTS, "2-cores-*.json"),
+    "now, 150 %=" + os.path.join(RESULTS, "150-percent-*.json"),
 ]
 UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 BEGIN, END = "<!-- figures -->", "<!-- /figures -->"
@@ -105,11 +113,12 @@ def value(cell, run):
 
 
 def two_figures(x):
-    """Two significant figures, no more decimals than that needs."""
+    """Rounded to two significant figures, and written with just as many digits."""
     if x == 0:
         return "0"
-    decimals = max(0, 1 - int(math.floor(math.log10(abs(x)))))
-    return f"{x:.{decimals}f}"
+    rounded = float(f"{x:.2g}")
+    decimals = max(0, 1 - int(math.floor(math.log10(abs(rounded)))))
+    return f"{rounded:.{decimals}f}"
 
 
 def cell_text(cell, unit, runs):
@@ -143,10 +152,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--readme", help="the README whose table to replace")
     parser.add_argument("--check", action="store_true", help="only say whether it is the same")
-    parser.add_argument("columns", nargs="+", metavar="TITLE=GLOB[,GLOB...]")
+    parser.add_argument("columns", nargs="*", metavar="TITLE=GLOB[,GLOB...]")
     args = parser.parse_args()
     columns = []
-    for spec in args.columns:
+    for spec in args.columns or README_COLUMNS:
         title, _, patterns = spec.partition("=")
         paths = sorted(p for pattern in patterns.split(",") for p in glob.glob(pattern))
         if not paths:

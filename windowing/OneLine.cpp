@@ -58,21 +58,21 @@ public:
         if (!edit) return false;
         switch (event->type()) {
             case QEvent::KeyPress:
-                return pasteKey(edit, static_cast<QKeyEvent*>(event));
+                return PasteKey(edit, static_cast<QKeyEvent*>(event));
             case QEvent::ContextMenu:
-                showMenu(edit, static_cast<QContextMenuEvent*>(event));
+                ShowMenu(edit, static_cast<QContextMenuEvent*>(event));
                 return true;
             case QEvent::MouseButtonRelease:
-                return pasteSelection(edit, static_cast<QMouseEvent*>(event));
+                return PasteSelection(edit, static_cast<QMouseEvent*>(event));
             case QEvent::Drop:
-                return drop(edit, static_cast<QDropEvent*>(event));
+                return Drop(edit, static_cast<QDropEvent*>(event));
             default:
                 return false;
         }
     }
 
 private:
-    static bool pasteKey(QLineEdit* edit, QKeyEvent* key) {
+    static bool PasteKey(QLineEdit* edit, QKeyEvent* key) {
         if (!key->matches(QKeySequence::Paste) || edit->isReadOnly()) return false;
         // Shift+Ctrl+Insert pastes the selection on X11, as in QLineEdit.
         const bool selection = key->key() == Qt::Key_Insert &&
@@ -83,7 +83,7 @@ private:
     }
 
     // The box's own menu, its Paste entry ours.
-    static void showMenu(QLineEdit* edit, QContextMenuEvent* event) {
+    static void ShowMenu(QLineEdit* edit, QContextMenuEvent* event) {
         QMenu* menu = edit->createStandardContextMenu();
         if (!menu) return;
         for (QAction* action : menu->actions()) {
@@ -97,7 +97,7 @@ private:
 
     // The middle button pastes the selection where it was pressed (the press put the cursor
     // there).
-    static bool pasteSelection(QLineEdit* edit, QMouseEvent* event) {
+    static bool PasteSelection(QLineEdit* edit, QMouseEvent* event) {
         if (event->button() != Qt::MiddleButton || edit->isReadOnly() ||
             !QGuiApplication::clipboard()->supportsSelection())
             return false;
@@ -107,7 +107,7 @@ private:
     }
 
     // Text dragged from elsewhere; a drag within the box moves its own single line.
-    static bool drop(QLineEdit* edit, QDropEvent* event) {
+    static bool Drop(QLineEdit* edit, QDropEvent* event) {
         const QString text = event->mimeData()->text();
         if (edit->isReadOnly() || event->source() == edit || !HasLineBreak(text)) return false;
         edit->deselect();

@@ -217,13 +217,13 @@ void ReportList::paintEvent(QPaintEvent* event) {
             itemDelegateForIndex(index)->paint(&painter, option, index);
         }
     }
-    if (focus) drawFocusMark(painter, current);
+    if (focus) DrawFocusMark(painter, current);
 }
 
 // A dotted line round the row the keys act on: the current row, or before there is one the
-// first, which Down or Space would choose; round the whole list when that row is scrolled
-// out of sight. It shows however the focus came, as on the buttons.
-void ReportList::drawFocusMark(QPainter& painter, const QModelIndex& current) {
+// first, which Down would choose; round the whole list when that row is scrolled out of
+// sight. It shows however the focus came, as on the buttons.
+void ReportList::DrawFocusMark(QPainter& painter, const QModelIndex& current) {
     const int row = current.isValid() ? current.row() : 0;
     const int y = (row - verticalScrollBar()->value()) * rowHeight_;
     QRect mark = viewport()->rect();

@@ -68,7 +68,7 @@ protected:
 
 private:
     void fitRowHeight();
-    void drawFocusMark(QPainter& painter, const QModelIndex& current);
+    void DrawFocusMark(QPainter& painter, const QModelIndex& current);
     int rowCount() const;
     int rowAtY(int y) const;                    // -1 below the last row
     int rowsShown() const;                      // whole rows the viewport holds, at least 1

@@ -7,6 +7,7 @@
 #include "FileOpener.h"
 #include "Fonts.h"
 #include "Twips.h"
+#include "WholeText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -92,6 +93,8 @@ void frmAbout::CreateControls() {
     cmdOK->setGeometry(TwipsRect(3000, 2160, 1260, 345));
     cmdOK->setDefault(true);  // Enter; QDialog gives Esc to reject(), which closes it too
     windowing::MarkFocus(cmdOK);
+
+    windowing::KeepLabelsWhole(this);
 
     setTabOrder(cmdOK, Command1);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);

@@ -25,13 +25,34 @@ if(TARGET tivor_help)
 endif()
 
 if(NOT WIN32)
-    # bin/tivor links to the program in its own folder; the program finds its files
-    # through its real path.
+    # bin/tivor and bin/tivor-makedb link to the programs in their own folder; each finds
+    # its files (tivor-makedb the Access reader) through its real path.
     install(CODE "
         set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
         file(MAKE_DIRECTORY \"\${bin}\")
-        file(CREATE_LINK ../${TIVOR_APP_DIR}/tivor \"\${bin}/tivor\" SYMBOLIC)
+        foreach(program tivor tivor-makedb)
+            file(CREATE_LINK ../${TIVOR_APP_DIR}/\${program} \"\${bin}/\${program}\" SYMBOLIC)
+        endforeach()
     ")
+    # The manual pages and the changelog, compressed as Debian keeps them (no name or time
+    # in the gzip header, so that a build gives the same bytes every time).
+    find_program(TIVOR_GZIP gzip REQUIRED)
+    set(docs ${CMAKE_BINARY_DIR}/docs)
+    set(compressed)
+    foreach(source man/tivor.1 man/tivor-makedb.1 changelog)
+        get_filename_component(name ${source} NAME)
+        add_custom_command(
+            OUTPUT ${docs}/${name}.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/${source} ${docs}/${name}
+            COMMAND ${TIVOR_GZIP} -9nf ${docs}/${name}
+            DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${source}
+            VERBATIM)
+        list(APPEND compressed ${docs}/${name}.gz)
+    endforeach()
+    add_custom_target(tivor_docs ALL DEPENDS ${compressed})
+    install(FILES ${docs}/tivor.1.gz ${docs}/tivor-makedb.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${docs}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tivor)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.tivor.Tivor.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.tivor.Tivor.metainfo.xml
@@ -52,10 +73,16 @@ set(CPACK_PACKAGE_VERSION "1.00")
 set(CPACK_PACKAGE_VENDOR "Tivor developers")
 set(CPACK_PACKAGE_CONTACT "Tivor developers <tivor@tivor.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "personal English-Indonesian dictionary")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tivor keeps your own English-Indonesian glossary in one file: a word list that narrows \
-on every keystroke, and an editor to add and delete words. Comes with the FreeDict \
-English-Indonesian dictionary.")
+# Lines of the extended description as Debian wants them: under 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Tivor keeps your own English-Indonesian glossary in one file: a word list"
+    "that narrows on every keystroke, ignoring letter case and accents, and an"
+    "editor to add words with their meanings and delete them. Every word saved is"
+    "on disk before the list is filled again. Comes with the FreeDict"
+    "English-Indonesian dictionary."
+    ""
+    "tivor-makedb makes dictionaries from dictd, CSV or tab-separated files and"
+    "from the Access files of the Windows program, and writes them out as text.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

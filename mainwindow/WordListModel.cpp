@@ -27,17 +27,15 @@ int WordListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant WordListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    if (!index.isValid()) return {};
     const auto row = static_cast<std::size_t>(index.row());
+    if (role == IdRole) return listing_.idAt(row);
+    if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case NumberColumn:
             return QString::number(index.row() + 1);
         case WordColumn:
             return QString::fromUtf8(listing_.wordAt(row));
-        case MeaningColumn:
-            return QString();
-        case IdColumn:
-            return QString::number(listing_.idAt(row));
         default:
             return {};
     }

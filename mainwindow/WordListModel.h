@@ -9,15 +9,18 @@
 
 namespace tivor::mainwindow {
 
-// The word rows of the main list: "No." and "Word" shown, then the meaning and the Id
-// carried unseen. A pure view of the listing the store handed over: text is made only for
-// the rows the view asks for, so a refill costs the same for ten words or a million.
-// The meaning column stays empty: a row's meaning is read with its word when the row is
-// chosen, so that the editor never pairs a word with another entry's meaning.
+// The word rows of the main list: the columns "No." and "Word", and each row's Id carried
+// unseen, as IdRole of its cells. The Id is no column, hidden or not: assistive technology
+// is told of every column a model has, and would read out a bare number for each row. A
+// pure view of the listing the store handed over: text is made only for the rows the view
+// asks for, so a refill costs the same for ten words or a million. No meaning is carried: a
+// row's meaning is read with its word when the row is chosen, so that the editor never pairs
+// a word with another entry's meaning.
 class WordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { NumberColumn, WordColumn, MeaningColumn, IdColumn, ColumnCount };
+    enum Column { NumberColumn, WordColumn, ColumnCount };
+    enum Role { IdRole = Qt::UserRole };
 
     explicit WordListModel(QObject* parent = nullptr);
 

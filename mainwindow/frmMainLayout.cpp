@@ -6,9 +6,11 @@
 #include "Colours.h"
 #include "Fonts.h"
 #include "MeaningEdit.h"
+#include "OneLine.h"
 #include "Placement.h"
 #include "ReportList.h"
 #include "Twips.h"
+#include "WholeText.h"
 #include "WordListModel.h"
 
 #include <QApplication>
@@ -108,7 +110,7 @@ void frmMain::CreateControls() {
     lstView->setAccessibleName(QStringLiteral("Words"));
     model_ = new WordListModel(this);
     lstView->setModel(model_);
-    lstView->setColumnWidths({Twips(640), Twips(3400), 0, 0});
+    lstView->setColumnWidths({Twips(640), Twips(3400)});
 
     txtSearch = Place<QLineEdit>(Frame2, "txtSearch", TwipsRect(1200, 120, 2655, 405));
     txtSearch->setAccessibleName(QStringLiteral("Search"));
@@ -140,6 +142,7 @@ void frmMain::CreateControls() {
     // Words and terms as long as the user likes; a line edit stops at 32767 by default.
     txtWord->setMaxLength(std::numeric_limits<int>::max());
     txtSearch->setMaxLength(std::numeric_limits<int>::max());
+    for (QLineEdit* box : {txtSearch, txtWord}) windowing::PasteAsOneLine(box);
     Label(Frame1, "Label9", TwipsRect(4680, 120, 615, 255), QStringLiteral("Delete"));
     Label(Frame1, "Label6", TwipsRect(4080, 120, 495, 255), QStringLiteral("Save"));
     Label(Frame1, "Label4", TwipsRect(3480, 120, 615, 255), QStringLiteral("Add"));
@@ -161,6 +164,8 @@ void frmMain::CreateControls() {
         ->setFont(headingFont);
     Label(client, "Cari", TwipsRect(240, 840, 2175, 495), QStringLiteral("Pencarian Kata"), true)
         ->setFont(headingFont);
+
+    windowing::KeepLabelsWhole(client);
 
     // Keyboard order; labels, frames and pictures take no focus.
     setTabOrder(txtWord, txtMeaning);

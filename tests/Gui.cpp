@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,6 +53,32 @@ QStringList Column(QAbstractItemView* view, int column) {
     for (int row = 0; row < model->rowCount(); ++row)
         out << model->index(row, column).data().toString();
     return out;
+}
+
+QStringList CutLabels(const QWidget* window) {
+    QStringList cut;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisibleTo(window)) continue;
+        // Where QLabel draws its text, with the flags it draws it with, in unrounded units.
+        const QRectF room =
+            QRectF(label->contentsRect())
+                .adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+        int flags = int(label->alignment()) | Qt::TextExpandTabs;
+        if (label->wordWrap()) flags |= Qt::TextWordWrap;
+        const QRectF needed = QFontMetricsF(label->font()).boundingRect(room, flags, label->text());
+        if (!room.contains(needed))
+            cut << QStringLiteral("%1 \"%2\": room %3x%4 at %5,%6, needs %7x%8 at %9,%10")
+                       .arg(label->objectName(), label->text())
+                       .arg(room.width())
+                       .arg(room.height())
+                       .arg(room.x())
+                       .arg(room.y())
+                       .arg(needed.width())
+                       .arg(needed.height())
+                       .arg(needed.x())
+                       .arg(needed.y());
+    }
+    return cut;
 }
 
 }  // namespace tivor::test

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 class QAbstractItemView;
+class QWidget;
 
 namespace tivor::test {
 
@@ -39,5 +40,9 @@ private:
 void ClickRow(QAbstractItemView* view, int row, int column = 1);
 // The texts of one column of a view's model, top to bottom.
 QStringList Column(QAbstractItemView* view, int column);
+
+// The labels under `window` whose text does not fit their room as they draw it (cut, or
+// wrapped past their height), each named with the room it has and the room it needs.
+QStringList CutLabels(const QWidget* window);
 
 }  // namespace tivor::test

@@ -36,6 +36,7 @@ private slots:
     void controlsAndTexts_data();
     void controlsAndTexts();
     void windowAndFocus();
+    void labelsAreWhole();
     void closesWith_data();
     void closesWith();
     void helpAsksForTheHelpFileBesideTheProgram();
@@ -98,6 +99,14 @@ void AboutTest::windowAndFocus() {
     QVERIFY(!about->findChild<QLabel*>("Image1")->pixmap().isNull());
     QCOMPARE(about->findChild<QLabel*>("Label2")->palette().color(QPalette::WindowText),
              QColor(0, 0, 0x80));
+    about->close();
+}
+
+// Every line whole, in the faces this system has, at the scale this run is made at.
+void AboutTest::labelsAreWhole() {
+    auto about = ShowAbout();
+    const QStringList cut = test::CutLabels(about);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     about->close();
 }
 

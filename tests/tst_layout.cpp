@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window's looks: every control at its place, keyboard order, tips, menus, icon.
 #include "Fixture.h"
+#include "Gui.h"
 #include "KeyboardMenus.h"
 #include "Placement.h"
 #include "Twips.h"
@@ -38,7 +39,10 @@ private slots:
     void toolTipsAndAccessibleNames_data();
     void toolTipsAndAccessibleNames();
     void fontsAndColours();
+    void labelsAreWhole();
     void listShowsItsHeaderAndRowsUncovered();
+    void listShowsWhereTheFocusIs_data();
+    void listShowsWhereTheFocusIs();
     void menusHaveNoShortcuts();
     void altReachesTheMenusFromTheKeyboard();
     void statusBarHasOnePanel();
@@ -46,6 +50,7 @@ private slots:
     void numberColumnFitsTheLastRow();
     void placedWholeOnSmallScreens_data();
     void placedWholeOnSmallScreens();
+    void placedAgainOnceTheFrameIsKnown();
     void iconHoldsSevenImages();
 
 private:
@@ -209,6 +214,58 @@ void LayoutTest::listShowsItsHeaderAndRowsUncovered() {
     QVERIFY(header->geometry().bottom() < list->viewport()->geometry().top());
 }
 
+// The pixels where two pictures of the same widget differ.
+static QRegion Changed(const QImage& before, const QImage& after) {
+    QRegion changed;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) changed += QRect(x, y, 1, 1);
+    return changed;
+}
+
+// Tabbing into the list shows that the keys now act on it, before any row is current as
+// well as on the current row, and the mark goes when the focus leaves.
+void LayoutTest::listShowsWhereTheFocusIs_data() {
+    QTest::addColumn<bool>("rowCurrent");
+    QTest::newRow("no row current yet: the first, which Down chooses") << false;
+    QTest::newRow("the current row") << true;
+}
+
+void LayoutTest::listShowsWhereTheFocusIs() {
+    QFETCH(bool, rowCurrent);
+    mainwindow::frmMain window;
+    QVERIFY(window.Load(file_->path()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* list = window.findChild<tivor::windowing::ReportList*>("lstView");
+    auto* search = window.findChild<QLineEdit*>("txtSearch");
+    search->setFocus();
+    if (rowCurrent) {
+        QTest::keyClick(search, Qt::Key_Down);  // into the list, onto the first row
+        QCOMPARE(list->currentIndex().row(), 0);
+        search->setFocus();
+    }
+    QTRY_VERIFY(!list->hasFocus());
+    const QImage away = list->viewport()->grab().toImage();
+    QTest::keyClick(search, Qt::Key_Tab);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(list->currentIndex().isValid(), rowCurrent);
+    const QImage focused = list->viewport()->grab().toImage();
+    const QRegion mark = Changed(away, focused);
+    QVERIFY(!mark.isEmpty());
+    // Round the first row, from the number to the word.
+    const qreal ratio = focused.devicePixelRatio();
+    const QRect row = list->visualRect(list->model()->index(0, 0))
+                          .united(list->visualRect(list->model()->index(0, 1)));
+    const QRect rowPixels(row.topLeft() * ratio, row.size() * ratio);
+    QVERIFY2(rowPixels.contains(mark.boundingRect()),
+             qPrintable(QDebug::toString(mark.boundingRect())));
+    QVERIFY(mark.boundingRect().width() > rowPixels.width() / 2);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QVERIFY(!list->hasFocus());
+    QCOMPARE(list->viewport()->grab().toImage(), away);
+}
+
 void LayoutTest::fontsAndColours() {
     auto* list = find<tivor::windowing::ReportList>("lstView");
     QCOMPARE(list->font().pointSizeF(), 12.0);
@@ -232,6 +289,17 @@ void LayoutTest::fontsAndColours() {
     QCOMPARE(find<QLabel>("Label10")->text(), QString("V.1.2"));
     QCOMPARE(find<QLabel>("Cari")->text(), QString("Pencarian Kata"));
     QCOMPARE(find<QLabel>("Label5")->text(), QString("Edit Kata"));
+}
+
+// Every label whole, in the faces this system has, at the scale this run is made at; the
+// status bar's panel too, with a long term in it.
+void LayoutTest::labelsAreWhole() {
+    auto* search = find<QLineEdit>("txtSearch");
+    search->setText("a term as long as anyone types in the search box");
+    QCoreApplication::processEvents();  // the status bar lays out the panel's new width
+    const QStringList cut = test::CutLabels(window_);
+    search->clear();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 void LayoutTest::menusHaveNoShortcuts() {
@@ -259,11 +327,24 @@ void LayoutTest::altReachesTheMenusFromTheKeyboard() {
     QVERIFY(QTest::qWaitForWindowActive(window_));
     QWidget* focused = QApplication::focusWidget();
     QVERIFY(focused);
+    const QImage before = bar->grab().toImage();
     QTest::keyPress(focused, Qt::Key_Alt);
     QTest::keyRelease(focused, Qt::Key_Alt);
     QTRY_VERIFY(bar->activeAction());
     QCOMPARE(bar->activeAction()->text(), QString("File"));
+    // And it shows: the first menu is highlighted, the others are as they were.
+    const QImage after = bar->grab().toImage();
+    const qreal ratio = after.devicePixelRatio();
+    auto part = [ratio](const QImage& image, QRect r) {
+        return image.copy(QRect(r.topLeft() * ratio, r.size() * ratio));
+    };
+    const QList<QAction*> menus = bar->actions();
+    QVERIFY(part(after, bar->actionGeometry(menus[0])) !=
+            part(before, bar->actionGeometry(menus[0])));
+    QCOMPARE(part(after, bar->actionGeometry(menus[1])),
+             part(before, bar->actionGeometry(menus[1])));
     QTest::keyClick(bar, Qt::Key_Escape);
+    QTRY_COMPARE(bar->grab().toImage(), before);
 }
 
 void LayoutTest::statusBarHasOnePanel() {
@@ -350,6 +431,25 @@ void LayoutTest::placedWholeOnSmallScreens() {
     const QRect area = window_->screen()->availableGeometry();
     const QRect frame(window_->pos(), window_->size().grownBy(windowing::FrameMargins(window_)));
     QVERIFY(area.contains(frame) || frame.topLeft() == area.topLeft());
+}
+
+// Placed first with a guess at the frame, since none is known before the window shows; then
+// again with the frame the window system tells, so that a taller title bar than the guess
+// leaves no edge off the screen, and a shorter one no gap.
+void LayoutTest::placedAgainOnceTheFrameIsKnown() {
+    mainwindow::frmMain window;
+    QVERIFY(window.Load(file_->path()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.windowHandle()->frameMargins().isNull());
+    const QRect area = window.screen()->availableGeometry();
+    const QPoint designed(309, 360);  // 4635, 5400 twips
+    QTRY_COMPARE(window.frameGeometry().topLeft(),
+                 windowing::KeepWhole(designed, window.frameGeometry().size(), area));
+    // Placed once only: where the user moves it, it stays.
+    window.move(area.topLeft() + QPoint(7, 9));
+    QTest::qWait(20);
+    QCOMPARE(window.frameGeometry().topLeft(), area.topLeft() + QPoint(7, 9));
 }
 
 QTEST_MAIN(LayoutTest)

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include "ReportList.h"
+#include "WordListModel.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -34,7 +35,7 @@ using windowing::MeaningEdit;
 
 namespace {
 
-enum { NumberColumn, WordColumn, MeaningColumn, IdColumn };
+enum { NumberColumn, WordColumn };
 
 // Long enough for a commit, short enough that refusals do not slow the tests.
 constexpr int kTestLockWait = 200;
@@ -139,9 +140,15 @@ void MainWindowTest::startsWithEveryWordNumbered() {
     QCOMPARE(Column(w.list, NumberColumn), QStringList({"1", "2", "3"}));
     QCOMPARE(w.list->model()->headerData(0, Qt::Horizontal).toString(), QString("No."));
     QCOMPARE(w.list->model()->headerData(1, Qt::Horizontal).toString(), QString("Word"));
-    QCOMPARE(w.list->model()->columnCount(), 4);
-    QVERIFY(w.list->isColumnHidden(MeaningColumn) && w.list->isColumnHidden(IdColumn));
-    QCOMPARE(Column(w.list, IdColumn), QStringList({"2", "3", "1"}));
+    // Each row carries its Id unseen.
+    QCOMPARE(w.list->model()->columnCount(), 2);
+    QStringList ids;
+    for (int row = 0; row < 3; ++row)
+        ids << w.list->model()
+                   ->index(row, WordColumn)
+                   .data(mainwindow::WordListModel::IdRole)
+                   .toString();
+    QCOMPARE(ids, QStringList({"2", "3", "1"}));
 }
 
 // What assistive technology is told about the list: a table of the rows with its name.
@@ -159,6 +166,16 @@ void MainWindowTest::screenReadersSeeTheListAsATable() {
     QAccessibleInterface* cell = table->cellAt(1, WordColumn);
     QVERIFY(cell);
     QCOMPARE(cell->text(QAccessible::Name), QString("bulan"));
+    // The columns shown, and nothing of what each row carries unseen.
+    QCOMPARE(table->columnCount(), 2);
+    QStringList headers, cells;
+    for (int column = 0; column < table->columnCount(); ++column)
+        headers << table->columnDescription(column);
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->role() == QAccessible::Cell)
+            cells << list->child(i)->text(QAccessible::Name);
+    QCOMPARE(headers, QStringList({"No.", "Word"}));
+    QCOMPARE(cells, QStringList({"1", "apel", "2", "bulan", "3", "cinta"}));
 }
 
 void MainWindowTest::typingNarrowsOneRefillPerEdit() {

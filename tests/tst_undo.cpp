@@ -6,6 +6,7 @@
 #include "Fixture.h"
 #include "Gui.h"
 #include "ReportList.h"
+#include "WordListModel.h"
 #include "frmMain.h"
 
 #include <QAction>
@@ -26,7 +27,18 @@ using test::OtherConnection;
 
 namespace {
 
-enum { NumberColumn, WordColumn, MeaningColumn, IdColumn };
+enum { NumberColumn, WordColumn };
+
+// The Id each listed row carries, top to bottom.
+QStringList ListedIds(const QAbstractItemView* list) {
+    QStringList out;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        out << list->model()
+                   ->index(row, WordColumn)
+                   .data(mainwindow::WordListModel::IdRole)
+                   .toString();
+    return out;
+}
 
 constexpr int kTestLockWait = 200;
 
@@ -86,7 +98,7 @@ struct MainWindow {
             ids << QString("%1 %2").arg(id).arg(listed);
         QStringList shown;
         const QStringList listed = words();
-        const QStringList listedIds = Column(list, IdColumn);
+        const QStringList listedIds = ListedIds(list);
         for (qsizetype i = 0; i < listed.size(); ++i) shown << listedIds[i] + " " + listed[i];
         if (ids != shown) qWarning() << "file" << ids << "list" << shown;
         return ids == shown;
@@ -274,7 +286,7 @@ void UndoTest::deletedWordComesBackExactly() {
         .exec(qPrintable("INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES " + values));
     const QStringList stored = FileRows(dictionary.path());
     MainWindow w(dictionary.path());
-    const int row = static_cast<int>(Column(w.list, IdColumn).indexOf("4"));
+    const int row = static_cast<int>(ListedIds(w.list).indexOf("4"));
     QVERIFY(row >= 0);
     test::ClickRow(w.list, row);
     QTest::mouseClick(w.remove, Qt::LeftButton);

@@ -20,7 +20,8 @@ QPoint KeepWhole(QPoint designedTopLeft, QSize outerSize, QRect available);
 // the window is first shown, a generous guess, so that a title bar is never forgotten.
 QMargins FrameMargins(QWidget* window);
 
-// Moves a top-level window to its designed place, kept whole on its screen.
+// Moves a top-level window to its designed place, kept whole on its screen; when the frame is
+// not known yet, with the guess, and again once the window system has told the real frame.
 void PlaceWhole(QWidget* window, QPoint designedTopLeft);
 
 }  // namespace tivor::windowing

@@ -217,6 +217,28 @@ void ReportList::paintEvent(QPaintEvent* event) {
             itemDelegateForIndex(index)->paint(&painter, option, index);
         }
     }
+    if (focus) DrawFocusMark(painter, current);
+}
+
+// A dotted line round the row the keys act on: the current row, or before there is one the
+// first, which Down would choose; round the whole list when that row is scrolled out of
+// sight. It shows however the focus came, as on the buttons.
+void ReportList::DrawFocusMark(QPainter& painter, const QModelIndex& current) {
+    const int row = current.isValid() ? current.row() : 0;
+    const int y = (row - verticalScrollBar()->value()) * rowHeight_;
+    QRect mark = viewport()->rect();
+    const int first = horizontalHeader()->isSectionHidden(0) ? shownColumn(0, 1) : 0;
+    if (y >= 0 && y < viewport()->height() && first >= 0) {
+        const int left = horizontalHeader()->sectionViewportPosition(first);
+        const int right = horizontalHeader()->length() - horizontalScrollBar()->value();
+        mark = QRect(left, y, right - left, rowHeight_).intersected(viewport()->rect());
+    }
+    const bool selected =
+        current.isValid() && selectionModel() && selectionModel()->isRowSelected(row, rootIndex());
+    painter.setPen(QPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1,
+                        Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(mark.adjusted(0, 0, -1, -1));
 }
 
 void ReportList::updateGeometries() {
@@ -278,6 +300,12 @@ void ReportList::focusInEvent(QFocusEvent* event) {
     focusing_ = false;
     if (!hadCurrent && currentIndex().isValid())
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    viewport()->update();  // the focus mark
+}
+
+void ReportList::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void ReportList::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,8 @@
 #include <QStringListModel>
 #include <QTableView>
 
+class QPainter;
+
 namespace tivor::windowing {
 
 // A list in report view: one line per row under column headers, rows kept in the
@@ -46,6 +48,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // Home and End go to the first and last row, as in any list; Left and Right to the
@@ -65,6 +68,7 @@ protected:
 
 private:
     void fitRowHeight();
+    void DrawFocusMark(QPainter& painter, const QModelIndex& current);
     int rowCount() const;
     int rowAtY(int y) const;                    // -1 below the last row
     int rowsShown() const;                      // whole rows the viewport holds, at least 1

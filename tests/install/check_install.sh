@@ -16,11 +16,18 @@ app=$root/usr/libexec/tivor
 for f in "$app/tivor" "$app/Tivor.mdb" "$app/help.chm" "$app/Tivor.installed" \
          "$root/usr/share/applications/org.tivor.Tivor.desktop" \
          "$root/usr/share/metainfo/org.tivor.Tivor.metainfo.xml" \
-         "$root/usr/share/doc/tivor/copyright" \
+         "$root/usr/share/doc/tivor/copyright" "$root/usr/share/doc/tivor/changelog.gz" \
+         "$root/usr/share/man/man1/"{tivor,tivor-makedb}.1.gz "$app/tivor-makedb" \
          "$root/usr/share/icons/hicolor/"{16x16,32x32,48x48,256x256}/apps/tivor.png; do
     [ -e "$f" ] || { echo "missing: $f"; exit 1; }
 done
-[ "$(readlink "$root/usr/bin/tivor")" = ../libexec/tivor/tivor ] || { echo "bin/tivor is not the link"; exit 1; }
+for program in tivor tivor-makedb; do
+    [ "$(readlink "$root/usr/bin/$program")" = ../libexec/tivor/$program ] ||
+        { echo "bin/$program is not the link"; exit 1; }
+done
+# Through its link, tivor-makedb finds the Access reader beside its real self.
+"$root/usr/bin/tivor-makedb" --from-access "$scratch/none.mdb" "$scratch/out.mdb" 2>&1 |
+    grep -q "Access reader .* is missing" && { echo "bin/tivor-makedb does not find the Access reader"; exit 1; }
 desktop-file-validate "$root/usr/share/applications/org.tivor.Tivor.desktop"
 if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$root/usr/share/metainfo/org.tivor.Tivor.metainfo.xml"
@@ -36,7 +43,9 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     listing=$(dpkg-deb -c "$deb")
     for f in ./usr/libexec/tivor/tivor ./usr/libexec/tivor/Tivor.mdb ./usr/libexec/tivor/help.chm \
              ./usr/libexec/tivor/tivor-access-reader \
-             ./usr/libexec/tivor/Tivor.installed ./usr/bin/tivor \
+             ./usr/libexec/tivor/Tivor.installed ./usr/bin/tivor ./usr/bin/tivor-makedb \
+             ./usr/libexec/tivor/tivor-makedb ./usr/share/man/man1/tivor.1.gz \
+             ./usr/share/man/man1/tivor-makedb.1.gz ./usr/share/doc/tivor/changelog.gz \
              ./usr/share/applications/org.tivor.Tivor.desktop \
              ./usr/share/metainfo/org.tivor.Tivor.metainfo.xml ./usr/share/doc/tivor/copyright \
              ./usr/share/icons/hicolor/256x256/apps/tivor.png; do

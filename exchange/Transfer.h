@@ -38,7 +38,7 @@ struct ImportPlan {
     QByteArray columnNames;   // a lone first field ("kata") taken as a column name, left out
     QString error;            // "words.csv, line 12: a quoted field is not closed"
     bool notUtf8 = false;     // the error is that the text is not UTF-8
-    // Per entry, whether the dictionary holds it already (Dictionary::FindStored); empty
+    // Per entry, whether the dictionary holds it already (store::FindStoredIn); empty
     // when not looked up.
     std::vector<bool> stored;
 

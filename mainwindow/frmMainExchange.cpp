@@ -7,6 +7,7 @@
 #include "CountText.h"
 #include "FileDialogs.h"
 #include "Job.h"
+#include "StoredEntries.h"
 #include "Transfer.h"
 
 #include <QAbstractButton>
@@ -151,8 +152,19 @@ void frmMain::mnuImport_Click() {
             this, QStringLiteral("%1 holds no words to add.").arg(name) + ReadingNotes(plan));
         return;
     }
-    if (store::DbError e = gConn->FindStored(plan.entries, &plan.stored)) {
-        ShowDbError(e);
+    // What is there already is looked for off the window's thread too: a file as large as
+    // the dictionary is compared row for row.
+    QString dictionary;
+    store::DbError looked = gConn->FileForReading(&dictionary);
+    if (!looked &&
+        !RunWithProgress(
+            QStringLiteral("Looking for the words of %1 in the dictionary\u2026").arg(name),
+            [&](exchange::Job&) {
+                looked = store::FindStoredIn(dictionary, plan.entries, &plan.stored);
+            }))
+        return;
+    if (looked) {
+        ShowDbError(looked);
         return;
     }
     const std::size_t stored = plan.storedCount();

@@ -16,15 +16,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace tivor::store {
 
 namespace {
-
-struct ViewHash {
-    std::size_t operator()(QByteArrayView v) const noexcept { return qHash(v); }
-};
 
 DbError ChangedElsewhere(const QString& message) {
     return {DbError::kChangedElsewhere, message, {}};
@@ -452,43 +447,6 @@ DbError Dictionary::FileForReading(QString* file) {
 DbError Dictionary::FileForWork(QString* file) {
     if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
     *file = c_->file;
-    return {};
-}
-
-DbError Dictionary::FindStored(const std::vector<NewEntry>& entries, std::vector<bool>* stored) {
-    stored->assign(entries.size(), false);
-    if (FileReplaced())
-        if (DbError e = TakeInNewFile(true)) return Explained(e);
-    if (DbError e = Exact()) return Explained(e);
-    // Only rows whose word is among the entries' can match: their meanings are read by Id,
-    // all in one read transaction, so that they agree with the words read.
-    std::unordered_set<QByteArrayView, ViewHash> words;
-    words.reserve(entries.size());
-    for (const NewEntry& entry : entries) words.insert(TrimSpaces(QByteArrayView(entry.word)));
-    std::vector<qint64> candidates;
-    for (std::size_t row = 0; row < words_->size(); ++row)
-        if (words.count(words_->wordAt(row))) candidates.push_back(words_->idAt(row));
-    // A pair is its word and meaning as listed, kept apart by a byte no UTF-8 text holds.
-    auto pair = [](QByteArrayView word, QByteArrayView meaning) {
-        return TrimSpaces(word).toByteArray() + '\xFF' + TrimSpaces(meaning).toByteArray();
-    };
-    std::unordered_set<QByteArray, ViewHash> held;
-    if (!candidates.empty()) {
-        if (DbError e = c_->beginRead.Run()) return Explained(e);
-        Statement& select = c_->entry;
-        DbError e;
-        for (qint64 id : candidates) {
-            ResetOnExit reset(select);
-            e = select.Bind(1, id);
-            if (!e && select.Step(&e)) held.insert(pair(select.Bytes(0), select.Bytes(1)));
-            if (e) break;
-        }
-        if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
-        if (e) return Explained(e);
-    }
-    // A file's own repeats count too: once the first is added, the others are there.
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        (*stored)[i] = !held.insert(pair(entries[i].word, entries[i].meaning)).second;
     return {};
 }
 

@@ -114,10 +114,6 @@ public:
     // it is known to be the one read and writable; what that work writes comes in as another
     // program's writes do.
     DbError FileForWork(QString* file);
-    // Which of these entries the dictionary holds already: the same word and meaning, as
-    // listed (without surrounding spaces; letter case and accents heeded). An entry that
-    // repeats an earlier one of the list is marked too, as it would be once that is added.
-    DbError FindStored(const std::vector<NewEntry>& entries, std::vector<bool>* stored);
     // Whether a background read of every word is wanted and not yet taken in.
     bool Reading() const { return ticket_ != 0; }
     // How many background reads have ended so far.

@@ -4,6 +4,7 @@
 #include "Dictionary.h"
 #include "Fixture.h"
 #include "Reader.h"
+#include "StoredEntries.h"
 #include "Transfer.h"
 #include "Writer.h"
 
@@ -390,7 +391,7 @@ void ExchangeTest::importOnAConnectionOfItsOwn() {
     for (int i = 0; i < 1000; ++i)
         plan.entries.push_back({QByteArray("kata") + QByteArray::number(i), "arti"});
     plan.entries.push_back({"apel", "apple"});
-    QVERIFY(!dict->FindStored(plan.entries, &plan.stored));
+    QVERIFY(!store::FindStoredIn(file.path(), plan.entries, &plan.stored));
     exchange::Outcome out = exchange::ImportInto(
         target, plan, true, [](std::size_t done, std::size_t) { return done < 500; });
     QVERIFY(out.cancelled && out.addedIds.empty());
@@ -527,7 +528,7 @@ void ExchangeTest::importIsAllOrNothing() {
     for (int i = 0; i < 5000; ++i)
         plan.entries.push_back({QByteArray("kata") + QByteArray::number(i), "arti"});
     plan.entries.push_back({" apel ", "again"});
-    QVERIFY(!dict->FindStored(plan.entries, &plan.stored));
+    QVERIFY(!store::FindStoredIn(file.path(), plan.entries, &plan.stored));
     QCOMPARE(plan.storedCount(), std::size_t(0));  // same word, another meaning
     // Cancelled halfway: nothing added.
     exchange::Outcome out = exchange::Import(

@@ -6,6 +6,7 @@
 #include "Fold.h"
 #include "RangeLoad.h"
 #include "Reloader.h"
+#include "StoredEntries.h"
 
 #include <QDir>
 #include <QFile>
@@ -387,7 +388,7 @@ void StoreTest::wholeReadsSeeWordsChangedInPlace() {
     QCOMPARE(written, QStringList({"apel", "cinta", "durian"}));
     other.exec("UPDATE EngToMalay SET Istilah = 'embacang' WHERE Istilah = 'durian'");
     std::vector<bool> stored;
-    QVERIFY(!dict->FindStored({{"embacang", "moon"}, {"durian", "moon"}}, &stored));
+    QVERIFY(!store::FindStoredIn(file.path(), {{"embacang", "moon"}, {"durian", "moon"}}, &stored));
     QCOMPARE(stored, std::vector<bool>({true, false}));
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "cinta", "embacang"}));

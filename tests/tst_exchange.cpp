@@ -406,7 +406,7 @@ void ExchangeTest::importOnAConnectionOfItsOwn() {
     // Taken in as another program's words are: the rows past the highest Id, then a read of
     // every word in the background.
     store::Listing listing;
-    QTRY_VERIFY((dict->Search("kata99", &listing), listing.size() == 11 && !dict->Reading()));
+    QTRY_VERIFY(!dict->Search("kata99", &listing) && listing.size() == 11 && !dict->Reading());
     QVERIFY(!dict->Search(QString(), &listing));
     QCOMPARE(listing.size(), std::size_t(1002));
 }

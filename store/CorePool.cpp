@@ -4,10 +4,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 namespace tivor::store {
 
-thread_local bool CorePool::alone = false;
+thread_local int CorePool::mode = CorePool::Mode::Shared;
 
 CorePool& CorePool::Instance() {
     static CorePool pool;
@@ -33,8 +34,12 @@ CorePool::~CorePool() {
 
 void CorePool::Run(std::size_t tasks, const std::function<void(std::size_t)>& task) {
     if (tasks == 0) return;
-    if (alone) {
+    if (mode == Mode::Alone) {
         for (std::size_t i = 0; i < tasks; ++i) task(i);
+        return;
+    }
+    if (mode == Mode::OwnThreads) {
+        RunOnOwnThreads(tasks, task);
         return;
     }
     std::lock_guard<std::mutex> turn(turn_);
@@ -51,6 +56,19 @@ void CorePool::Run(std::size_t tasks, const std::function<void(std::size_t)>& ta
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return done_ == tasks_; });
     task_ = nullptr;
+}
+
+void CorePool::RunOnOwnThreads(std::size_t tasks, const std::function<void(std::size_t)>& task) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < tasks; i = next++) task(i);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t count = std::min(tasks, workers_.size() + 1) - 1;
+    helpers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
 }
 
 void CorePool::Work() {

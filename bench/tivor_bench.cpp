@@ -27,6 +27,7 @@
 using namespace tivor;
 
 void ReleaseRealDictionary();
+void FinishMeaningsBench();
 
 namespace {
 
@@ -412,6 +413,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    FinishMeaningsBench();
     windows.clear();
     realWindow.reset();
     ReleaseRealDictionary();

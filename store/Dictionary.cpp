@@ -83,6 +83,8 @@ Entry StoredEntry(qint64 id, const QString& word, const QString& meaning) {
 
 std::unique_ptr<Dictionary> Dictionary::OpenDictionary(const QString& path, DbError* error,
                                                        std::function<void()> readLanded) {
+    static const bool apart = (GiveLargeBlocksBack(), true);
+    Q_UNUSED(apart);
     std::unique_ptr<Connection> connection = Connection::Open(path, error);
     if (!connection) return nullptr;
     return std::unique_ptr<Dictionary>(
@@ -126,6 +128,8 @@ DbError Dictionary::Reload() {
         if (e) return e;
     }
     words_ = words.Finish();
+    // The rows as the cores read them are freed; their threads' heaps would keep them.
+    ReturnFreedMemory();
     changes_.clear();  // the file as read holds them
     seenVersion_ = version;
     trouble_ = {};

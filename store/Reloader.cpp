@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "CorePool.h"
 #include "RangeLoad.h"
+#include "ReturnMemory.h"
 #include "Statement.h"
 
 #include <sqlite3.h>
@@ -138,6 +139,9 @@ void Reloader::Loop() {
             if (withMeanings) words.SetMeanings(std::move(meanings));
             read.words = words.Finish();
         }
+        // What the read held on its way (the meanings as read, the connections' caches)
+        // goes back to the system, not to the heaps of threads that are gone.
+        if (withMeanings) ReturnFreedMemory();
         lock.lock();
         if (ticket < dropBelow_) continue;  // cancelled while it was being sorted
         landed_ = std::move(read);

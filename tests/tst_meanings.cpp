@@ -280,7 +280,7 @@ void MeaningsTest::meaningsStayExactThroughChanges() {
 
 void MeaningsTest::manyRowsAddedAtOnce_data() {
     QTest::addColumn<int>("rows");
-    QTest::newRow("a few, each into its place") << 20;
+    QTest::newRow("a few, each into its place (a block grows and splits)") << 60;
     QTest::newRow("many, laid out afresh") << 400;
 }
 
@@ -297,7 +297,7 @@ void MeaningsTest::manyRowsAddedAtOnce() {
     QVERIFY(Settle(*dict));
     std::vector<store::NewEntry> entries;
     for (int i = 0; i < rows; ++i) {
-        const QByteArray meaning = "impor " + QByteArray::number(i) + " " + QByteArray(9000, 'q');
+        const QByteArray meaning = "impor " + QByteArray::number(i) + " " + QByteArray(20000, 'q');
         entries.push_back({"kata1500 " + QByteArray::number(i), meaning});
     }
     bool cancelled = false;

@@ -18,6 +18,7 @@ struct MeaningRows {
     std::vector<qint64> ids;
     QByteArray keys;
     std::vector<std::uint32_t> ends;  // of each key in keys, after its end byte
+    std::uint64_t digest = 0;         // the sum of every row's MeaningDigest
 
     // The meaning as stored (NULL read as empty); Ids must come in ascending order.
     void Add(qint64 id, QByteArrayView meaning);
@@ -38,10 +39,20 @@ struct MeaningRead {
         if (rows.size()) stretches.push_back(std::move(rows));
     }
 
+    // Brings its stretches into ascending Id order, as rows added one by one may not be, and
+    // makes the table Find uses. Call it once all stretches are in.
+    void Sort();
     // The stretch and row that hold the Id; false when none does.
     bool Find(qint64 id, std::size_t* stretch, std::size_t* row) const;
-    // Brings its stretches into ascending Id order, as rows added one by one may not be.
-    void Sort();
+
+private:
+    void SortStretches();
+    // When the Ids lie close together (as AUTOINCREMENT gives them), where each one's row is,
+    // by Id from lowest_ (stretch in the high half, row in the low; kNone for none); else
+    // empty, and Find searches.
+    static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+    std::vector<std::uint64_t> byId_;
+    qint64 lowest_ = 0;
 };
 
 }  // namespace tivor::store

@@ -3,9 +3,8 @@
 
 #include "CorePool.h"
 #include "Fold.h"
+#include "RowDigest.h"
 #include "Scan.h"
-
-#include <QHashFunctions>
 
 #include <algorithm>
 #include <atomic>
@@ -18,18 +17,14 @@ namespace {
 
 constexpr char kEndOfKey = '\xFF';
 
-// One row's part of the digest: the word's hash and the Id, mixed (splitmix64's finaliser).
-std::uint64_t RowDigest(qint64 id, QByteArrayView word) {
-    std::uint64_t x = std::uint64_t(qHashBits(word.data(), std::size_t(word.size()), 0)) ^
-                      (std::uint64_t(id) * 0x9E3779B97F4A7C15u);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-    return x ^ (x >> 31);
+void PrefetchBytes(QByteArrayView bytes) {
+#if defined(__GNUC__)
+    __builtin_prefetch(bytes.data());
+    if (bytes.size() > 64) __builtin_prefetch(bytes.data() + 64);
+#else
+    Q_UNUSED(bytes);
+#endif
 }
-
-// A row's folded meaning in the digest, apart from its word: the same text as a word and as
-// a meaning counts differently.
-std::uint64_t MeaningDigest(qint64 id, QByteArrayView folded) { return RowDigest(~id, folded); }
 
 // Words sort by their folded form without surrounding spaces; equal words by Id, which is
 // the order they were added in. Searches still see the spaces.
@@ -285,17 +280,31 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
         std::uint32_t stretch, row;
     };
     std::vector<Place> at(n);
+    std::atomic<std::size_t> found{0};
     ForRangesOnAllCores(n, 20000, [&](std::size_t begin, std::size_t end) {
-        std::size_t stretch = 0, row = 0;
-        for (std::size_t r = begin; r < end; ++r)
-            at[r] = read.Find(ids_[r], &stretch, &row) ? Place{static_cast<std::uint32_t>(stretch),
-                                                               static_cast<std::uint32_t>(row)}
-                                                       : Place{kNone, 0};
+        std::size_t stretch = 0, row = 0, mine = 0;
+        for (std::size_t r = begin; r < end; ++r) {
+            const bool has = read.Find(ids_[r], &stretch, &row);
+            mine += has ? 1 : 0;
+            at[r] =
+                has ? Place{static_cast<std::uint32_t>(stretch), static_cast<std::uint32_t>(row)}
+                    : Place{kNone, 0};
+        }
+        found += mine;
     });
     auto keyOf = [&](std::size_t r) {
         return at[r].stretch == kNone ? QByteArrayView()
                                       : read.stretches[at[r].stretch].keyAt(at[r].row);
     };
+    // When every meaning read belongs to a row, the digest is the sum of the read's, and the
+    // lay-out need not hash the hundred megabytes again.
+    std::size_t readRows = 0;
+    std::uint64_t readDigest = 0;
+    for (const MeaningRows& s : read.stretches) {
+        readRows += s.size();
+        readDigest += s.digest;
+    }
+    const bool allUsed = found == readRows;
     std::vector<std::size_t> cuts{0};
     qsizetype filled = 0;
     for (std::size_t r = 0; r < n; ++r) {
@@ -307,7 +316,7 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
     }
     if (cuts.back() != n) cuts.push_back(n);
     std::vector<std::shared_ptr<MeaningBlocks::Block>> blocks(cuts.size() - 1);
-    std::atomic<std::uint64_t> digest{0};
+    std::atomic<std::uint64_t> digest{allUsed ? readDigest : 0};
     ForRangesOnAllCores(blocks.size(), 1, [&](std::size_t begin, std::size_t end) {
         std::uint64_t mine = 0;
         for (std::size_t b = begin; b < end; ++b) {
@@ -315,15 +324,21 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
             const std::size_t first = cuts[b], last = cuts[b + 1];
             qsizetype bytes = 0;
             for (std::size_t r = first; r < last; ++r) bytes += keyOf(r).size() + 1;
-            block->keys.reserve(bytes);
-            block->starts.reserve(last - first + 1);
-            block->starts.push_back(0);
+            block->keys.resize(bytes);
+            block->starts.resize(last - first + 1);
+            char* to = block->keys.data();
+            std::uint32_t used = 0;
+            block->starts[0] = 0;
             for (std::size_t r = first; r < last; ++r) {
+                // The meanings lie in Id order, the rows in listing order: the bytes of the
+                // rows ahead are asked for early, so that their cache misses overlap.
+                if (r + 8 < last) PrefetchBytes(keyOf(r + 8));
                 const QByteArrayView key = keyOf(r);
-                mine += MeaningDigest(ids_[r], key);
-                block->keys.append(key);
-                block->keys.append(kEndOfKey);
-                block->starts.push_back(static_cast<std::uint32_t>(block->keys.size()));
+                if (!allUsed || at[r].stretch == kNone) mine += MeaningDigest(ids_[r], key);
+                std::memcpy(to + used, key.data(), std::size_t(key.size()));
+                used += static_cast<std::uint32_t>(key.size());
+                to[used++] = kEndOfKey;
+                block->starts[r - first + 1] = used;
             }
             blocks[b] = std::move(block);
         }

@@ -242,9 +242,13 @@ BENCHMARK(RealMeaningsSearch)
     ->UseRealTime();
 BENCHMARK(ReadMeaningsOnce)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the run measured with the meanings searched, as the targets put it; then the window
-// and the dictionary go, while the application still lives.
+void FinishKeyBench();
+
+// What the run measured with the meanings searched, as the targets put it (and, from
+// KeyBench.cpp, words only); then the windows and dictionaries go, while the application
+// still lives.
 void FinishMeaningsBench() {
+    FinishKeyBench();
     window.reset();
     dictionary.reset();
     if (measured.empty()) return;

@@ -17,7 +17,8 @@ namespace tivor::store {
 // a pure function of what the caller holds still until Run returns.
 //
 // State: task_ is the batch being run (null between batches), tasks_ its number of tasks,
-// next_ the first not yet taken, done_ how many have finished (next_ >= done_); batch_
+// next_ the first not yet taken, done_ how many have finished (next_ >= done_); helpers_
+// how many workers may join the batch and joined_ how many have; batch_
 // counts batches so that a sleeping worker knows a new one has come; mode is, for its own
 // thread only, how that thread's batches run: on the workers, alone while an Alone lives
 // there, on threads of their own while an OwnThreads does.
@@ -59,9 +60,11 @@ public:
         int before_;
     };
 
-    // Runs task(0) .. task(tasks - 1) on the workers and the calling thread, and returns once
-    // all are done. Callers on other threads wait their turn; a task must not call Run.
-    void Run(std::size_t tasks, const std::function<void(std::size_t)>& task);
+    // Runs task(0) .. task(tasks - 1) on the workers and the calling thread (on at most
+    // `threads` of them, 0 for all), and returns once all are done. Callers on other threads
+    // wait their turn; a task must not call Run.
+    void Run(std::size_t tasks, const std::function<void(std::size_t)>& task,
+             std::size_t threads = 0);
 
 private:
     CorePool();
@@ -72,7 +75,8 @@ private:
     struct Mode {
         enum { Shared, Alone, OwnThreads };
     };
-    void RunOnOwnThreads(std::size_t tasks, const std::function<void(std::size_t)>& task);
+    void RunOnOwnThreads(std::size_t tasks, const std::function<void(std::size_t)>& task,
+                         std::size_t threads);
 
     static thread_local int mode;
 
@@ -81,7 +85,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     const std::function<void(std::size_t)>* task_ = nullptr;
-    std::size_t tasks_ = 0, next_ = 0, done_ = 0;
+    std::size_t tasks_ = 0, next_ = 0, done_ = 0, helpers_ = 0, joined_ = 0;
     std::uint64_t batch_ = 0;
     bool stopping_ = false;
 };

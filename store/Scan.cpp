@@ -125,6 +125,47 @@ const char* ScanSse2(const Keys& keys, const char* needle, std::size_t m, Probes
 
 std::size_t coreLimit = 0;
 
+constexpr std::size_t kBytesPerCore = std::size_t{1} << 20;
+
+// How many cores a scan of this many bytes takes (1: the calling thread alone), and in how
+// many stretches: several for each core, about a quarter of a megabyte each, taken as the
+// cores come free, so that a core the system gives to another program for a moment holds up
+// only a small stretch, which the others take over.
+struct Split {
+    std::size_t cores = 1, stretches = 1;
+};
+Split SplitFor(std::uint64_t bytes, std::size_t most) {
+    Split split;
+    split.cores = static_cast<std::size_t>(
+        std::min<std::uint64_t>({CorePool::Instance().cores(), bytes / kBytesPerCore, most}));
+    if (coreLimit) split.cores = std::min(split.cores, coreLimit);
+    split.cores = std::max<std::size_t>(split.cores, 1);
+    if (split.cores < 2) return split;
+    split.stretches = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {4 * std::uint64_t(split.cores), std::max<std::uint64_t>(split.cores, bytes >> 18), most}));
+    return split;
+}
+
+// The stretches' rows laid end to end after those `rows` holds, copied on the cores at once
+// when they are many: a million rows are four megabytes, which one core copies in about the
+// time the whole scan takes on all of them.
+void Gather(const std::vector<RowNumbers>& found, RowNumbers* rows, std::size_t cores) {
+    std::vector<std::size_t> at(found.size() + 1, rows->size());
+    for (std::size_t i = 0; i < found.size(); ++i) at[i + 1] = at[i] + found[i].size();
+    rows->resize(at.back());
+    std::uint32_t* out = rows->data();
+    auto copy = [&](std::size_t i) {
+        if (!found[i].empty())
+            std::memcpy(out + at[i], found[i].data(), found[i].size() * sizeof(std::uint32_t));
+    };
+    constexpr std::size_t kRowsWorthSharing = std::size_t{1} << 16;
+    if (at.back() - at.front() < kRowsWorthSharing) {
+        for (std::size_t i = 0; i < found.size(); ++i) copy(i);
+        return;
+    }
+    CorePool::Instance().Run(found.size(), copy, cores);
+}
+
 // How common each byte is in folded dictionary text, higher for more common: letters by
 // their frequency in English and the Latin-script languages of dictionaries, the space and
 // punctuation of meanings, and UTF-8's lead and continuation bytes as the scripts met here
@@ -202,12 +243,10 @@ void RowsContaining(const Keys& keys, const char* needle, std::size_t m, RowNumb
 
 void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t m,
                               RowNumbers* rows) {
-    constexpr std::size_t kBytesPerCore = std::size_t{1} << 20;
     const std::size_t bytes = keys.starts[keys.first + keys.count] - keys.starts[keys.first];
-    CorePool& pool = CorePool::Instance();
-    std::size_t parts = std::min(pool.cores(), bytes / kBytesPerCore);
-    if (coreLimit) parts = std::min(parts, coreLimit);
-    if (parts < 2) {
+    const Split split = SplitFor(bytes, keys.count);
+    const std::size_t parts = split.stretches;
+    if (split.cores < 2) {
         // Room for every row up front: pages are only touched as rows are found, and a term
         // that matches most words never pays for the vector growing.
         rows->reserve(rows->size() + keys.count + 1);
@@ -231,18 +270,18 @@ void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t 
         from = to;
     }
     std::vector<RowNumbers> found(parts);
-    pool.Run(parts, [&](std::size_t i) {
-        // Filled through a vector of the worker's own: vectors side by side in `found` share
-        // cache lines, and every row added would pull the line from the other cores.
-        RowNumbers mine;
-        mine.reserve(stretch[i].count + 1);
-        RowsContaining(stretch[i], needle, m, &mine);
-        found[i] = std::move(mine);
-    });
-    std::size_t total = rows->size();
-    for (const auto& f : found) total += f.size();
-    rows->reserve(total);
-    for (const auto& f : found) rows->insert(rows->end(), f.begin(), f.end());
+    CorePool::Instance().Run(
+        parts,
+        [&](std::size_t i) {
+            // Filled through a vector of the worker's own: vectors side by side in `found`
+            // share cache lines, and every row added would pull the line from the other cores.
+            RowNumbers mine;
+            mine.reserve(stretch[i].count + 1);
+            RowsContaining(stretch[i], needle, m, &mine);
+            found[i] = std::move(mine);
+        },
+        split.cores);
+    Gather(found, rows, split.cores);
 }
 
 void RowsContainingEitherOnAllCores(const Keys& words, const std::vector<KeyBlock>& blocks,
@@ -256,11 +295,8 @@ void RowsContainingEitherOnAllCores(const Keys& words, const std::vector<KeyBloc
         upTo[b + 1] = upTo[b] + (k.starts[k.first + k.count] - k.starts[k.first]) +
                       (words.starts[rowsEnd(b)] - words.starts[blocks[b].firstRow]);
     }
-    constexpr std::uint64_t kBytesPerCore = std::uint64_t{1} << 20;
-    CorePool& pool = CorePool::Instance();
-    std::size_t parts = std::min<std::uint64_t>({pool.cores(), upTo[n] / kBytesPerCore, n});
-    if (coreLimit) parts = std::min(parts, coreLimit);
-    parts = std::max<std::size_t>(parts, 1);
+    const Split split = SplitFor(upTo[n], std::max<std::size_t>(n, 1));
+    const std::size_t parts = split.stretches;
     std::vector<std::size_t> cut(parts + 1, n);
     cut[0] = 0;
     for (std::size_t i = 1; i < parts; ++i)
@@ -287,20 +323,20 @@ void RowsContainingEitherOnAllCores(const Keys& words, const std::vector<KeyBloc
         std::set_union(byWord.begin(), byWord.end(), byMeaning.begin(), byMeaning.end(),
                        std::back_inserter(*out));
     };
-    if (parts < 2) {
+    if (split.cores < 2) {
         scan(0, n, rows);
         return;
     }
     std::vector<RowNumbers> found(parts);
-    pool.Run(parts, [&](std::size_t i) {
-        RowNumbers mine;  // the worker's own, as in RowsContainingOnAllCores
-        scan(cut[i], cut[i + 1], &mine);
-        found[i] = std::move(mine);
-    });
-    std::size_t total = rows->size();
-    for (const auto& f : found) total += f.size();
-    rows->reserve(total);
-    for (const auto& f : found) rows->insert(rows->end(), f.begin(), f.end());
+    CorePool::Instance().Run(
+        parts,
+        [&](std::size_t i) {
+            RowNumbers mine;  // the worker's own, as in RowsContainingOnAllCores
+            scan(cut[i], cut[i + 1], &mine);
+            found[i] = std::move(mine);
+        },
+        split.cores);
+    Gather(found, rows, split.cores);
 }
 
 }  // namespace tivor::store

@@ -62,6 +62,9 @@ public:
             return false;
         owned_ = true;
         sqlite3_busy_timeout(db_, 0);  // the main connection's lock keeps writers off
+        // Each page is read once: a cache of a few pages is enough, and a cache of the
+        // usual size for every core held as much as the words read.
+        (void)Exec(db_, "PRAGMA cache_size = 16");
         if (abandon)
             sqlite3_progress_handler(db_, 1000, &RangeReader::OnProgress,
                                      const_cast<std::atomic<bool>*>(abandon));

@@ -11,7 +11,7 @@ namespace tivor::store {
 
 void GiveLargeBlocksBack() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
 }
 

@@ -243,12 +243,14 @@ BENCHMARK(RealMeaningsSearch)
 BENCHMARK(ReadMeaningsOnce)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void FinishKeyBench();
+void FinishStartupBench();
 
 // What the run measured with the meanings searched, as the targets put it (and, from
-// KeyBench.cpp, words only); then the windows and dictionaries go, while the application
-// still lives.
+// KeyBench.cpp and StartupBench.cpp, words only and start-up); then the windows and dictionaries
+// go, while the application still lives.
 void FinishMeaningsBench() {
     FinishKeyBench();
+    FinishStartupBench();
     window.reset();
     dictionary.reset();
     if (measured.empty()) return;

@@ -29,6 +29,7 @@ using namespace tivor;
 using bench::SecondsToFinalPaint;
 
 void ReleaseRealDictionary();
+void FinishMeaningsBench();
 
 namespace {
 
@@ -280,6 +281,7 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    FinishMeaningsBench();
     bench::ReleaseWindows();
     ReleaseRealDictionary();
     return 0;

@@ -72,6 +72,7 @@ bool frmMain::Load(const QString& dictionaryPath) {
         windowing::ShowAlert(this, error.text() + QStringLiteral("\n\n") + dictionaryPath);
         return false;
     }
+    gConn->SearchMeanings(mnuSearchMeanings->isChecked());
     // A file whose words cannot be read (a damaged one, say) is not worked on.
     store::Listing first;
     if (store::DbError e = gConn->Search(QString(), &first)) {
@@ -171,7 +172,7 @@ void frmMain::NoteReadTrouble(const store::DbError& error) {
 }
 
 void frmMain::ShowStatus(const QString& term) {
-    QString text = WordCount(model_->listing().size(), term);
+    QString text = WordCount(model_->listing().size(), term) + MeaningsNote(term);
     if (!readNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + readNote_;
     StatusBar1Panel1->setText(text);
 }

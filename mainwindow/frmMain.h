@@ -95,6 +95,13 @@ private:
     void mnuExit_Click();
     void mnuAbout_Click();
 
+    // Edit > Search Meanings Too (remembered in the settings file).
+    void AddSearchMeaningsItem(QMenu* edit);
+    void mnuSearchMeanings_Toggle(bool on);
+    // What the status bar adds to the count about the meanings.
+    QString MeaningsNote(const QString& term) const;
+    QAction* mnuSearchMeanings = nullptr;
+
     std::unique_ptr<store::Dictionary> gConn;
     store::Entry shown_;
     WordListModel* model_ = nullptr;

@@ -205,6 +205,7 @@ void frmMain::CreateMenus() {
     mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     CreateEditMenu();  // between File and Help
+    AddSearchMeaningsItem(mnuEdit);
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuAbout = mnuHelp->addAction(QStringLiteral("About"));

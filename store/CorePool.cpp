@@ -4,10 +4,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 namespace tivor::store {
 
-thread_local bool CorePool::alone = false;
+thread_local int CorePool::mode = CorePool::Mode::Shared;
 
 CorePool& CorePool::Instance() {
     static CorePool pool;
@@ -31,26 +32,54 @@ CorePool::~CorePool() {
     for (std::thread& t : workers_) t.join();
 }
 
-void CorePool::Run(std::size_t tasks, const std::function<void(std::size_t)>& task) {
+void CorePool::Run(std::size_t tasks, const std::function<void(std::size_t)>& task,
+                   std::size_t threads) {
     if (tasks == 0) return;
-    if (alone) {
+    if (mode == Mode::Alone) {
         for (std::size_t i = 0; i < tasks; ++i) task(i);
         return;
     }
+    if (mode == Mode::OwnThreads) {
+        RunOnOwnThreads(tasks, task, threads);
+        return;
+    }
     std::lock_guard<std::mutex> turn(turn_);
+    const std::size_t helpers =
+        std::min({threads ? threads - 1 : workers_.size(), workers_.size(), tasks - 1});
     {
         std::lock_guard<std::mutex> lock(mutex_);
         task_ = &task;
         tasks_ = tasks;
         next_ = 0;
         done_ = 0;
+        helpers_ = helpers;
+        joined_ = 0;
         ++batch_;
     }
-    wake_.notify_all();
+    if (helpers == workers_.size()) {
+        wake_.notify_all();
+    } else {
+        for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
+    }
     Work();
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return done_ == tasks_; });
     task_ = nullptr;
+}
+
+void CorePool::RunOnOwnThreads(std::size_t tasks, const std::function<void(std::size_t)>& task,
+                               std::size_t threads) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < tasks; i = next++) task(i);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t count =
+        std::min({tasks, workers_.size() + 1, threads ? threads : workers_.size() + 1}) - 1;
+    helpers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
 }
 
 void CorePool::Work() {
@@ -77,6 +106,8 @@ void CorePool::Loop() {
             wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
             if (stopping_) return;
             seen = batch_;
+            if (joined_ >= helpers_) continue;  // the batch has all the threads it may have
+            ++joined_;
         }
         Work();
     }

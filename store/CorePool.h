@@ -17,9 +17,11 @@ namespace tivor::store {
 // a pure function of what the caller holds still until Run returns.
 //
 // State: task_ is the batch being run (null between batches), tasks_ its number of tasks,
-// next_ the first not yet taken, done_ how many have finished (next_ >= done_); batch_
-// counts batches so that a sleeping worker knows a new one has come; alone is set, for
-// its own thread only, while an Alone lives there.
+// next_ the first not yet taken, done_ how many have finished (next_ >= done_); helpers_
+// how many workers may join the batch and joined_ how many have; batch_
+// counts batches so that a sleeping worker knows a new one has come; mode is, for its own
+// thread only, how that thread's batches run: on the workers, alone while an Alone lives
+// there, on threads of their own while an OwnThreads does.
 class CorePool {
 public:
     static CorePool& Instance();
@@ -28,22 +30,41 @@ public:
     CorePool& operator=(const CorePool&) = delete;
 
     // The caller and the workers together; 1 on a thread that works alone.
-    std::size_t cores() const { return alone ? 1 : workers_.size() + 1; }
+    std::size_t cores() const { return mode == Mode::Alone ? 1 : workers_.size() + 1; }
 
     // While one lives, the thread that made it runs every task itself, one after another:
     // work in the background leaves the cores to the window's own searches, which would
     // otherwise wait for its turn.
     class Alone {
     public:
-        Alone() { alone = true; }
-        ~Alone() { alone = false; }
+        Alone() : before_(mode) { mode = Mode::Alone; }
+        ~Alone() { mode = before_; }
         Alone(const Alone&) = delete;
         Alone& operator=(const Alone&) = delete;
+
+    private:
+        int before_;
+    };
+    // While one lives, the thread that made it runs its batches on as many threads as the
+    // pool has cores, started for each batch: background work that the user waits for
+    // (meanings being read) uses every core without taking the workers' turn from the
+    // window's searches, which would wait for a whole batch.
+    class OwnThreads {
+    public:
+        OwnThreads() : before_(mode) { mode = Mode::OwnThreads; }
+        ~OwnThreads() { mode = before_; }
+        OwnThreads(const OwnThreads&) = delete;
+        OwnThreads& operator=(const OwnThreads&) = delete;
+
+    private:
+        int before_;
     };
 
-    // Runs task(0) .. task(tasks - 1) on the workers and the calling thread, and returns once
-    // all are done. Callers on other threads wait their turn; a task must not call Run.
-    void Run(std::size_t tasks, const std::function<void(std::size_t)>& task);
+    // Runs task(0) .. task(tasks - 1) on the workers and the calling thread (on at most
+    // `threads` of them, 0 for all), and returns once all are done. Callers on other threads
+    // wait their turn; a task must not call Run.
+    void Run(std::size_t tasks, const std::function<void(std::size_t)>& task,
+             std::size_t threads = 0);
 
 private:
     CorePool();
@@ -51,14 +72,20 @@ private:
     void Work();
     void Loop();
 
-    static thread_local bool alone;
+    struct Mode {
+        enum { Shared, Alone, OwnThreads };
+    };
+    void RunOnOwnThreads(std::size_t tasks, const std::function<void(std::size_t)>& task,
+                         std::size_t threads);
+
+    static thread_local int mode;
 
     std::vector<std::thread> workers_;
     std::mutex turn_;  // held by the caller for a whole batch
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     const std::function<void(std::size_t)>* task_ = nullptr;
-    std::size_t tasks_ = 0, next_ = 0, done_ = 0;
+    std::size_t tasks_ = 0, next_ = 0, done_ = 0, helpers_ = 0, joined_ = 0;
     std::uint64_t batch_ = 0;
     bool stopping_ = false;
 };

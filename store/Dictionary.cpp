@@ -8,6 +8,7 @@
 #include "ListingWalk.h"
 #include "RangeLoad.h"
 #include "Reloader.h"
+#include "ReturnMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,8 @@ Entry StoredEntry(qint64 id, const QString& word, const QString& meaning) {
 
 std::unique_ptr<Dictionary> Dictionary::OpenDictionary(const QString& path, DbError* error,
                                                        std::function<void()> readLanded) {
+    static const bool apart = (GiveLargeBlocksBack(), true);
+    Q_UNUSED(apart);
     std::unique_ptr<Connection> connection = Connection::Open(path, error);
     if (!connection) return nullptr;
     return std::unique_ptr<Dictionary>(
@@ -88,7 +91,7 @@ DbError Dictionary::Reload() {
     // A re-read is sized by the last one; most of the words will still be there.
     WordIndex::Builder words(words_ ? words_->size() + 64 : 0, words_ ? words_->bytes() + 1024 : 0);
     const bool inRanges = LoadInRanges(
-        *c_, c_->file, [&] { return ReadVersion(&version); }, &words);
+        c_->db, c_->file, [&] { return ReadVersion(&version); }, &words);
     if (!inRanges) {
         if (DbError e = ReadVersion(&version)) return e;
         Statement& load = c_->load;
@@ -98,6 +101,8 @@ DbError Dictionary::Reload() {
         if (e) return e;
     }
     words_ = words.Finish();
+    // The rows as the cores read them are freed; their threads' heaps would keep them.
+    ReturnFreedMemory();
     changes_.clear();  // the file as read holds them
     seenVersion_ = version;
     trouble_ = {};
@@ -152,6 +157,7 @@ DbError Dictionary::CatchUp() {
         }
     }
     c_->WaitForLocks(true);
+    if (!e) FitMeanings();
     return Explained(e ? e : trouble_);
 }
 
@@ -169,7 +175,8 @@ DbError Dictionary::Search(const QString& term, Listing* out) {
     const QByteArray folded = FoldKey(term);
     out->index = words_;
     out->all = folded.isEmpty();
-    out->rows = out->all ? RowNumbers{} : words_->Find(folded);
+    out->meanings = MeaningsReady();
+    out->rows = out->all ? RowNumbers{} : words_->Find(folded, out->meanings);
     return e;
 }
 
@@ -181,12 +188,14 @@ DbError Dictionary::ReadAdded(qint64 most, bool* all) {
     DbError e = c_->beginRead.Run();  // the version and the rows of one state of the file
     qint64 version = 0;
     if (!e) e = ReadVersion(&version);
-    if (!e) e = rows.Bind(1, past);
-    if (!e) e = rows.Bind(2, most < 0 ? -1 : most + 1);
-    {
+    if (!e && meaningsWanted_) {
+        e = ReadAddedWithMeanings(past, most < 0 ? -1 : most + 1, &added);
+    } else {
+        if (!e) e = rows.Bind(1, past);
+        if (!e) e = rows.Bind(2, most < 0 ? -1 : most + 1);
         ResetOnExit reset(rows);
         while (!e && rows.Step(&e))
-            added.push_back({true, rows.Int64(0), rows.Bytes(1).toByteArray()});
+            added.push_back({true, rows.Int64(0), rows.Bytes(1).toByteArray(), {}});
     }
     if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
     if (e) return e;
@@ -201,7 +210,11 @@ void Dictionary::Learn(Change change) {
     changes_.push_back(std::move(change));
 }
 
-void Dictionary::ReadAllInBackground() { ticket_ = reloader_->Request(words_.get()); }
+// A user who has just asked for the meanings waits for them: that read takes every core.
+void Dictionary::ReadAllInBackground() {
+    const bool firstMeanings = meaningsWanted_ && !(words_ && words_->hasMeanings());
+    ticket_ = reloader_->Request(words_.get(), meaningsWanted_, firstMeanings);
+}
 
 void Dictionary::TakeInLanded() {
     Reloader::Read read = reloader_->Take();
@@ -218,7 +231,7 @@ void Dictionary::TakeInLanded() {
     changes_.clear();
     for (const auto& [ticket, change] : learned_) {
         if (ticket < read.ticket) continue;
-        if (change.insert && change.id <= readMax) changes_.push_back({false, change.id, {}});
+        if (change.insert && change.id <= readMax) changes_.push_back({false, change.id, {}, {}});
         changes_.push_back(change);
     }
     learned_.erase(std::remove_if(learned_.begin(), learned_.end(),
@@ -228,20 +241,35 @@ void Dictionary::TakeInLanded() {
         words_ = std::move(read.words);
 }
 
-void Dictionary::TakeInRow(qint64 id, bool found, QByteArrayView stored, std::size_t listedAt) {
+void Dictionary::TakeInRow(qint64 id, bool found, QByteArrayView stored,
+                           QByteArrayView storedMeaning, std::size_t listedAt) {
     if (!words_) return;
     ApplyChanges();  // the row's place must be looked up in the words with our changes made
     const std::size_t row =
         listedAt < words_->size() && words_->idAt(listedAt) == id ? listedAt : words_->rowOf(id);
     const bool listed = row < words_->size();
-    if (listed == found && (!found || words_->wordAt(row) == TrimSpaces(stored))) return;
-    if (listed) Learn({false, id, {}});
-    if (found) Learn({true, id, stored.toByteArray()});
+    auto same = [&] {
+        return words_->wordAt(row) == TrimSpaces(stored) &&
+               (!words_->hasMeanings() || words_->foldedMeaningAt(row) == FoldKey(storedMeaning));
+    };
+    if (listed == found && (!found || same())) return;
+    if (listed) Learn({false, id, {}, {}});
+    if (found)
+        Learn({true, id, stored.toByteArray(),
+               meaningsWanted_ ? storedMeaning.toByteArray() : QByteArray()});
     // What else changed with it is found by reading every word again.
     ReadAllInBackground();
 }
 
 void Dictionary::ApplyChanges() {
+    // A change learned while meanings are not searched carries none.
+    if (words_ && words_->hasMeanings() && !meaningsWanted_) {
+        if (words_.use_count() == 1)
+            const_cast<WordIndex*>(words_.get())->DropMeanings();
+        else
+            words_ = words_->WithoutMeanings();
+        ReturnFreedMemory();
+    }
     if (changes_.empty()) return;
     if (!words_) {
         changes_.clear();  // read whole at the next search
@@ -251,7 +279,10 @@ void Dictionary::ApplyChanges() {
         std::all_of(changes_.begin(), changes_.end(), [](const Change& c) { return c.insert; });
     if (allAdded && changes_.size() > kMostPatchedOneByOne) {
         WordIndex::Builder added(changes_.size());
-        for (const Change& c : changes_) added.Add(c.id, c.word);
+        for (const Change& c : changes_) {
+            added.Add(c.id, c.word);
+            if (words_->hasMeanings()) added.AddMeaning(c.id, c.meaning);
+        }
         words_ = words_->WithAdded(*added.Finish());
     } else {
         for (const Change& change : changes_) Patch(change);
@@ -263,9 +294,10 @@ void Dictionary::Patch(const Change& change) {
     if (words_.use_count() == 1) {
         // Made by us as a WordIndex, and held by nobody: every holder is on this thread.
         auto* own = const_cast<WordIndex*>(words_.get());
-        change.insert ? own->InsertInPlace(change.id, change.word) : own->RemoveInPlace(change.id);
+        change.insert ? own->InsertInPlace(change.id, change.word, change.meaning)
+                      : own->RemoveInPlace(change.id);
     } else {
-        words_ = change.insert ? words_->WithInserted(change.id, change.word)
+        words_ = change.insert ? words_->WithInserted(change.id, change.word, change.meaning)
                                : words_->WithRemoved(change.id);
     }
 }
@@ -343,7 +375,7 @@ DbError Dictionary::Insert(const QString& word, const QString& meaning, qint64* 
     if (!e) e = Write(c_->insert, &changes, &id);
     if (e) return Explained(e);
     if (newId) *newId = id;
-    Learn({true, id, wordUtf8});
+    Learn({true, id, wordUtf8, meaningsWanted_ ? meaningUtf8 : QByteArray()});
     AfterOwnWrite();
     return {};
 }
@@ -369,7 +401,7 @@ DbError Dictionary::Delete(const Entry& shown) {
                            "holds them.")
                 .arg(shown.word));
     }
-    Learn({false, shown.id, {}});
+    Learn({false, shown.id, {}, {}});
     AfterOwnWrite();
     return {};
 }
@@ -393,7 +425,7 @@ DbError Dictionary::ReadEntry(qint64 id, Entry* entry, std::size_t listedAt) {
         *entry = FoundEntry(id, stored(0), stored(1));
     }
     if (e) return Explained(e);
-    TakeInRow(id, entry->found, entry->storedWord, listedAt);
+    TakeInRow(id, entry->found, entry->storedWord, entry->storedMeaning, listedAt);
     return {};
 }
 
@@ -448,6 +480,37 @@ DbError Dictionary::FileForWork(QString* file) {
     if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
     *file = c_->file;
     return {};
+}
+
+void Dictionary::SearchMeanings(bool on) {
+    if (on == meaningsWanted_) return;
+    meaningsWanted_ = on;
+    // A read asked for before cannot bring what is wanted now: one that begins now can.
+    const bool reading = ticket_ != 0;
+    reloader_->Cancel();
+    ticket_ = 0;
+    learned_.clear();
+    if (words_ && (reading || on)) ReadAllInBackground();
+}
+
+void Dictionary::FitMeanings() {
+    ApplyChanges();  // lets them go when not wanted
+    if (meaningsWanted_ && words_ && !words_->hasMeanings() && !ticket_ && !trouble_)
+        ReadAllInBackground();
+}
+
+DbError Dictionary::ReadAddedWithMeanings(qint64 past, qint64 limit, std::vector<Change>* added) {
+    Statement rows;
+    DbError e = rows.Prepare(c_->db,
+                             "SELECT Id, Istilah, IstilahDesc FROM EngToMalay WHERE Id > ? "
+                             "ORDER BY Id LIMIT ?");
+    if (!e) e = rows.Bind(1, past);
+    if (!e) e = rows.Bind(2, limit);
+    while (!e && rows.Step(&e))
+        added->push_back(
+            {true, rows.Int64(0), rows.Bytes(1).toByteArray(), rows.Bytes(2).toByteArray()});
+    rows.Reset();
+    return e;
 }
 
 DbError Dictionary::Explained(DbError e) const {

@@ -118,9 +118,10 @@ public:
     bool Reading() const { return ticket_ != 0; }
     // How many background reads have ended so far.
     std::uint64_t ReadsEnded() const;
-    // True while the listing was made from the words as they are now known.
+    // True while the listing was made from the words as they are now known, and searched
+    // the meanings exactly when a search would now.
     bool IsCurrent(const Listing& listing) const {
-        return listing.index == words_ && changes_.empty();
+        return listing.index == words_ && changes_.empty() && listing.meanings == MeaningsReady();
     }
     const QString& path() const { return path_; }
 
@@ -172,12 +173,14 @@ private:
     DbError ReadAdded(qint64 most, bool* all);
     void TakeInLanded();
     // One row as the file holds it (found or not), where the words show it otherwise.
-    void TakeInRow(qint64 id, bool found, QByteArrayView stored, std::size_t listedAt);
+    void TakeInRow(qint64 id, bool found, QByteArrayView stored, QByteArrayView storedMeaning,
+                   std::size_t listedAt);
     void ReadAllInBackground();
     struct Change {
         bool insert;
         qint64 id;
         QByteArray word;
+        QByteArray meaning;  // as stored; kept only while meanings are searched
     };
     // A change the words must show: made at the next CatchUp, and on a read still to land.
     void Learn(Change change);
@@ -204,6 +207,27 @@ private:
     bool firstRead_ = true;
     bool replaced_ = false;
     bool reopen_ = false;
+
+    // Search Meanings Too.
+public:
+    // On: searches look in every meaning too, which the words then hold, folded. Turning it
+    // on reads the meanings in the background, on all cores; until they are in, searches
+    // look in the words alone, and a look after they landed finds the listing not current.
+    // Off: searches look in the words alone, and the meanings are let go.
+    void SearchMeanings(bool on);
+    bool SearchingMeanings() const { return meaningsWanted_; }
+    // Whether searches look in the meanings now: on, and the meanings read.
+    bool MeaningsReady() const { return meaningsWanted_ && words_ && words_->hasMeanings(); }
+
+private:
+    // The words hold meanings exactly while they are searched: let go when off, asked for
+    // when on and not held (unless the last read failed: a key asks again).
+    void FitMeanings();
+    // Rows added (by Id) read with their meanings, when those are searched.
+    DbError ReadAddedWithMeanings(qint64 past, qint64 limit, std::vector<Change>* added);
+    // meaningsWanted_: Search Meanings Too is on.
+    bool meaningsWanted_ = false;
+
     std::function<void()> readLanded_;
     std::unique_ptr<Reloader> reloader_;  // last: its thread ends before the rest goes
 };

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +24,38 @@ QByteArray FoldAscii(QByteArrayView bytes) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return key;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Where the run of ASCII bytes from `from` ends.
+qsizetype AsciiRunEnd(QByteArrayView utf8, qsizetype from) {
+    qsizetype end = from;
+    for (std::uint64_t word; end + 8 <= utf8.size(); end += 8) {
+        std::memcpy(&word, utf8.data() + end, 8);
+        if (word & kHighBits) break;
+    }
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    return end;
+}
+
+// ASCII bytes with A-Z made lower case, eight at a time: each byte plus (0x80 - 'A') has its
+// high bit set from 'A' up, plus (0x80 - 'Z' - 1) from past 'Z'; where just one of the two
+// is set the byte is a capital, and 0x80 >> 2 is the 0x20 that makes it small.
+void FoldAsciiRun(const char* from, qsizetype n, char* to) {
+    qsizetype k = 0;
+    for (std::uint64_t word; k + 8 <= n; k += 8) {
+        std::memcpy(&word, from + k, 8);
+        const std::uint64_t fromA = word + (0x80 - 'A') * kEveryByte;
+        const std::uint64_t pastZ = word + (0x80 - 'Z' - 1) * kEveryByte;
+        word |= ((fromA ^ pastZ) & kHighBits) >> 2;
+        std::memcpy(to + k, &word, 8);
+    }
+    for (; k < n; ++k) {
+        const char b = from[k];
+        to[k] = b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b;
+    }
 }
 
 QString FoldText(const QString& text) {
@@ -58,8 +92,13 @@ public:
         for (qsizetype i = 0; i < utf8.size();) {
             const auto c = static_cast<unsigned char>(utf8[i]);
             if (c < 0x80) {
-                out->append(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c));
-                ++i;
+                // A run of ASCII goes in at once, eight bytes at a time: a meaning is mostly
+                // such runs, and a byte appended at a time cost five times the rest.
+                const qsizetype end = AsciiRunEnd(utf8, i);
+                const qsizetype at = out->size();
+                out->resize(at + (end - i));
+                FoldAsciiRun(utf8.data() + i, end - i, out->data() + at);
+                i = end;
                 continue;
             }
             char32_t cp;

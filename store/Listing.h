@@ -12,8 +12,9 @@ namespace tivor::store {
 // The rows of one refill: positions into the index it was made from, which it keeps alive.
 struct Listing {
     std::shared_ptr<const WordIndex> index;
-    bool all = true;  // every word of the index, in order
-    RowNumbers rows;  // otherwise these index rows
+    bool all = true;        // every word of the index, in order
+    RowNumbers rows;        // otherwise these index rows
+    bool meanings = false;  // the search looked in the meanings too
 
     std::size_t size() const { return !index ? 0 : all ? index->size() : rows.size(); }
     std::size_t indexRow(std::size_t i) const { return all ? i : rows[i]; }

@@ -38,6 +38,10 @@ struct Rows {
     std::vector<std::uint32_t> ends;
 };
 
+// How many stretches of Ids the meanings are read in: several for each core, so that the
+// cores finish together however the meanings' lengths fall.
+constexpr int kMeaningStretches = 64;
+
 // One value from a one-row statement; false on any error.
 bool Scalar(sqlite3* db, const char* sql, QByteArray* value) {
     Statement s;
@@ -52,12 +56,18 @@ bool Scalar(sqlite3* db, const char* sql, QByteArray* value) {
 // on one the caller opened.
 class RangeReader {
 public:
-    bool Open(const QString& path) {
+    bool Open(const QString& path, const std::atomic<bool>* abandon) {
         if (sqlite3_open_v2(path.toUtf8().constData(), &db_,
                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             return false;
         owned_ = true;
         sqlite3_busy_timeout(db_, 0);  // the main connection's lock keeps writers off
+        // Each page is read once: a cache of a few pages is enough, and a cache of the
+        // usual size for every core held as much as the words read.
+        (void)Exec(db_, "PRAGMA cache_size = 16");
+        if (abandon)
+            sqlite3_progress_handler(db_, 1000, &RangeReader::OnProgress,
+                                     const_cast<std::atomic<bool>*>(abandon));
         return !Use(db_);
     }
     DbError Use(sqlite3* db) {
@@ -79,6 +89,7 @@ public:
     ~RangeReader() {
         if (owned_) sqlite3_close_v2(db_);
     }
+    sqlite3* db() const { return db_; }
 
     DbError Read(int range, Rows* rows) {
         Statement* s = range == 0 ? &nulls_ : range == 1 ? &below_ : nullptr;
@@ -100,9 +111,64 @@ public:
     }
 
 private:
+    static int OnProgress(void* abandon) {
+        return static_cast<std::atomic<bool>*>(abandon)->load() ? 1 : 0;
+    }
+
     sqlite3* db_ = nullptr;
     bool owned_ = false;
     Statement nulls_, below_, between_, from_;
+};
+
+// The stretches of Ids the meanings are read in: the Ids from lowest to highest cut into
+// equal spans (Ids may be negative, and span the whole range of 64 bits).
+class IdStretches {
+public:
+    bool Read(sqlite3* db) {
+        Statement bounds;
+        DbError e = bounds.Prepare(db, "SELECT min(Id), max(Id) FROM EngToMalay");
+        if (e || !bounds.Step(&e)) return false;
+        empty_ = bounds.IsNull(0);
+        low_ = bounds.Int64(0);
+        high_ = bounds.Int64(1);
+        return true;
+    }
+    int count() const { return empty_ ? 0 : kMeaningStretches; }
+    qint64 lowest(int k) const {
+        const std::uint64_t span = std::uint64_t(high_) - std::uint64_t(low_);
+        return qint64(std::uint64_t(low_) + span / kMeaningStretches * std::uint64_t(k));
+    }
+    bool last(int k) const { return k + 1 == kMeaningStretches; }
+
+private:
+    bool empty_ = true;
+    qint64 low_ = 0, high_ = 0;
+};
+
+// The statements that read the meanings of a stretch of Ids.
+class MeaningReader {
+public:
+    DbError Use(sqlite3* db) {
+        DbError e = between_.Prepare(
+            db, "SELECT Id, IstilahDesc FROM EngToMalay WHERE Id >= ?1 AND Id < ?2 ORDER BY Id");
+        if (!e)
+            e = from_.Prepare(db,
+                              "SELECT Id, IstilahDesc FROM EngToMalay WHERE Id >= ?1 ORDER BY Id");
+        return e;
+    }
+    DbError Read(const IdStretches& stretches, int k, MeaningRows* rows) {
+        Statement* s = stretches.last(k) ? &from_ : &between_;
+        if (DbError e = s->Bind(1, stretches.lowest(k))) return e;
+        if (s == &between_)
+            if (DbError e = s->Bind(2, stretches.lowest(k + 1))) return e;
+        ResetOnExit reset(*s);
+        DbError e;
+        while (s->Step(&e)) rows->Add(s->Int64(0), s->Bytes(1));
+        return e;
+    }
+
+private:
+    Statement between_, from_;
 };
 
 }  // namespace
@@ -138,20 +204,32 @@ void AddRows(const Rows& rows, WordIndex::Builder* words) {
     }
 }
 
-// Reads every range on the pool's cores; false when any of them could not be read.
-bool ReadRanges(const QString& path, std::vector<Rows>* ranges) {
+// Reads every range on the pool's cores, and with `meanings` every stretch of Ids, the
+// larger meanings first; false when any of them could not be read.
+bool ReadRanges(const QString& path, std::vector<Rows>* ranges, const IdStretches& stretches,
+                std::vector<MeaningRows>* meanings, const std::atomic<bool>* abandon) {
     ranges->assign(kRanges, Rows());
+    const int stretchCount = meanings ? stretches.count() : 0;
+    if (meanings) meanings->assign(std::size_t(stretchCount), MeaningRows());
+    const int tasks = stretchCount + kRanges;
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
-    const std::size_t readers = std::min<std::size_t>(CorePool::Instance().cores(), kRanges);
+    const std::size_t readers = std::min<std::size_t>(CorePool::Instance().cores(), tasks);
     CorePool::Instance().Run(readers, [&](std::size_t) {
         RangeReader reader;
-        if (!reader.Open(path)) {
+        MeaningReader meaningReader;
+        if (!reader.Open(path, abandon) || (meanings && meaningReader.Use(reader.db()))) {
             failed = true;
             return;
         }
-        for (int range = next++; range < kRanges && !failed; range = next++)
-            if (reader.Read(range, &(*ranges)[std::size_t(range)])) failed = true;
+        for (int task = next++; task < tasks && !failed; task = next++) {
+            const DbError e =
+                task < stretchCount
+                    ? meaningReader.Read(stretches, task, &(*meanings)[std::size_t(task)])
+                    : reader.Read(task - stretchCount,
+                                  &(*ranges)[std::size_t(task - stretchCount)]);
+            if (e) failed = true;
+        }
     });
     return !failed;
 }
@@ -160,46 +238,79 @@ bool ReadRanges(const QString& path, std::vector<Rows>* ranges) {
 
 void SetRangeLoadMinRows(qint64 rows) { gMinRows = rows; }
 
-bool LoadInRanges(Connection& main, const QString& path,
-                  const std::function<DbError()>& readVersion, WordIndex::Builder* words) {
-    if (CorePool::Instance().cores() < 2 || main.InTransaction()) return false;
+bool LoadInRanges(sqlite3* main, const QString& path, const std::function<DbError()>& readVersion,
+                  WordIndex::Builder* words, MeaningRead* meanings,
+                  const std::atomic<bool>* abandon) {
+    if (CorePool::Instance().cores() < 2 || !sqlite3_get_autocommit(main)) return false;
     QByteArray value;
-    if (!Scalar(main.db, "SELECT max(Id) FROM EngToMalay", &value) || value.toLongLong() < gMinRows)
+    if (!Scalar(main, "SELECT max(Id) FROM EngToMalay", &value) || value.toLongLong() < gMinRows)
         return false;
-    if (!CanReadInRanges(main.db)) return false;
+    if (!CanReadInRanges(main)) return false;
     // The first read in the transaction takes the shared lock, held until it ends.
-    if (Exec(main.db, "BEGIN")) return false;
+    if (Exec(main, "BEGIN")) return false;
     std::vector<Rows> ranges;
-    const bool read = Scalar(main.db, "SELECT count(*) FROM sqlite_schema", &value) &&
-                      Scalar(main.db, "PRAGMA journal_mode", &value) &&
+    std::vector<MeaningRows> stretches;
+    IdStretches ids;
+    const bool read = Scalar(main, "SELECT count(*) FROM sqlite_schema", &value) &&
+                      Scalar(main, "PRAGMA journal_mode", &value) &&
                       value.compare("wal", Qt::CaseInsensitive) != 0 && !readVersion() &&
-                      ReadRanges(path, &ranges);
-    if (Exec(main.db, "COMMIT")) (void)Exec(main.db, "ROLLBACK");
+                      (!meanings || ids.Read(main)) &&
+                      ReadRanges(path, &ranges, ids, meanings ? &stretches : nullptr, abandon);
+    if (Exec(main, "COMMIT")) (void)Exec(main, "ROLLBACK");
     if (!read) return false;
     for (const Rows& rows : ranges) AddRows(rows, words);
+    if (meanings)
+        for (MeaningRows& rows : stretches) meanings->Take(std::move(rows));
     return true;
 }
 
-DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed) {
+DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed,
+                         MeaningRead* meanings) {
     *changed = false;
     RangeReader reader;
+    MeaningReader meaningReader;
+    IdStretches ids;
     Statement version;
     DbError e = reader.Use(db);
+    if (!e && meanings) e = meaningReader.Use(db);
     if (!e) e = version.Prepare(db, "PRAGMA data_version");
     qint64 first = 0;
-    Rows rows;
-    for (int range = 0; !e && !*changed && range < kRanges; ++range) {
-        rows = Rows();
+    // The word ranges, then the stretches of meanings, each in a transaction of its own;
+    // the Ids' bounds are read with the first range, so that they belong to its state.
+    const int stretchTasks = meanings ? kMeaningStretches : 0;
+    for (int task = 0; !e && !*changed && task < kRanges + stretchTasks; ++task) {
         e = Exec(db, "BEGIN");
         if (!e && version.Step(&e)) {
-            if (range == 0) first = version.Int64(0);
+            if (task == 0) first = version.Int64(0);
             *changed = version.Int64(0) != first;
         }
         version.Reset();
-        if (!e && !*changed) e = reader.Read(range, &rows);
+        if (!e && !*changed && task == 0 && meanings && !ids.Read(db)) e = LastError(db);
+        if (!e && !*changed) {
+            if (task < kRanges) {
+                Rows rows;
+                e = reader.Read(task, &rows);
+                if (!e) AddRows(rows, words);
+            } else if (task - kRanges < ids.count()) {
+                MeaningRows rows;
+                e = meaningReader.Read(ids, task - kRanges, &rows);
+                if (!e) meanings->Take(std::move(rows));
+            }
+        }
         if (!sqlite3_get_autocommit(db)) (void)Exec(db, "ROLLBACK");  // read only
-        if (!e && !*changed) AddRows(rows, words);
     }
+    return e;
+}
+
+DbError ReadMeanings(sqlite3* db, MeaningRead* meanings) {
+    Statement all;
+    DbError e = all.Prepare(db, "SELECT Id, IstilahDesc FROM EngToMalay ORDER BY Id");
+    MeaningRows rows;
+    {
+        ResetOnExit reset(all);
+        while (!e && all.Step(&e)) rows.Add(all.Int64(0), all.Bytes(1));
+    }
+    if (!e) meanings->Take(std::move(rows));
     return e;
 }
 

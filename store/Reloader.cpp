@@ -4,11 +4,13 @@
 #include "Connection.h"
 #include "CorePool.h"
 #include "RangeLoad.h"
+#include "ReturnMemory.h"
 #include "Statement.h"
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <optional>
 
 namespace tivor::store {
 
@@ -39,11 +41,13 @@ Reloader::~Reloader() {
     thread_.join();
 }
 
-std::uint64_t Reloader::Request(const WordIndex* like) {
+std::uint64_t Reloader::Request(const WordIndex* like, bool withMeanings, bool allCores) {
     std::uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ticket = wanted_ = ++lastTicket_;
+        withMeanings_ = withMeanings;
+        allCores_ = allCores_ || allCores;
         // A re-read is sized by the words known; most of them will still be there.
         expectRows_ = like ? like->size() + 64 : 0;
         expectBytes_ = like ? like->bytes() + 1024 : 0;
@@ -59,6 +63,7 @@ std::uint64_t Reloader::Request(const WordIndex* like) {
 void Reloader::Cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
     wanted_ = 0;
+    allCores_ = false;
     dropBelow_ = lastTicket_ + 1;
     landed_ = Read();
     if (reading_) abandon_ = true;
@@ -103,12 +108,15 @@ void Reloader::Loop() {
         if (stopping_) return;
         const std::uint64_t ticket = wanted_;
         wanted_ = 0;
+        const bool withMeanings = withMeanings_, allCores = allCores_;
         WordIndex::Builder words(expectRows_, expectBytes_);
+        MeaningRead meanings;
         reading_ = true;
         abandon_ = false;
         lock.unlock();
         bool changed = false;
-        const DbError e = ReadRows(&words, inTurns, &changed);
+        const DbError e =
+            ReadRows(&words, withMeanings ? &meanings : nullptr, inTurns, allCores, &changed);
         lock.lock();
         reading_ = false;
         idle_.notify_all();
@@ -124,11 +132,21 @@ void Reloader::Loop() {
         if (again || !wantedStill) continue;
         inTurns = true;
         lock.unlock();
-        Read read{ticket, e ? nullptr : words.Finish(), e};
+        Read read{ticket, nullptr, e};
+        if (!e) {
+            std::optional<CorePool::OwnThreads> onAllCores;
+            if (allCores) onAllCores.emplace();
+            if (withMeanings) words.SetMeanings(std::move(meanings));
+            read.words = words.Finish();
+        }
+        // What the read held on its way (the meanings as read, the connections' caches)
+        // goes back to the system, not to the heaps of threads that are gone.
+        if (withMeanings) ReturnFreedMemory();
         lock.lock();
         if (ticket < dropBelow_) continue;  // cancelled while it was being sorted
         landed_ = std::move(read);
         restarts_ = 0;
+        allCores_ = false;
         ++ended_;
         lock.unlock();
         if (landed_cb_) landed_cb_();
@@ -136,7 +154,31 @@ void Reloader::Loop() {
     }
 }
 
-DbError Reloader::ReadRows(WordIndex::Builder* words, bool inTurns, bool* changed) {
+namespace {
+
+// Ends the read transaction, if any, and the connection.
+DbError Closed(sqlite3* db, DbError e) {
+    if (!sqlite3_get_autocommit(db)) (void)Exec(db, "ROLLBACK");  // read only: nothing to keep
+    sqlite3_close_v2(db);
+    return e;
+}
+
+}  // namespace
+
+// SQLITE_NOTFOUND when the file cannot be read so (small, without the index, in WAL mode, or
+// a lock in the way): it is then read on one connection.
+DbError Reloader::ReadOnAllCores(sqlite3* db, WordIndex::Builder* words, MeaningRead* meanings) {
+    CorePool::OwnThreads onAllCores;
+    if (LoadInRanges(
+            db, path_, [] { return DbError(); }, words, meanings, &abandon_))
+        return {};
+    if (abandon_)
+        return {SQLITE_INTERRUPT, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), {}};
+    return {SQLITE_NOTFOUND, {}, {}};
+}
+
+DbError Reloader::ReadRows(WordIndex::Builder* words, MeaningRead* meanings, bool inTurns,
+                           bool allCores, bool* changed) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -148,10 +190,11 @@ DbError Reloader::ReadRows(WordIndex::Builder* words, bool inTurns, bool* change
     // for another program's lock, nor for the rest of the read.
     sqlite3_busy_handler(db, &Reloader::OnBusy, this);
     sqlite3_progress_handler(db, 1000, &Reloader::OnProgress, this);
-    DbError e;
     const bool inRanges = CanReadInRanges(db);
+    DbError e = allCores ? ReadOnAllCores(db, words, meanings) : DbError{SQLITE_NOTFOUND, {}, {}};
+    if (e.code != SQLITE_NOTFOUND) return Closed(db, e);  // read on all cores, or abandoned
     if (inRanges && inTurns) {
-        e = ReadRangesInTurn(db, words, changed);
+        e = ReadRangesInTurn(db, words, changed, meanings);
     } else {
         // Without the index, in the table's own order: an ORDER BY would sort in one step,
         // which the progress handler cannot stop; the words are sorted after anyway.
@@ -160,10 +203,9 @@ DbError Reloader::ReadRows(WordIndex::Builder* words, bool inTurns, bool* change
         if (!e) e = Exec(db, "BEGIN");
         while (!e && load.Step(&e)) words->Add(load.Int64(0), load.Bytes(1));
         load.Reset();
+        if (!e && meanings) e = ReadMeanings(db, meanings);
     }
-    if (!sqlite3_get_autocommit(db)) (void)Exec(db, "ROLLBACK");  // read only: nothing to keep
-    sqlite3_close_v2(db);
-    return e;
+    return Closed(db, e);
 }
 
 }  // namespace tivor::store

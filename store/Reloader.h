@@ -20,13 +20,17 @@ namespace tivor::store {
 
 // Reads every word of the file again, when asked, on a thread of its own and a connection
 // opened for each read, and hands over the words it read as a new index that nobody else
-// has seen. It reads by ranges of the NOCASE index, each in a read transaction of its own,
-// and in one transaction when the file changed in between. It works on one core: the
-// window's searches keep the others. The window's thread never waits for it, except for
-// the moment a pause takes to make it let go of its read lock.
+// has seen; asked for meanings, every meaning too, folded in the index. It reads by ranges
+// of the NOCASE index (and the meanings by stretches of Ids), each in a read transaction of
+// its own, and in one transaction when the file changed in between. It works on one core:
+// the window's searches keep the others; except for a read asked for on all cores (the
+// meanings a user has just asked to search), which reads on connections of its own at
+// once, under one read transaction, on threads of its own. The window's thread never waits
+// for it, except for the moment a pause takes to make it let go of its read lock.
 //
 // State, guarded by mutex_: wanted_ is the newest ticket asked for and not yet begun
-// (0: none), reading_ says the thread may hold a read lock, pauses_ how many writes of ours
+// (0: none), withMeanings_ and allCores_ how it is to read (allCores_ stays asked for until
+// a read lands), reading_ says the thread may hold a read lock, pauses_ how many writes of ours
 // need the file without it, restarts_ how many reads newer requests stopped since one last
 // landed, landed_ the last read that ended (until Take), dropBelow_ the
 // lowest ticket whose read may still land (Cancel raises it), stopping_ that the owner is
@@ -49,7 +53,9 @@ public:
     // Asks for a read that begins after this call, sized like `like`; returns its ticket. A
     // read already going on is stopped for it, but not more than twice in a row: then it
     // ends and lands first, since under a stream of commits stopping each would let none land.
-    std::uint64_t Request(const WordIndex* like);
+    // withMeanings: the index it hands over holds every meaning; allCores: it reads on all
+    // cores at once, for a user who waits for it.
+    std::uint64_t Request(const WordIndex* like, bool withMeanings = false, bool allCores = false);
     // No read is wanted any more; one going on is abandoned, and none asked for so far lands.
     void Cancel();
     // The read that ended last, once; ticket 0 when none has since the last Take.
@@ -73,9 +79,12 @@ public:
 
 private:
     void Loop();
-    // Every row's Id and word, by ranges (inTurns) or in one read transaction, which has
-    // ended when it returns; *changed when the file changed between two ranges.
-    DbError ReadRows(WordIndex::Builder* words, bool inTurns, bool* changed);
+    // Every row's Id and word (and meaning, with `meanings`), by ranges (inTurns), on all
+    // cores, or in one read transaction, which has ended when it returns; *changed when the
+    // file changed between two ranges.
+    DbError ReadRows(WordIndex::Builder* words, MeaningRead* meanings, bool inTurns, bool allCores,
+                     bool* changed);
+    DbError ReadOnAllCores(sqlite3* db, WordIndex::Builder* words, MeaningRead* meanings);
     static int OnProgress(void* self);
     static int OnBusy(void* self, int tries);
 
@@ -90,6 +99,8 @@ private:
     int restarts_ = 0;
     std::size_t expectRows_ = 0;
     qsizetype expectBytes_ = 0;
+    bool withMeanings_ = false;
+    bool allCores_ = false;
     bool reading_ = false;
     int pauses_ = 0;
     bool stopping_ = false;

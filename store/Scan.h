@@ -27,6 +27,14 @@ enum class ScanKernel { Best, Avx2, Sse2, Portable };
 // The kernels this machine can run, fastest first (Portable always among them).
 std::vector<ScanKernel> AvailableScanKernels();
 
+// The two places of a needle whose bytes a scan looks for first: the rarest two in text,
+// so that few places of the keys need the whole needle compared. For "eqqqqqqe" the first
+// and last bytes would be found in most meanings; its q's hardly anywhere.
+struct Probes {
+    std::size_t first = 0, second = 0;  // first <= second < m
+};
+Probes ChooseProbes(const char* needle, std::size_t m);
+
 // Appends to `rows` the number (from 0) of every key that holds needle[0..m). m >= 1, and
 // the needle holds no end-of-key byte, so no match can run from one key into the next.
 // One pass over the bytes however many keys match.
@@ -38,6 +46,20 @@ void RowsContaining(const Keys& keys, const char* needle, std::size_t m, RowNumb
 // rows come out in the same order; the calling thread waits for all of them.
 void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t m,
                               RowNumbers* rows);
+
+// A stretch of keys whose rows are numbered from firstRow on, as one block of a larger
+// whole holds them.
+struct KeyBlock {
+    Keys keys;
+    std::uint32_t firstRow = 0;
+};
+
+// The rows whose key in `words` (all of its keys) or in one of `blocks` (which hold the same
+// rows, block after block, in order) holds the needle, ascending, each once: the word and
+// meaning of a row each have a key. The rows are split over the machine's cores at block
+// boundaries, each stretch scanned in both and the two merged there.
+void RowsContainingEitherOnAllCores(const Keys& words, const std::vector<KeyBlock>& blocks,
+                                    const char* needle, std::size_t m, RowNumbers* rows);
 
 // At most this many cores for RowsContainingOnAllCores from now on (0: all of them), for
 // measuring what a smaller machine would see. Call it while no scan runs.

@@ -34,26 +34,28 @@ TIVOR_WIDE inline std::uint64_t Equal64(const char* p, __m256i wanted) {
     return (std::uint64_t{h} << 32) | l;
 }
 
-// Keeps the candidates (first and last needle byte in place) that are whole matches.
+// Keeps the candidates (both probe bytes in place) that are whole matches; a needle of one
+// or two bytes is all probes.
 TIVOR_WIDE inline std::uint64_t Verified(std::uint64_t candidates, const char* p,
                                          const char* needle, std::size_t m) {
     if (m <= 2) return candidates;
     std::uint64_t whole = 0;
     for (; candidates; candidates = _blsr_u64(candidates)) {
         const unsigned j = static_cast<unsigned>(_tzcnt_u64(candidates));
-        if (std::memcmp(p + j + 1, needle + 1, m - 2) == 0) whole |= std::uint64_t{1} << j;
+        if (std::memcmp(p + j, needle, m) == 0) whole |= std::uint64_t{1} << j;
     }
     return whole;
 }
 
 }  // namespace
 
-TIVOR_WIDE const char* ScanWide(const Keys& keys, const char* needle, std::size_t m,
+TIVOR_WIDE const char* ScanWide(const Keys& keys, const char* needle, std::size_t m, Probes probes,
                                 std::uint32_t* row, bool* matched, RowNumbers* rows) {
     const char* p = keys.bytes + keys.starts[keys.first];
     const char* end = keys.bytes + keys.starts[keys.first + keys.count];
-    const __m256i first = _mm256_set1_epi8(needle[0]);
-    const __m256i last = _mm256_set1_epi8(needle[m - 1]);
+    const std::size_t a = probes.first, b = probes.second;
+    const __m256i first = _mm256_set1_epi8(needle[a]);
+    const __m256i second = _mm256_set1_epi8(needle[b]);
     const __m256i close = _mm256_set1_epi8(keys.endOfKey);
     std::uint32_t base = *row;  // the key that holds p[0]
     unsigned char carry = *matched ? 1 : 0;
@@ -63,8 +65,8 @@ TIVOR_WIDE const char* ScanWide(const Keys& keys, const char* needle, std::size_
     rows->resize(had + keys.count + 1);
     std::uint32_t* out = rows->data() + had;
     for (; static_cast<std::size_t>(end - p) >= 64 + m - 1; p += 64) {
-        std::uint64_t found = Equal64(p, first);
-        if (m > 1) found &= Equal64(p + m - 1, last);
+        std::uint64_t found = Equal64(p + a, first);
+        if (b != a) found &= Equal64(p + b, second);
         const std::uint64_t ends = Equal64(p, close);
         if (!found && !carry) {  // the common case for a rare term: only count the keys
             base += static_cast<std::uint32_t>(_mm_popcnt_u64(ends));
@@ -106,7 +108,7 @@ TIVOR_WIDE const char* ScanWide(const Keys& keys, const char* needle, std::size_
 
 bool HaveWideScan() { return false; }
 
-const char* ScanWide(const Keys& keys, const char*, std::size_t, std::uint32_t*, bool*,
+const char* ScanWide(const Keys& keys, const char*, std::size_t, Probes, std::uint32_t*, bool*,
                      RowNumbers*) {
     return keys.bytes + keys.starts[keys.first];
 }

@@ -3,9 +3,8 @@
 
 #include "CorePool.h"
 #include "Fold.h"
+#include "RowDigest.h"
 #include "Scan.h"
-
-#include <QHashFunctions>
 
 #include <algorithm>
 #include <atomic>
@@ -18,13 +17,13 @@ namespace {
 
 constexpr char kEndOfKey = '\xFF';
 
-// One row's part of the digest: the word's hash and the Id, mixed (splitmix64's finaliser).
-std::uint64_t RowDigest(qint64 id, QByteArrayView word) {
-    std::uint64_t x = std::uint64_t(qHashBits(word.data(), std::size_t(word.size()), 0)) ^
-                      (std::uint64_t(id) * 0x9E3779B97F4A7C15u);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-    return x ^ (x >> 31);
+void PrefetchBytes(QByteArrayView bytes) {
+#if defined(__GNUC__)
+    __builtin_prefetch(bytes.data());
+    if (bytes.size() > 64) __builtin_prefetch(bytes.data() + 64);
+#else
+    Q_UNUSED(bytes);
+#endif
 }
 
 // Words sort by their folded form without surrounding spaces; equal words by Id, which is
@@ -137,7 +136,7 @@ bool WordIndex::InOrder() const {
 // surrounding blanks. Those rows are kept where they are (the rare one out of place set
 // aside), only the others are sorted, and the two runs are merged: a million words cost a
 // sort of the few hundred thousand that are not plain ASCII, not of all of them.
-std::shared_ptr<const WordIndex> WordIndex::Sorted() const {
+std::shared_ptr<WordIndex> WordIndex::Sorted() const {
     auto less = [this](std::uint32_t a, std::uint32_t b) {
         return KeyLess(keyAt(a), ids_[a], keyAt(b), ids_[b]);
     };
@@ -243,15 +242,111 @@ void WordIndex::Builder::Add(qint64 id, QByteArrayView word) {
     index_->wordStart_.push_back(static_cast<std::uint32_t>(index_->words_.size()));
 }
 
+void WordIndex::Builder::SetMeanings(MeaningRead read) {
+    withMeanings_ = true;
+    meanings_ = std::move(read);
+}
+
+void WordIndex::Builder::AddMeaning(qint64 id, QByteArrayView meaning) {
+    withMeanings_ = true;
+    added_.Add(id, meaning);
+}
+
 std::shared_ptr<const WordIndex> WordIndex::Builder::Finish() {
     index_->FoldAll();
     if (!index_->ids_.empty())
         index_->maxId_ = *std::max_element(index_->ids_.begin(), index_->ids_.end());
     // Rows usually arrive in the database index's order, which matches ours for ASCII.
-    std::shared_ptr<const WordIndex> done =
-        index_->InOrder() ? std::shared_ptr<const WordIndex>(index_) : index_->Sorted();
+    std::shared_ptr<WordIndex> done = index_->InOrder() ? index_ : index_->Sorted();
+    if (withMeanings_) {
+        meanings_.Take(std::move(added_));
+        done->AttachMeanings(meanings_);
+    }
     index_ = std::make_shared<WordIndex>();
+    withMeanings_ = false;
+    meanings_ = MeaningRead();
+    added_ = MeaningRows();
     return done;
+}
+
+// Each row's meaning is found by its Id among the stretches read, and the rows are laid out
+// in blocks of about equal size, each block made on a core of its own: the lay-out reads
+// a hundred megabytes in an order of its own.
+void WordIndex::AttachMeanings(MeaningRead& read) {
+    read.Sort();
+    const std::size_t n = size();
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    struct Place {
+        std::uint32_t stretch, row;
+    };
+    std::vector<Place> at(n);
+    std::atomic<std::size_t> found{0};
+    ForRangesOnAllCores(n, 20000, [&](std::size_t begin, std::size_t end) {
+        std::size_t stretch = 0, row = 0, mine = 0;
+        for (std::size_t r = begin; r < end; ++r) {
+            const bool has = read.Find(ids_[r], &stretch, &row);
+            mine += has ? 1 : 0;
+            at[r] =
+                has ? Place{static_cast<std::uint32_t>(stretch), static_cast<std::uint32_t>(row)}
+                    : Place{kNone, 0};
+        }
+        found += mine;
+    });
+    auto keyOf = [&](std::size_t r) {
+        return at[r].stretch == kNone ? QByteArrayView()
+                                      : read.stretches[at[r].stretch].keyAt(at[r].row);
+    };
+    // When every meaning read belongs to a row, the digest is the sum of the read's, and the
+    // lay-out need not hash the hundred megabytes again.
+    std::size_t readRows = 0;
+    std::uint64_t readDigest = 0;
+    for (const MeaningRows& s : read.stretches) {
+        readRows += s.size();
+        readDigest += s.digest;
+    }
+    const bool allUsed = found == readRows;
+    std::vector<std::size_t> cuts{0};
+    qsizetype filled = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        filled += keyOf(r).size() + 1;
+        if (filled >= MeaningBlocks::kBlockBytes) {
+            cuts.push_back(r + 1);
+            filled = 0;
+        }
+    }
+    if (cuts.back() != n) cuts.push_back(n);
+    std::vector<std::shared_ptr<MeaningBlocks::Block>> blocks(cuts.size() - 1);
+    std::atomic<std::uint64_t> digest{allUsed ? readDigest : 0};
+    ForRangesOnAllCores(blocks.size(), 1, [&](std::size_t begin, std::size_t end) {
+        std::uint64_t mine = 0;
+        for (std::size_t b = begin; b < end; ++b) {
+            auto block = std::make_shared<MeaningBlocks::Block>();
+            const std::size_t first = cuts[b], last = cuts[b + 1];
+            qsizetype bytes = 0;
+            for (std::size_t r = first; r < last; ++r) bytes += keyOf(r).size() + 1;
+            block->keys.resize(bytes);
+            block->starts.resize(last - first + 1);
+            char* to = block->keys.data();
+            std::uint32_t used = 0;
+            block->starts[0] = 0;
+            for (std::size_t r = first; r < last; ++r) {
+                // The meanings lie in Id order, the rows in listing order: the bytes of the
+                // rows ahead are asked for early, so that their cache misses overlap.
+                if (r + 8 < last) PrefetchBytes(keyOf(r + 8));
+                const QByteArrayView key = keyOf(r);
+                if (!allUsed || at[r].stretch == kNone) mine += MeaningDigest(ids_[r], key);
+                std::memcpy(to + used, key.data(), std::size_t(key.size()));
+                used += static_cast<std::uint32_t>(key.size());
+                to[used++] = kEndOfKey;
+                block->starts[r - first + 1] = used;
+            }
+            blocks[b] = std::move(block);
+        }
+        digest += mine;
+    });
+    meanings_ = MeaningBlocks::FromBlocks(std::move(blocks));
+    meaningDigest_ = digest;
+    hasMeanings_ = true;
 }
 
 std::size_t WordIndex::LowerBound(QByteArrayView key, qint64 id) const {
@@ -267,7 +362,8 @@ std::size_t WordIndex::LowerBound(QByteArrayView key, qint64 id) const {
     return lo;
 }
 
-std::shared_ptr<const WordIndex> WordIndex::WithInserted(qint64 id, QByteArrayView word) const {
+std::shared_ptr<const WordIndex> WordIndex::WithInserted(qint64 id, QByteArrayView word,
+                                                         QByteArrayView meaning) const {
     const QByteArray key = FoldKey(word);
     const std::size_t at = LowerBound(key, id);
     auto index = std::make_shared<WordIndex>();
@@ -281,6 +377,13 @@ std::shared_ptr<const WordIndex> WordIndex::WithInserted(qint64 id, QByteArrayVi
     index->AppendRows(*this, at, size());
     index->digest_ = digest_ + RowDigest(id, word);
     index->maxId_ = qMax(maxId_, id);
+    if (hasMeanings_) {
+        const QByteArray folded = FoldKey(meaning);
+        index->hasMeanings_ = true;
+        index->meanings_ = meanings_;  // shares every block but the one that changes
+        index->meanings_.Insert(at, folded);
+        index->meaningDigest_ = meaningDigest_ + MeaningDigest(id, folded);
+    }
     return index;
 }
 
@@ -299,6 +402,15 @@ std::shared_ptr<const WordIndex> WordIndex::WithRemoved(qint64 id) const {
     index->maxId_ = maxId_;
     if (index->keyStart_.empty()) index->keyStart_.push_back(0);
     if (index->wordStart_.empty()) index->wordStart_.push_back(0);
+    if (hasMeanings_) {
+        index->hasMeanings_ = true;
+        index->meanings_ = meanings_;
+        index->meaningDigest_ = meaningDigest_;
+        if (found != ids_.end()) {
+            index->meaningDigest_ -= MeaningDigest(id, meanings_.keyAt(at));
+            index->meanings_.Remove(at);
+        }
+    }
     return index;
 }
 
@@ -310,10 +422,13 @@ std::shared_ptr<const WordIndex> WordIndex::WithAdded(const WordIndex& added) co
     index->keys_.reserve(keys_.size() + added.keys_.size());
     index->words_.reserve(words_.size() + added.words_.size());
     std::size_t from = 0;
+    // Where each added row lands, and which of ours stands before it.
+    std::vector<std::size_t> ours(added.size());
     for (std::size_t row = 0; row < added.size(); ++row) {
         const std::size_t at = LowerBound(added.keyAt(row), added.ids_[row]);
         index->AppendRows(*this, from, at);
         index->AppendRows(added, row, row + 1);
+        ours[row] = at;
         from = at;
     }
     index->AppendRows(*this, from, size());
@@ -321,7 +436,43 @@ std::shared_ptr<const WordIndex> WordIndex::WithAdded(const WordIndex& added) co
     if (index->wordStart_.empty()) index->wordStart_.push_back(0);
     index->digest_ = digest_ + added.digest_;
     index->maxId_ = qMax(maxId_, added.maxId_);
+    if (hasMeanings_) {
+        auto meaningOf = [&](std::size_t row) {
+            return added.hasMeanings_ ? added.meanings_.keyAt(row) : QByteArrayView();
+        };
+        index->hasMeanings_ = true;
+        index->meaningDigest_ = meaningDigest_;
+        for (std::size_t row = 0; row < added.size(); ++row)
+            index->meaningDigest_ += MeaningDigest(added.ids_[row], meaningOf(row));
+        if (added.size() <= 64) {
+            // A few: each goes into its block, in the order of their new rows.
+            index->meanings_ = meanings_;
+            for (std::size_t row = 0; row < added.size(); ++row)
+                index->meanings_.Insert(ours[row] + row, meaningOf(row));
+        } else {
+            MeaningBlocks::Builder laidOut;
+            std::size_t next = 0;
+            for (std::size_t row = 0; row < added.size(); ++row) {
+                for (; next < ours[row]; ++next) laidOut.Add(meanings_.keyAt(next));
+                laidOut.Add(meaningOf(row));
+            }
+            for (; next < size(); ++next) laidOut.Add(meanings_.keyAt(next));
+            index->meanings_ = laidOut.Finish();
+        }
+    }
     return index;
+}
+
+std::shared_ptr<const WordIndex> WordIndex::WithoutMeanings() const {
+    auto index = std::make_shared<WordIndex>(*this);
+    index->DropMeanings();
+    return index;
+}
+
+void WordIndex::DropMeanings() {
+    hasMeanings_ = false;
+    meanings_ = MeaningBlocks();
+    meaningDigest_ = 0;
 }
 
 namespace {
@@ -334,11 +485,16 @@ void Shift(std::vector<std::uint32_t>& starts, std::size_t from, std::int64_t by
 
 }  // namespace
 
-void WordIndex::InsertInPlace(qint64 id, QByteArrayView word) {
+void WordIndex::InsertInPlace(qint64 id, QByteArrayView word, QByteArrayView meaning) {
     digest_ += RowDigest(id, word);
     maxId_ = qMax(maxId_, id);
     QByteArray key = FoldKey(word);
     const std::size_t at = LowerBound(key, id);
+    if (hasMeanings_) {
+        const QByteArray folded = FoldKey(meaning);
+        meaningDigest_ += MeaningDigest(id, folded);
+        meanings_.Insert(at, folded);
+    }
     key.append(kEndOfKey);
     ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(at), id);
     keys_.insert(keyStart_[at], key);
@@ -356,6 +512,10 @@ void WordIndex::RemoveInPlace(qint64 id) {
     if (found == ids_.end()) return;
     const std::size_t row = static_cast<std::size_t>(found - ids_.begin());
     digest_ -= RowDigest(id, storedAt(row));
+    if (hasMeanings_) {
+        meaningDigest_ -= MeaningDigest(id, meanings_.keyAt(row));
+        meanings_.Remove(row);
+    }
     const std::uint32_t keyBytes = keyStart_[row + 1] - keyStart_[row];
     const std::uint32_t wordBytes = wordStart_[row + 1] - wordStart_[row];
     ids_.erase(found);
@@ -367,7 +527,7 @@ void WordIndex::RemoveInPlace(qint64 id) {
     Shift(wordStart_, row + 1, -std::int64_t{wordBytes});
 }
 
-RowNumbers WordIndex::Find(QByteArrayView foldedTerm) const {
+RowNumbers WordIndex::Find(QByteArrayView foldedTerm, bool inMeanings) const {
     RowNumbers rows;
     const std::size_t n = size();
     if (foldedTerm.isEmpty()) {
@@ -375,8 +535,12 @@ RowNumbers WordIndex::Find(QByteArrayView foldedTerm) const {
         std::iota(rows.begin(), rows.end(), 0u);
         return rows;
     }
-    RowsContainingOnAllCores({keys_.constData(), keyStart_.data(), n, kEndOfKey}, foldedTerm.data(),
-                             static_cast<std::size_t>(foldedTerm.size()), &rows);
+    const Keys words{keys_.constData(), keyStart_.data(), n, kEndOfKey};
+    const auto m = static_cast<std::size_t>(foldedTerm.size());
+    if (inMeanings && hasMeanings_ && n > 0)
+        RowsContainingEitherOnAllCores(words, meanings_.KeyBlocks(), foldedTerm.data(), m, &rows);
+    else
+        RowsContainingOnAllCores(words, foldedTerm.data(), m, &rows);
     return rows;
 }
 

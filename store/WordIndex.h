@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "MeaningBlocks.h"
+#include "MeaningRows.h"
 #include "RowNumbers.h"
 
 #include <QByteArray>
@@ -14,8 +16,9 @@
 namespace tivor::store {
 
 // Every word of the dictionary with its Id, in listing order, kept in memory so that a
-// search is one pass over contiguous bytes. Immutable once built: a change makes a new
-// index, so a listing that still refers to the old one stays valid.
+// search is one pass over contiguous bytes; and, while meanings are searched too, every
+// meaning folded, row for row. Immutable once built: a change makes a new index, so a
+// listing that still refers to the old one stays valid.
 class WordIndex {
 public:
     // Collects words as they are read, straight into the index's own storage, then puts
@@ -24,10 +27,17 @@ public:
     public:
         explicit Builder(std::size_t expectedRows = 0, qsizetype expectedBytes = 0);
         void Add(qint64 id, QByteArrayView word);  // the word as stored, untrimmed
+        // The index holds meanings: those of a read of the table (by Id), and those given
+        // with AddMeaning. A row with none has an empty one.
+        void SetMeanings(MeaningRead read);
+        void AddMeaning(qint64 id, QByteArrayView meaning);  // as stored
         std::shared_ptr<const WordIndex> Finish();
 
     private:
         std::shared_ptr<WordIndex> index_;
+        bool withMeanings_ = false;
+        MeaningRead meanings_;
+        MeaningRows added_;  // by AddMeaning
     };
 
     std::size_t size() const { return ids_.size(); }
@@ -35,15 +45,21 @@ public:
     qint64 idAt(std::size_t row) const { return ids_[row]; }
     // The word as listed: trimmed of surrounding spaces.
     QByteArrayView wordAt(std::size_t row) const;
+    // Whether the index holds the meanings, and a row's, folded.
+    bool hasMeanings() const { return hasMeanings_; }
+    qsizetype meaningBytes() const { return meanings_.bytes(); }
+    QByteArrayView foldedMeaningAt(std::size_t row) const { return meanings_.keyAt(row); }
 
-    // Rows whose folded word contains the folded term, ascending. An empty term matches all.
-    RowNumbers Find(QByteArrayView foldedTerm) const;
+    // Rows whose folded word (or, with inMeanings and meanings held, folded meaning)
+    // contains the folded term, ascending. An empty term matches all.
+    RowNumbers Find(QByteArrayView foldedTerm, bool inMeanings = false) const;
 
-    // The same Ids with the same words as stored, row for row: as far as a 64-bit digest of
-    // every row can tell, which the index keeps up to date at every change, so that
-    // comparing a million rows costs nothing.
+    // The same Ids with the same words as stored, row for row, and the same folded meanings
+    // if any: as far as a 64-bit digest of every row can tell, which the index keeps up to
+    // date at every change, so that comparing a million rows costs nothing.
     bool SameRows(const WordIndex& other) const {
-        return size() == other.size() && digest_ == other.digest_;
+        return size() == other.size() && digest_ == other.digest_ &&
+               hasMeanings_ == other.hasMeanings_ && meaningDigest_ == other.meaningDigest_;
     }
     // The highest Id the index has held (0 when it never held one): a removal leaves it, as
     // AUTOINCREMENT never gives that Id again.
@@ -51,14 +67,19 @@ public:
     // The row of an Id, or size() when none has it; a walk through every row.
     std::size_t rowOf(qint64 id) const;
 
-    std::shared_ptr<const WordIndex> WithInserted(qint64 id, QByteArrayView word) const;
+    // The meaning (as stored) is kept only by an index that holds meanings.
+    std::shared_ptr<const WordIndex> WithInserted(qint64 id, QByteArrayView word,
+                                                  QByteArrayView meaning = {}) const;
     std::shared_ptr<const WordIndex> WithRemoved(qint64 id) const;
-    // With every row of `added` (Ids none of ours has) merged in, in one pass.
+    // With every row of `added` (Ids none of ours has) merged in, in one pass; their
+    // meanings come from `added` when this index holds meanings.
     std::shared_ptr<const WordIndex> WithAdded(const WordIndex& added) const;
+    std::shared_ptr<const WordIndex> WithoutMeanings() const;
     // The same changes made in place, for the one owner of an index no listing refers to:
     // the bytes after the change move along; nothing before it is copied.
-    void InsertInPlace(qint64 id, QByteArrayView word);
+    void InsertInPlace(qint64 id, QByteArrayView word, QByteArrayView meaning = {});
     void RemoveInPlace(qint64 id);
+    void DropMeanings();
 
 private:
     QByteArrayView keyAt(std::size_t row) const;
@@ -68,8 +89,10 @@ private:
     void Append(qint64 id, QByteArrayView key, QByteArrayView word);
     void FoldAll();
     bool InOrder() const;
-    std::shared_ptr<const WordIndex> Sorted() const;
+    std::shared_ptr<WordIndex> Sorted() const;
     void AppendRows(const WordIndex& from, std::size_t begin, std::size_t end);
+    // Lays out the meanings of every row in row order, on all cores.
+    void AttachMeanings(MeaningRead& read);
 
     std::vector<qint64> ids_;
     // keys_ holds every folded word in row order, each followed by a 0xFF byte, which
@@ -83,6 +106,11 @@ private:
     // rows in any order.
     std::uint64_t digest_ = 0;
     qint64 maxId_ = 0;
+    // While hasMeanings_, meanings_ holds every row's folded meaning, and meaningDigest_ is
+    // the sum, wrapping, of a hash of every row's Id and folded meaning; else both are empty.
+    bool hasMeanings_ = false;
+    MeaningBlocks meanings_;
+    std::uint64_t meaningDigest_ = 0;
 };
 
 }  // namespace tivor::store

@@ -18,6 +18,10 @@ private slots:
     void rowsContainingAgreesWithLoop();
     void allCoresAgreeWithOneAndWithTheLoop_data();
     void allCoresAgreeWithOneAndWithTheLoop();
+    void probesAreTheRarestBytes_data();
+    void probesAreTheRarestBytes();
+    void eitherKeyAgreesWithTheLoop_data();
+    void eitherKeyAgreesWithTheLoop();
 };
 
 namespace {
@@ -37,24 +41,34 @@ const char* KernelName(ScanKernel kernel) {
 
 }  // namespace
 
+// The scan looks first for the needle's two rarest bytes: with letters of equal rank these are
+// its ends; with a rare letter ('q') among common ones, any two places of it.
 void ScanTest::rowsContainingAgreesWithLoop_data() {
     QTest::addColumn<int>("needleLength");
     QTest::addColumn<ScanKernel>("kernel");
+    QTest::addColumn<QByteArray>("letters");
     for (ScanKernel kernel : AvailableScanKernels())
         for (int m : {1, 2, 3, 5, 17, 70})
-            QTest::addRow("%s, %d byte(s)", KernelName(kernel), m) << m << kernel;
+            QTest::addRow("%s, %d byte(s)", KernelName(kernel), m)
+                << m << kernel << QByteArray("ab\x80");
+    for (ScanKernel kernel : AvailableScanKernels())
+        for (int m : {3, 4, 8, 17})
+            QTest::addRow("%s, %d byte(s), rare letters inside", KernelName(kernel), m)
+                << m << kernel << QByteArray("eeeq ");
 }
 
 void ScanTest::rowsContainingAgreesWithLoop() {
     QFETCH(int, needleLength);
     QFETCH(ScanKernel, kernel);
+    QFETCH(QByteArray, letters);
     QRandomGenerator rng(needleLength);
+    auto letter = [&] { return letters[rng.bounded(int(letters.size()))]; };
     for (int round = 0; round < 3000; ++round) {
         // Few letters, so needles match often and partly; keys of 0 to 40 bytes, so key ends
         // fall on every position of a block. Every other round most keys are filler, so
         // long stretches hold nothing like the needle.
         QByteArray needle(needleLength, '\0');
-        for (char& c : needle) c = "ab\x80"[rng.bounded(3)];
+        for (char& c : needle) c = letter();
         QByteArray keys;
         std::vector<std::uint32_t> starts{0};
         RowNumbers expected;
@@ -65,7 +79,7 @@ void ScanTest::rowsContainingAgreesWithLoop() {
         for (int row = 0; row < count; ++row) {
             QByteArray key(rng.bounded(0, rng.bounded(8) ? 41 : 200), '\0');
             const bool filler = sparse && rng.bounded(20) != 0;
-            for (char& c : key) c = filler ? 'z' : "ab\x80"[rng.bounded(3)];
+            for (char& c : key) c = filler ? 'z' : letter();
             if (rng.bounded(4) == 0) key.insert(rng.bounded(int(key.size()) + 1), needle);
             if (key.contains(needle)) expected.push_back(static_cast<std::uint32_t>(row));
             keys += key + '\xff';
@@ -120,6 +134,88 @@ void ScanTest::allCoresAgreeWithOneAndWithTheLoop() {
     for (std::uint32_t r : expected)
         if (r >= 1000 && r < 6000) want.push_back(r);
     QCOMPARE(part, want);
+}
+
+void ScanTest::probesAreTheRarestBytes_data() {
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("one byte") << QByteArray("e") << 0 << 0;
+    QTest::newRow("two bytes") << QByteArray("ee") << 0 << 1;
+    QTest::newRow("ends of equal letters") << QByteArray("eeee") << 0 << 3;
+    QTest::newRow("rare inside") << QByteArray("eqqqqqqe") << 1 << 7;
+    QTest::newRow("two rare") << QByteArray("axbzc") << 1 << 3;
+    QTest::newRow("pattern character and digits") << QByteArray("100% e") << 0 << 3;
+}
+
+void ScanTest::probesAreTheRarestBytes() {
+    QFETCH(QByteArray, needle);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    const Probes probes = ChooseProbes(needle.constData(), std::size_t(needle.size()));
+    // "eqqqqqqe": any two of its q's would do; the rarest other byte is taken after the first.
+    if (needle == "eqqqqqqe") {
+        QVERIFY(needle[int(probes.first)] == 'q' && needle[int(probes.second)] == 'q');
+        QVERIFY(probes.first < probes.second);
+        return;
+    }
+    QCOMPARE(int(probes.first), first);
+    QCOMPARE(int(probes.second), second);
+}
+
+void ScanTest::eitherKeyAgreesWithTheLoop_data() {
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<int>("cores");
+    for (int cores : {1, 2, 0}) {
+        QTest::addRow("common letter, %d core(s)", cores) << QByteArray("a") << cores;
+        QTest::addRow("rare, %d core(s)", cores) << QByteArray("bbbab") << cores;
+        QTest::addRow("absent, %d core(s)", cores) << QByteArray("q") << cores;
+    }
+}
+
+// Two keys a row (a word and its meaning), the second kept in blocks of rows: a row is found
+// once when either holds the needle, in order, however the blocks fall between the cores.
+void ScanTest::eitherKeyAgreesWithTheLoop() {
+    QFETCH(QByteArray, needle);
+    QFETCH(int, cores);
+    QRandomGenerator rng(11);
+    QByteArray words;
+    std::vector<std::uint32_t> wordStarts{0};
+    struct Block {
+        QByteArray keys;
+        std::vector<std::uint32_t> starts{0};
+        std::uint32_t firstRow = 0;
+    };
+    std::vector<Block> blocks(1);
+    RowNumbers expected;
+    auto randomKey = [&](int most) {
+        QByteArray key(rng.bounded(0, most), '\0');
+        for (char& c : key) c = "abz\x80"[rng.bounded(4)];
+        return key;
+    };
+    for (std::uint32_t row = 0; words.size() < 3 * 1024 * 1024; ++row) {
+        const QByteArray word = randomKey(12), meaning = randomKey(60);
+        if (word.contains(needle) || meaning.contains(needle)) expected.push_back(row);
+        words += word + '\xff';
+        wordStarts.push_back(static_cast<std::uint32_t>(words.size()));
+        if (blocks.back().keys.size() > rng.bounded(1000, 200000)) {
+            blocks.emplace_back();
+            blocks.back().firstRow = row;
+        }
+        blocks.back().keys += meaning + '\xff';
+        blocks.back().starts.push_back(static_cast<std::uint32_t>(blocks.back().keys.size()));
+    }
+    std::vector<KeyBlock> keyBlocks;
+    for (const Block& b : blocks)
+        keyBlocks.push_back(
+            {{b.keys.constData(), b.starts.data(), b.starts.size() - 1, '\xff'}, b.firstRow});
+    LimitScanCores(std::size_t(cores));
+    RowNumbers rows;
+    RowsContainingEitherOnAllCores(
+        {words.constData(), wordStarts.data(), wordStarts.size() - 1, '\xff'}, keyBlocks,
+        needle.constData(), std::size_t(needle.size()), &rows);
+    LimitScanCores(0);
+    QCOMPARE(rows, expected);
 }
 
 QTEST_GUILESS_MAIN(ScanTest)

@@ -65,8 +65,7 @@ QString ChooseDictionary(const DictionaryPlaces& places, const AskForNewCopy& as
     if (!QFile::exists(own)) {
         // The copy is named before it is noted, so a note with no file means the file went;
         // unless another start has just made it, which the second look sees.
-        if (record.value(kMadeKey).toString() == own && !QFile::exists(own) && !ask(own))
-            return {};
+        if (record.value(kMadeKey).toString() == own && !QFile::exists(own) && !ask(own)) return {};
         // When no copy can be made, opening the missing file says why.
         if (!QFile::exists(bundled) || !QDir().mkpath(places.dataFolder) || !CopyInto(bundled, own))
             return own;
@@ -78,13 +77,17 @@ QString ChooseDictionary(const DictionaryPlaces& places, const AskForNewCopy& as
     return own;
 }
 
+QString SettingsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tivor/tivor.ini");
+}
+
 QString DictionaryPath(QWidget* parent) {
     DictionaryPlaces places;
     places.appFolder = AppFolder();
     places.dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                         QStringLiteral("/tivor");
-    places.recordFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                        QStringLiteral("/tivor/tivor.ini");
+    places.recordFile = SettingsFile();
     return ChooseDictionary(places, [parent](const QString& missing) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Alert"),
                         QStringLiteral("Your dictionary is missing:\n%1\n\n"

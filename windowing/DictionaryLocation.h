@@ -33,6 +33,9 @@ QString ChooseDictionary(const DictionaryPlaces& places, const AskForNewCopy& as
 // The real folders of this user and program; the question is asked in a message box.
 QString DictionaryPath(QWidget* parent = nullptr);
 
+// This user's settings file (an INI file), where the program notes what it must remember.
+QString SettingsFile();
+
 // The file an install puts beside the program.
 extern const char* const kInstallMarker;
 

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+// Start-up against the sqlite3 shell reading every word of the same file in the same run, and
+// the memory a start-up takes at its highest, each size in a process of its own
+// (tivor-bench-peak), against the file's size.
+#include "Data.h"
+#include "ReportList.h"
+#include "frmMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace tivor;
+
+namespace {
+
+std::map<std::string, double> noted;
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// From a new window to its first painted list on the real dictionary, and the sqlite3 shell
+// reading every word of it (summing their lengths, so that it prints nothing), alternately.
+void StartupAgainstShell(benchmark::State& state) {
+    const QString path = bench::RealDictionaryPath();
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (path.isEmpty() || shell.isEmpty()) {
+        state.SkipWithError("needs real.mdb (bench/make-real-dictionary.sh) and sqlite3");
+        return;
+    }
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            mainwindow::frmMain window;
+            window.Load(path);
+            window.show();
+            window.findChild<windowing::ReportList*>(QStringLiteral("lstView"))
+                ->viewport()
+                ->repaint();
+            ours += Since(start);
+            state.PauseTiming();
+        }
+        QProcess sqlite;
+        start = std::chrono::steady_clock::now();
+        sqlite.start(shell, {path, QStringLiteral("SELECT sum(length(Istilah)) FROM EngToMalay")});
+        sqlite.waitForFinished(60000);
+        theirs += Since(start);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["startup_ms"] = ours / n;
+    state.counters["shell_ms"] = theirs / n;
+    state.counters["ratio"] = ours / theirs;
+    noted["startup"] = ours / n;
+    noted["shell"] = theirs / n;
+}
+
+const int kPeakSizes[] = {10000, 100000, 1000000, 0};
+
+// A start-up in a process of its own: the growth of resident memory at its highest, and at the
+// end, against the file.
+void StartupMemory(benchmark::State& state) {
+    const int rows = kPeakSizes[state.range(0)];
+    const QString path =
+        rows ? bench::MakeDictionary(bench::DataFolder(), rows) : bench::RealDictionaryPath();
+    if (path.isEmpty()) {
+        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+        return;
+    }
+    QTemporaryDir settings;  // so that the user's own settings play no part
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const double file = double(QFile(path).size()) * 1.0;
+    double peak = 0, resident = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QDir(QCoreApplication::applicationDirPath())
+                        .filePath(QStringLiteral("tivor-bench-peak")),
+                    {path});
+        child.waitForFinished(120000);
+        long before = 0, highest = 0, after = 0;
+        if (std::sscanf(child.readAllStandardOutput().constData(), "%ld %ld %ld", &before, &highest,
+                        &after) != 3) {
+            state.SkipWithError("tivor-bench-peak gave no figures");
+            return;
+        }
+        peak = double(highest - before) * 1024.0 / file;
+        resident = double(after - before) * 1024.0 / file;
+    }
+    state.counters["peak_growth_over_file"] = peak;
+    state.counters["rss_growth_over_file"] = resident;
+    state.counters["file_MB"] = file / 1e6;
+    noted["peak/" + std::to_string(state.range(0))] = peak;
+}
+
+}  // namespace
+
+BENCHMARK(StartupAgainstShell)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(StartupMemory)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void FinishStartupBench() {
+    if (noted.count("startup") && noted["shell"] > 0)
+        std::printf(
+            "\nStart-up, real dictionary: %.0f ms = %.2fx the sqlite3 shell reading every "
+            "word (%.0f ms)\n",
+            noted["startup"], noted["startup"] / noted["shell"], noted["shell"]);
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        const auto found = noted.find("peak/" + std::to_string(i));
+        if (found == noted.end()) continue;
+        if (!any) std::printf("Start-up's peak memory growth, against the file:");
+        any = true;
+        std::printf(" %s %.2fx", kPeakSizes[i] ? std::to_string(kPeakSizes[i]).c_str() : "real",
+                    found->second);
+    }
+    if (any) std::printf("\n");
+}

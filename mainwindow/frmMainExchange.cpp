@@ -6,6 +6,7 @@
 #include "Alert.h"
 #include "CountText.h"
 #include "FileDialogs.h"
+#include "InputHold.h"
 #include "Job.h"
 #include "StoredEntries.h"
 #include "Transfer.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
@@ -92,12 +92,9 @@ bool frmMain::RunWithProgress(const QString& label,
     connect(&progress, &QProgressDialog::canceled, &job, &exchange::Job::Cancel);
     QEventLoop loop;
     connect(&job, &exchange::Job::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    centralWidget()->setEnabled(false);
-    menuBar()->setEnabled(false);
+    windowing::InputHold hold(this);
     job.Start();
     loop.exec();
-    centralWidget()->setEnabled(true);
-    menuBar()->setEnabled(true);
     return !job.Cancelled();
 }
 
@@ -117,11 +114,8 @@ void frmMain::WaitForOutsideWords(const QString& label) {
         if (!gConn->Reading()) loop.quit();
     });
     look.start(10);
-    centralWidget()->setEnabled(false);
-    menuBar()->setEnabled(false);
+    windowing::InputHold hold(this);
     loop.exec();
-    centralWidget()->setEnabled(true);
-    menuBar()->setEnabled(true);
 }
 
 void frmMain::mnuImport_Click() {

@@ -894,7 +894,10 @@ void MainWindowTest::importRunsOffTheWindowsThread() {
     MainWindow w(file.path());
     auto holder = std::make_unique<OtherConnection>(file.path());
     holder->exec("BEGIN IMMEDIATE");  // a writer's lock: reading goes on, writing waits
-    QTimer::singleShot(300, [&] { holder.reset(); });  // rolls back and closes
+    QTimer::singleShot(300, [&] {
+        QTest::keyClicks(w.search, "x");  // dropped: nothing else starts meanwhile
+        holder.reset();                   // rolls back and closes
+    });
     store::SetLockWait(20000);
     QStringList texts;
     {
@@ -909,7 +912,9 @@ void MainWindowTest::importRunsOffTheWindowsThread() {
     QCOMPARE(OtherConnection(file.path()).count(), 3001);
     QCOMPARE(w.words().size(), 3001);  // listed as soon as the import says so
     QCOMPARE(w.status->text(), QString("3,001 words \u2013 3,000 words came in from words.csv"));
-    QVERIFY(w.window.centralWidget()->isEnabled() && w.window.menuBar()->isEnabled());
+    QCOMPARE(w.search->text(), QString());
+    QTest::keyClicks(w.search, "kata1");  // and the window takes keys again
+    QCOMPARE(w.words().size(), 1111);
 }
 
 // Importing words the dictionary holds already, as when one's own export comes back: Enter

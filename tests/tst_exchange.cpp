@@ -73,7 +73,9 @@ private slots:
     void readsWhatOtherProgramsWrite();
     void malformedFilesNameTheirLine_data();
     void malformedFilesNameTheirLine();
+#ifndef Q_OS_WIN  // the independent reader is the Linux side's python3
     void csvMatchesAnIndependentReader();
+#endif
     void exportsEveryWordInListingOrder();
     void exportInManyPasses();
     void importIsAllOrNothing();
@@ -208,6 +210,7 @@ void ExchangeTest::malformedFilesNameTheirLine() {
     QVERIFY(plan.entries.empty());
 }
 
+#ifndef Q_OS_WIN
 // Python's csv module reads what we write, field for field.
 void ExchangeTest::csvMatchesAnIndependentReader() {
     const QString python = QStandardPaths::findExecutable("python3");
@@ -234,6 +237,7 @@ void ExchangeTest::csvMatchesAnIndependentReader() {
                  QJsonArray(
                      {QString::fromUtf8(records[i].word), QString::fromUtf8(records[i].meaning)}));
 }
+#endif
 
 void ExchangeTest::exportsEveryWordInListingOrder() {
     DictionaryFile file(

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,8 +95,7 @@ private slots:
 void FileDialogsTest::startInDocumentsThenWhereTheLastFileWasChosen_data() {
     QTest::addColumn<QString>("name");  // of the folder the user goes to
     QTest::newRow("plain") << "words";
-    QTest::newRow("spaces") << "My word lists";
-    QTest::newRow("beyond ASCII") << "Kata-kata ñ 日本 😀";
+    QTest::newRow("spaces, beyond ASCII") << "My word lists ñ 日本 😀";
 }
 
 void FileDialogsTest::startInDocumentsThenWhereTheLastFileWasChosen() {
@@ -115,8 +115,8 @@ void FileDialogsTest::startInDocumentsThenWhereTheLastFileWasChosen() {
     QCOMPARE(answers.offered, QStringList({"", "Tivor words.csv", "", "Tivor words.csv"}));
 }
 
-// The note is in the settings file itself, which other parts of Tivor keep notes in too: a
-// later run starts where this one left off, and their notes stay.
+// The note is in the settings file itself, for a later run (which the next case plays, from
+// a file written as a run would leave it); the notes other parts of Tivor keep there stay.
 void FileDialogsTest::theNoteOutlivesTheRun() {
     Home home;
     test::WriteFile(home.places.settingsFile,
@@ -127,15 +127,10 @@ void FileDialogsTest::theNoteOutlivesTheRun() {
     QFile file(home.places.settingsFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
-    QVERIFY2(written.contains("folder=" + folder.toUtf8() + "\n"), written.constData());
-    QVERIFY2(written.contains("made=/home/someone/.local/share/tivor/Tivor.mdb"),
+    const QStringList lines = QString::fromUtf8(written).split(QRegularExpression("\r?\n"));
+    QVERIFY2(lines.contains("folder=" + folder), written.constData());
+    QVERIFY2(lines.contains("made=/home/someone/.local/share/tivor/Tivor.mdb"),
              written.constData());
-
-    // What an earlier run left is where the first dialog of this one starts.
-    Home later;
-    const QString earlier = later.folder("from an earlier run");
-    test::WriteFile(later.places.settingsFile, "[dialogs]\nfolder=" + earlier.toUtf8() + "\n");
-    QCOMPARE(windowing::StartFolder(later.places), earlier);
 }
 
 void FileDialogsTest::aFolderThatHasGoneIsNotUsed_data() {
@@ -154,16 +149,13 @@ void FileDialogsTest::aFolderThatHasGoneIsNotUsed() {
     QFETCH(QString, start);
     Home home;
     const QString last = home.folder("last");
-    {
-        DialogAnswers answers({QDir(last).filePath("words.csv")});
-        QVERIFY(!Save(home.places).isEmpty());
-    }
+    // As an earlier run left it.
+    test::WriteFile(home.places.settingsFile, "[dialogs]\nfolder=" + last.toUtf8() + "\n");
     if (lastFolderGone) QVERIFY(QDir(last).removeRecursively());
     if (documentsGone) QVERIFY(QDir(home.places.documents).removeRecursively());
     const QString expected = start == "last"        ? last
                              : start == "documents" ? home.places.documents
                                                     : QDir::homePath();
-    QCOMPARE(windowing::StartFolder(home.places), expected);
     DialogAnswers answers({QString()});
     QCOMPARE(Open(home.places), QString());
     QCOMPARE(answers.folders, QStringList({expected}));

@@ -26,6 +26,14 @@ QString FirstEnding(const QString& filter) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+QString StartFolder(const DialogPlaces& places) {
+    const QString last =
+        QSettings(places.settingsFile, QSettings::IniFormat).value(kFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    if (!places.documents.isEmpty() && QFileInfo(places.documents).isDir()) return places.documents;
+    return QDir::homePath();
+}
+
 // A settings file that cannot be written loses only the note: the file was chosen.
 void RememberFolderOf(const DialogPlaces& places, const QString& chosen) {
     if (chosen.isEmpty()) return;
@@ -42,14 +50,6 @@ DialogPlaces UserDialogPlaces() {
                           QStringLiteral("/tivor/tivor.ini");
     places.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return places;
-}
-
-QString StartFolder(const DialogPlaces& places) {
-    const QString last =
-        QSettings(places.settingsFile, QSettings::IniFormat).value(kFolderKey).toString();
-    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
-    if (!places.documents.isEmpty() && QFileInfo(places.documents).isDir()) return places.documents;
-    return QDir::homePath();
 }
 
 void SetFileChooser(FileChooser chooser) { Chooser() = std::move(chooser); }

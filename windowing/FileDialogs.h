@@ -18,16 +18,14 @@ struct DialogPlaces {
 // This user's: Tivor's settings file and the system's Documents folder.
 DialogPlaces UserDialogPlaces();
 
-// The folder a dialog starts in: the folder of the last file chosen in either dialog while
-// it is still there, else Documents, else the home folder. Never the working folder, which
-// for a program started from a menu is often one the user cannot write (Program Files).
-QString StartFolder(const DialogPlaces& places);
-
 // The standard dialogs for choosing a file to read or to write, with the given filters
-// ("CSV (*.csv);;Tab-separated (*.tsv *.txt)"), starting in StartFolder. The chosen file's
-// folder is noted in the settings file for the next dialog, in this run or a later one.
-// Empty when the user cancelled. Saving offers suggestedName in that folder, asks before
-// replacing a file, and adds the chosen filter's ending when the name has none.
+// ("CSV (*.csv);;Tab-separated (*.tsv *.txt)"). Each starts in the folder of the last file
+// chosen in either, noted in the settings file, in this run or an earlier one, while that
+// folder is still there; else in Documents, else in the home folder. Never in the working
+// folder, which for a program started from a menu is often one the user cannot write
+// (Program Files). Empty when the user cancelled. Saving offers suggestedName in that
+// folder, asks before replacing a file, and adds the chosen filter's ending when the name
+// has none.
 QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filters,
                          const DialogPlaces& places = UserDialogPlaces());
 QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& filters,

@@ -7,10 +7,10 @@
 # AppData\Local\tivor\Tivor.mdb; a silent uninstall removes all it installed and keeps that
 # file. Any step that fails fails the script. Run by tools/windows/test.sh.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
 if [ "${TIVOR_UNDER_XVFB:-}" != 1 ]; then
-    TIVOR_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    TIVOR_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$(realpath "$0")" "$@"
 fi
+cd "$(dirname "$0")/../.."
 source tools/windows/wine-prefix.sh
 portable=$PWD/build-windows/portable
 setup=$PWD/build-windows/Tivor-1.00-setup.exe

@@ -84,13 +84,37 @@ QString Save(const DialogPlaces& places) {
 class FileDialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    void initTestCase();
+    void cleanupTestCase();
     void startInDocumentsThenWhereTheLastFileWasChosen_data();
     void startInDocumentsThenWhereTheLastFileWasChosen();
     void theNoteOutlivesTheRun();
     void aFolderThatHasGoneIsNotUsed_data();
     void aFolderThatHasGoneIsNotUsed();
+
+private:
+    QTemporaryDir userSettings_;  // where Qt's own dialog keeps its state, where that is a file
+    QVariantMap dialogState_;     // what it kept in the user's settings before (the registry)
 };
+
+// Qt's own dialog keeps what it last showed in the user's settings ("QtProject"). Where those
+// are files, they go to a folder of the test's own; in Windows' registry, what was there is
+// put back at the end.
+void FileDialogsTest::initTestCase() {
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings_.path());
+    QSettings qt(QSettings::UserScope, "QtProject");
+    qt.beginGroup("FileDialog");
+    for (const QString& key : qt.allKeys()) dialogState_[key] = qt.value(key);
+}
+
+void FileDialogsTest::cleanupTestCase() {
+    QSettings qt(QSettings::UserScope, "QtProject");
+    qt.remove("FileDialog");
+    qt.beginGroup("FileDialog");
+    for (auto it = dialogState_.cbegin(); it != dialogState_.cend(); ++it)
+        qt.setValue(it.key(), it.value());
+}
 
 void FileDialogsTest::startInDocumentsThenWhereTheLastFileWasChosen_data() {
     QTest::addColumn<QString>("name");  // of the folder the user goes to

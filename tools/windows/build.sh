@@ -112,7 +112,7 @@ named=$(grep -o 'licences\\[A-Za-z0-9.-]*\.txt' "$app/THIRD-PARTY.txt" | sed 's/
 present=$(ls "$app/licences" | sort)
 [ "$named" = "$present" ] || { echo "THIRD-PARTY.txt and the licences folder differ:"
     diff <(echo "$named") <(echo "$present") || true; exit 1; }
-x86_64-w64-mingw32-strip "$app"/*.exe "$app"/*.dll "$app"/{platforms,styles,imageformats}/*.dll
+x86_64-w64-mingw32-strip "$app"/*.exe "$app"/*.dll "$app"/*/*.dll
 # One flat folder: everything beside tivor.exe.
 mv "$app"/* "$portable/" && rmdir "$app"
 rm -rf "$portable/lib" "$portable/include" "$portable/share"

@@ -108,6 +108,18 @@ if [ -z "$qt_tarball" ]; then
 fi
 tools/windows/licences.sh "$qt_tarball" "$mdb/share/libmdb-COPYING.LIB.txt" "$app/licences"
 cp "$root/packaging/windows/THIRD-PARTY.txt" "$app/"
+version_of() { dpkg-query -W -f='${source:Package} ${source:Version} (binary package ${Package} ${Version})' "$1"; }
+{
+    printf '\nThe sources these files were built from\n---------------------------------------\n\n'
+    printf 'Qt: %s, as it is in Debian'"'"'s qt6-base source package, unpatched\n' "$(basename "$qt_tarball")"
+    printf '  (SHA-256 %s)\n' "$(sha256sum "$qt_tarball" | cut -d' ' -f1)"
+    printf 'libmdb: %s of Debian'"'"'s mdbtools source package\n  (SHA-256 %s)\n' \
+        "$(basename "$mdb_tarball")" "$mdb_sha256"
+    printf 'The GCC runtime: Debian'"'"'s source package %s\n' "$(version_of gcc-mingw-w64-x86-64-posix-runtime)"
+    printf 'The MinGW-w64 runtime and winpthreads: Debian'"'"'s source package %s\n' "$(version_of mingw-w64-x86-64-dev)"
+    printf 'zlib: Debian'"'"'s source package %s\n' "$(version_of libz-mingw-w64)"
+    printf '\nDebian keeps every version of its source packages at https://snapshot.debian.org/.\n'
+} >>"$app/THIRD-PARTY.txt"
 named=$(grep -o 'licences\\[A-Za-z0-9.-]*\.txt' "$app/THIRD-PARTY.txt" | sed 's/.*\\//' | sort -u)
 present=$(ls "$app/licences" | sort)
 [ "$named" = "$present" ] || { echo "THIRD-PARTY.txt and the licences folder differ:"

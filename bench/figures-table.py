@@ -53,6 +53,11 @@ ROWS = [
     ("1M words exported / imported (CSV)", "s", ["Export/1000000", "Import/1000000"]),
     ("export / import, times one read of every row", "x",
      [("times", "Export/1000000", "ReadEveryRow/1000000"), ("times", "Import/1000000", "ReadEveryRow/1000000")]),
+    ("1M shuffled words added to a 1M dictionary / made into a new one", "s",
+     ["ImportShuffledIntoAFullDictionary/1000000", "MakeFromShuffled/1000000"]),
+    ("the same, times one read of every row", "x",
+     [("times", "ImportShuffledIntoAFullDictionary/1000000", "ReadEveryRow/1000000"),
+      ("times", "MakeFromShuffled/1000000", "ReadEveryRow/1000000")]),
     ("resident memory at 1M / file size", "", [("counter", "Memory/1000000", "rss_over_file")]),
 ]
 RESULTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "results")

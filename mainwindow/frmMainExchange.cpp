@@ -211,7 +211,8 @@ void frmMain::mnuImport_Click() {
 }
 
 void frmMain::mnuExport_Click() {
-    const QString path = windowing::ChooseFileToSave(this, QStringLiteral("Export"), kFilters);
+    const QString path = windowing::ChooseFileToSave(this, QStringLiteral("Export"), kFilters,
+                                                     QStringLiteral("Tivor words.csv"));
     if (path.isEmpty()) return;
     QString file;
     store::Listing all;

@@ -44,7 +44,9 @@ private slots:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void focusedButtonsShowAMark();
+#ifndef Q_OS_WIN  // read back with chmlib's Linux programs (libchm-bin)
     void helpFileHoldsItsPages();
+#endif
 };
 
 void AboutTest::controlsAndTexts_data() {
@@ -199,6 +201,7 @@ void AboutTest::helpWithoutAViewerSaysNothing() {
     about->close();
 }
 
+#ifndef Q_OS_WIN
 void AboutTest::helpFileHoldsItsPages() {
     const QString chm = windowing::AppFile("help.chm");
     if (!QFile::exists(chm)) QSKIP("help.chm was not built (no chmcmd)");
@@ -229,6 +232,7 @@ void AboutTest::helpFileHoldsItsPages() {
         QVERIFY2(toc.contains(QLatin1String(page)), page);
     QVERIFY(extract("/credits.html").contains("Attribution-ShareAlike 3.0"));
 }
+#endif
 
 QTEST_MAIN(AboutTest)
 #include "tst_about.moc"

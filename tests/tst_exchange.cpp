@@ -91,7 +91,9 @@ private slots:
     void readsWhatOtherProgramsWrite();
     void malformedFilesNameTheirLine_data();
     void malformedFilesNameTheirLine();
+#ifndef Q_OS_WIN  // the independent reader is the Linux side's python3
     void csvMatchesAnIndependentReader();
+#endif
     void exportsEveryWordInListingOrder();
     void exportInManyPasses();
     void importIsAllOrNothing();
@@ -282,6 +284,7 @@ void ExchangeTest::malformedFilesNameTheirLine() {
     QVERIFY(plan.entries.empty());
 }
 
+#ifndef Q_OS_WIN
 // Python's csv module reads what we write, field for field.
 void ExchangeTest::csvMatchesAnIndependentReader() {
     const QString python = QStandardPaths::findExecutable("python3");
@@ -308,6 +311,7 @@ void ExchangeTest::csvMatchesAnIndependentReader() {
                  QJsonArray(
                      {QString::fromUtf8(records[i].word), QString::fromUtf8(records[i].meaning)}));
 }
+#endif
 
 void ExchangeTest::exportsEveryWordInListingOrder() {
     DictionaryFile file(

@@ -17,7 +17,7 @@ case "${1:-}" in
     run) packages+=(xchm xdg-utils) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                         binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 nsis
-                        xvfb xauth tcl) ;;
+                        xvfb xauth tcl icoutils xdotool) ;;
     test) packages+=(libchm-bin clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian python3) ;;
 esac
 missing=()

@@ -3,7 +3,10 @@
 ; Start-menu entry and an uninstaller. Each user's words live in their own
 ; AppData\Local\tivor\Tivor.mdb, made by Tivor at its first start, and stay when Tivor is
 ; removed. Made by tools/windows/build.sh, which passes SOURCE, MARKER, ICON, LICENSE, OUTFILE.
-Unicode true
+; A 64-bit installer, as Tivor is 64-bit only: a 32-bit one would need WOW64, which a
+; Windows on ARM or a wine without 32-bit support may lack, and would see the 32-bit
+; registry and Program Files (x86).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "Tivor"
@@ -59,6 +62,7 @@ Section "Uninstall"
     RMDir /r "$INSTDIR\platforms"
     RMDir /r "$INSTDIR\styles"
     RMDir /r "$INSTDIR\imageformats"
+    RMDir /r "$INSTDIR\licences"
     Delete "$INSTDIR\*.exe"
     Delete "$INSTDIR\*.dll"
     Delete "$INSTDIR\Tivor.mdb"

@@ -79,6 +79,10 @@ stop_wine() {
 }
 trap stop_wine EXIT
 cmake --build "$out/build" -j"$jobs"
+# The manifest is in tivor.exe, byte for byte, where Windows looks for it: resource 1 of
+# type 24 (RT_MANIFEST).
+wrestool -x --raw --type=24 --name=1 "$out/build/bin/tivor.exe" | cmp - resources/tivor.exe.manifest ||
+    { echo "tivor.exe lacks its manifest (RT_MANIFEST 1)"; exit 1; }
 # The Access reader's library, beside it for the tests as in the portable folder.
 cp "$mdb/bin/libmdb.dll" "$out/build/bin/"
 
@@ -94,9 +98,32 @@ cp "$qt/plugins/platforms/qwindows.dll" "$app/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$app/styles/" 2>/dev/null || true
 for f in qjpeg qgif qico; do cp "$qt/plugins/imageformats/$f.dll" "$app/imageformats/"; done
 cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libgcc_s_seh-1.dll,libstdc++-6.dll} "$app/"
-cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$app/"
+cp /usr/x86_64-w64-mingw32/lib/{libwinpthread-1.dll,zlib1.dll} "$app/"
 cp "$mdb/bin/libmdb.dll" "$app/"
-cp "$root/packaging/windows/THIRD-PARTY.txt" "$mdb/share/libmdb-COPYING.LIB.txt" "$app/"
+# The licence texts, from the sources built; THIRD-PARTY.txt names which covers what.
+qt_tarball=$(ls "$cache"/src/qt6-base_*.orig.tar.xz 2>/dev/null | head -1 || true)
+if [ -z "$qt_tarball" ]; then
+    tools/windows/debian-source.sh bookworm "$cache/src" qt6-base
+    qt_tarball=$(ls "$cache"/src/qt6-base_*.orig.tar.xz | head -1)
+fi
+tools/windows/licences.sh "$qt_tarball" "$mdb/share/libmdb-COPYING.LIB.txt" "$app/licences"
+cp "$root/packaging/windows/THIRD-PARTY.txt" "$app/"
+version_of() { dpkg-query -W -f='${source:Package} ${source:Version} (binary package ${Package} ${Version})' "$1"; }
+{
+    printf '\nThe sources these files were built from\n---------------------------------------\n\n'
+    printf 'Qt: %s, as it is in Debian'"'"'s qt6-base source package, unpatched\n' "$(basename "$qt_tarball")"
+    printf '  (SHA-256 %s)\n' "$(sha256sum "$qt_tarball" | cut -d' ' -f1)"
+    printf 'libmdb: %s of Debian'"'"'s mdbtools source package\n  (SHA-256 %s)\n' \
+        "$(basename "$mdb_tarball")" "$mdb_sha256"
+    printf 'The GCC runtime: Debian'"'"'s source package %s\n' "$(version_of gcc-mingw-w64-x86-64-posix-runtime)"
+    printf 'The MinGW-w64 runtime and winpthreads: Debian'"'"'s source package %s\n' "$(version_of mingw-w64-x86-64-dev)"
+    printf 'zlib: Debian'"'"'s source package %s\n' "$(version_of libz-mingw-w64)"
+    printf '\nDebian keeps every version of its source packages at https://snapshot.debian.org/.\n'
+} >>"$app/THIRD-PARTY.txt"
+named=$(grep -o 'licences\\[A-Za-z0-9.-]*\.txt' "$app/THIRD-PARTY.txt" | sed 's/.*\\//' | sort -u)
+present=$(ls "$app/licences" | sort)
+[ "$named" = "$present" ] || { echo "THIRD-PARTY.txt and the licences folder differ:"
+    diff <(echo "$named") <(echo "$present") || true; exit 1; }
 x86_64-w64-mingw32-strip "$app"/*.exe "$app"/*.dll "$app"/*/*.dll
 # One flat folder: everything beside tivor.exe.
 mv "$app"/* "$portable/" && rmdir "$app"

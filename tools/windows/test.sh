@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs the Windows build's tests (tools/windows/build.sh first) under wine64 on a virtual X
-# display, one test program at a time, in a fresh wine prefix; fails when any fails.
+# Checks the Windows build (tools/windows/build.sh first): the portable folder loads on
+# Windows as it is, the tests pass under wine64 on a virtual X display (one test program at
+# a time, in a fresh wine prefix, with only the portable folder on the DLL path), and the
+# installer installs, runs and uninstalls (tools/windows/test-installer.sh). Fails when any
+# of it fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tools/install-deps.sh windows
+source tools/windows/wine-prefix.sh
 qt=$(tools/windows/build-qt.sh | tail -1)
 bin=$PWD/build-windows/build/bin
+portable=$PWD/build-windows/portable
 [ -x "$bin/tivor.exe" ] || { echo "build the Windows program first: tools/windows/build.sh"; exit 1; }
 
 # tivor.exe is a GUI program (no console window) with the version block and icon.
@@ -17,33 +22,32 @@ grep -qx "1.00" <<<"$texts" && grep -qx "Tivor" <<<"$texts" ||
     { echo "tivor.exe lacks its version block"; exit 1; }
 echo "tivor.exe: a GUI program with ProductName Tivor, version 1.00: ok"
 
+# What a Windows machine would load: the folder itself, and Windows.
+tools/windows/check-imports.sh "$portable"
+
 # Tests that cannot mean anything under wine are not built for Windows at all; say which.
 echo "not run under wine: tst_crash (kills a process with SIGKILL), tst_reliability (POSIX"
-echo "  permissions and file-size limits), install (the Debian package)"
+echo "  permissions and file-size limits), install (the Debian package), and two cases that"
+echo "  read our files with Linux programs: tst_exchange's csvMatchesAnIndependentReader"
+echo "  (python3) and tst_about's helpFileHoldsItsPages (chmlib's tools)"
 
-# The test programs find Qt's plugins beside them, as tivor.exe does in its portable folder.
+# The test programs find Qt's plugins beside them, as tivor.exe does in its portable folder,
+# and Qt's test library, which the program does not ship; all else comes from the portable
+# folder, the only one on the DLL path.
 mkdir -p "$bin/platforms" "$bin/imageformats" "$bin/styles"
 cp "$qt/plugins/platforms/qwindows.dll" "$bin/platforms/"
 for f in qjpeg qgif qico; do cp "$qt/plugins/imageformats/$f.dll" "$bin/imageformats/"; done
 cp "$qt/plugins/styles/"*.dll "$bin/styles/" 2>/dev/null || true
+cp "$qt/bin/Qt6Test.dll" "$bin/"
 
-prefix=$(mktemp -d)
-# wineserver keeps its socket in /tmp/wine-*/server-<device>-<inode of the prefix>: that
-# folder goes with the prefix, and no other.
-server=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
-cleanup() {
-    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-    WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
-    for d in /tmp/wine-*/"$server"; do [ -d "$d" ] && rm -rf "$(dirname "$d")"; done
-    rm -rf "$prefix"
-}
-trap cleanup EXIT
+prefix=$(new_wine_prefix)
+trap 'remove_wine_prefix "$prefix"' EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPATH="$qt/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
+export WINEPATH=$portable
 failed=()
 # TIVOR_WINE_TESTS runs only the ones it names.
 for t in ${TIVOR_WINE_TESTS:-tst_store tst_scan tst_exchange tst_access tst_location tst_makedb \
-    tst_about tst_listdrawing tst_layout tst_mainwindow}; do
+    tst_about tst_filedialogs tst_listdrawing tst_layout tst_mainwindow}; do
     [ -f "$bin/$t.exe" ] || { echo "missing: $t.exe"; failed+=("$t"); continue; }
     echo "== $t"
     # The results go to a file: wine hands a console program's output to a pipe unreliably.
@@ -56,3 +60,6 @@ for t in ${TIVOR_WINE_TESTS:-tst_store tst_scan tst_exchange tst_access tst_loca
 done
 [ ${#failed[@]} -eq 0 ] || { echo "failed under wine: ${failed[*]}"; exit 1; }
 echo "every test passed under wine"
+
+echo "== the installer"
+tools/windows/test-installer.sh

@@ -1,0 +1,20 @@
+# shellcheck shell=bash
+# SPDX-License-Identifier: MIT
+# Sourced by the Windows test scripts: a wine prefix of their own in a temporary folder,
+# and its removal. wineserver keeps its socket in /tmp/wine-*/server-<device>-<inode of the
+# prefix>: that folder goes with the prefix, and no other.
+
+# Makes a new empty prefix folder and prints it.
+new_wine_prefix() { mktemp -d "${TMPDIR:-/tmp}/tivor-wine.XXXXXX"; }
+
+# Ends the prefix's wine processes and removes it with its wineserver's socket folder.
+remove_wine_prefix() {
+    local prefix=$1 device inode server
+    [ -d "$prefix" ] || return 0
+    read -r device inode < <(stat -c '%d %i' "$prefix")
+    server=$(printf 'server-%x-%x' "$device" "$inode")
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+    for d in /tmp/wine-*/"$server"; do [ -d "$d" ] && rm -rf "$(dirname "$d")"; done
+    rm -rf "$prefix"
+}

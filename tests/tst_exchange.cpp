@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <numeric>
@@ -101,8 +103,10 @@ private slots:
     void importPlanSaysWhatItChanged_data();
     void importPlanSaysWhatItChanged();
     void windows1252IsReadWhenChosen();
+#ifndef Q_OS_WIN  // POSIX resource limits stand in for a small memory and a full disk
     void aFileOfBlankLinesIsNoBurden();
     void exportOntoAFullDiskSaysWhy();
+#endif
     void roundTripOfAHundredThousandWords_data();
     void roundTripOfAHundredThousandWords();
     void commandLine();
@@ -474,6 +478,7 @@ void ExchangeTest::windows1252IsReadWhenChosen() {
              QString("\u0081\u008d\u008f\u0090\u009d\u00ff"));
 }
 
+#ifndef Q_OS_WIN
 // A file of nothing but line breaks once had room set aside for a record a line, many times
 // its size, and the program aborted. Run with its memory capped to show it no longer does.
 void ExchangeTest::aFileOfBlankLinesIsNoBurden() {
@@ -522,6 +527,8 @@ void ExchangeTest::exportOntoAFullDiskSaysWhy() {
     QCOMPARE(FileBytes(path), QByteArray("old file\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"out.csv"}));
 }
+
+#endif  // Q_OS_WIN
 
 void ExchangeTest::importIsAllOrNothing() {
     DictionaryFile file({{"apel", "apple"}});

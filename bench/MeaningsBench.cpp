@@ -6,6 +6,7 @@
 #include "CorePool.h"
 #include "Data.h"
 #include "Dictionary.h"
+#include "DictionaryLocation.h"
 #include "ReportList.h"
 #include "Scan.h"
 #include "frmMain.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -59,11 +61,16 @@ long StatusKiB(const char* key) {
     return 0;
 }
 
-// The windows' settings go to a folder of the benchmark's own, not the user's.
-void KeepSettingsAside() {
-    static QTemporaryDir folder;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path()));
-}
+// Every window of the benchmark keeps its settings in a folder of its own, not the user's,
+// from the start: a user's Search Meanings Too would turn the meanings on for every window.
+struct SettingsAside {
+    QTemporaryDir folder;
+    SettingsAside() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path())); }
+} settingsAside;
+
+// A window turned the meanings on, which it notes in the settings: windows made after it
+// start with them off, as every benchmark but these expects.
+void ForgetMeaningsSetting() { QSettings(windowing::SettingsFile(), QSettings::IniFormat).clear(); }
 
 QString Path(benchmark::State& state) {
     const QString path = bench::RealDictionaryPath();
@@ -94,11 +101,11 @@ mainwindow::frmMain* Window(benchmark::State& state) {
     if (!window) {
         const QString path = Path(state);
         if (path.isEmpty()) return nullptr;
-        KeepSettingsAside();
         window = std::make_unique<mainwindow::frmMain>();
         if (!window->Load(path)) qFatal("cannot load real.mdb");
         window->show();
         Item(*window)->setChecked(true);
+        ForgetMeaningsSetting();
         if (!WaitForMeanings(*window)) qFatal("the meanings never came in");
     }
     return window.get();
@@ -203,7 +210,6 @@ void ReadMeaningsOnce(benchmark::State& state) {
 void RealMeaningsOn(benchmark::State& state) {
     const QString path = Path(state);
     if (path.isEmpty()) return;
-    KeepSettingsAside();
     mainwindow::frmMain w;
     if (!w.Load(path)) qFatal("cannot load real.mdb");
     w.show();
@@ -215,6 +221,7 @@ void RealMeaningsOn(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         Item(w)->setChecked(true);
         if (!WaitForMeanings(w)) state.SkipWithError("the meanings never came in");
+        ForgetMeaningsSetting();
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count();
         state.PauseTiming();

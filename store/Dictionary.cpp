@@ -262,14 +262,7 @@ void Dictionary::TakeInRow(qint64 id, bool found, QByteArrayView stored,
 }
 
 void Dictionary::ApplyChanges() {
-    // A change learned while meanings are not searched carries none.
-    if (words_ && words_->hasMeanings() && !meaningsWanted_) {
-        if (words_.use_count() == 1)
-            const_cast<WordIndex*>(words_.get())->DropMeanings();
-        else
-            words_ = words_->WithoutMeanings();
-        ReturnFreedMemory();
-    }
+    LetMeaningsGo();  // a change learned while meanings are not searched carries none
     if (changes_.empty()) return;
     if (!words_) {
         changes_.clear();  // read whole at the next search
@@ -485,12 +478,22 @@ DbError Dictionary::FileForWork(QString* file) {
 void Dictionary::SearchMeanings(bool on) {
     if (on == meaningsWanted_) return;
     meaningsWanted_ = on;
+    LetMeaningsGo();
     // A read asked for before cannot bring what is wanted now: one that begins now can.
     const bool reading = ticket_ != 0;
     reloader_->Cancel();
     ticket_ = 0;
     learned_.clear();
     if (words_ && (reading || on)) ReadAllInBackground();
+}
+
+void Dictionary::LetMeaningsGo() {
+    if (meaningsWanted_ || !words_ || !words_->hasMeanings()) return;
+    if (words_.use_count() == 1)
+        const_cast<WordIndex*>(words_.get())->DropMeanings();
+    else
+        words_ = words_->WithoutMeanings();
+    ReturnFreedMemory();
 }
 
 void Dictionary::FitMeanings() {

@@ -223,6 +223,7 @@ private:
     // The words hold meanings exactly while they are searched: let go when off, asked for
     // when on and not held (unless the last read failed: a key asks again).
     void FitMeanings();
+    void LetMeaningsGo();  // when not searched
     // Rows added (by Id) read with their meanings, when those are searched.
     DbError ReadAddedWithMeanings(qint64 past, qint64 limit, std::vector<Change>* added);
     // meaningsWanted_: Search Meanings Too is on.

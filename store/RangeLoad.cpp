@@ -32,11 +32,8 @@ constexpr int kBoundCount = int(std::size(kBounds));
 // the load statement's rows in its order.
 constexpr int kRanges = kBoundCount + 2;
 
-struct Rows {
-    std::vector<qint64> ids;
-    QByteArray words;
-    std::vector<std::uint32_t> ends;
-};
+// The rows of a range, folded by the core that read them.
+using Rows = WordIndex::FoldedRows;
 
 // How many stretches of Ids the meanings are read in: several for each core, so that the
 // cores finish together however the meanings' lengths fall.
@@ -102,11 +99,7 @@ public:
         }
         ResetOnExit reset(*s);
         DbError e;
-        while (s->Step(&e)) {
-            rows->ids.push_back(s->Int64(0));
-            rows->words.append(s->Bytes(1));
-            rows->ends.push_back(static_cast<std::uint32_t>(rows->words.size()));
-        }
+        while (s->Step(&e)) rows->Add(s->Int64(0), s->Bytes(1));
         return e;
     }
 
@@ -196,14 +189,6 @@ bool CanReadInRanges(sqlite3* db) {
 
 namespace {
 
-void AddRows(const Rows& rows, WordIndex::Builder* words) {
-    std::uint32_t from = 0;
-    for (std::size_t i = 0; i < rows.ids.size(); ++i) {
-        words->Add(rows.ids[i], QByteArrayView(rows.words.constData() + from, rows.ends[i] - from));
-        from = rows.ends[i];
-    }
-}
-
 // Reads every range on the pool's cores, and with `meanings` every stretch of Ids, the
 // larger meanings first; false when any of them could not be read.
 bool ReadRanges(const QString& path, std::vector<Rows>* ranges, const IdStretches& stretches,
@@ -258,7 +243,7 @@ bool LoadInRanges(sqlite3* main, const QString& path, const std::function<DbErro
                       ReadRanges(path, &ranges, ids, meanings ? &stretches : nullptr, abandon);
     if (Exec(main, "COMMIT")) (void)Exec(main, "ROLLBACK");
     if (!read) return false;
-    for (const Rows& rows : ranges) AddRows(rows, words);
+    words->AddFolded(ranges);
     if (meanings)
         for (MeaningRows& rows : stretches) meanings->Take(std::move(rows));
     return true;
@@ -275,6 +260,7 @@ DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed,
     if (!e && meanings) e = meaningReader.Use(db);
     if (!e) e = version.Prepare(db, "PRAGMA data_version");
     qint64 first = 0;
+    std::vector<Rows> ranges;
     // The word ranges, then the stretches of meanings, each in a transaction of its own;
     // the Ids' bounds are read with the first range, so that they belong to its state.
     const int stretchTasks = meanings ? kMeaningStretches : 0;
@@ -288,9 +274,8 @@ DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed,
         if (!e && !*changed && task == 0 && meanings && !ids.Read(db)) e = LastError(db);
         if (!e && !*changed) {
             if (task < kRanges) {
-                Rows rows;
-                e = reader.Read(task, &rows);
-                if (!e) AddRows(rows, words);
+                ranges.emplace_back();
+                e = reader.Read(task, &ranges.back());
             } else if (task - kRanges < ids.count()) {
                 MeaningRows rows;
                 e = meaningReader.Read(ids, task - kRanges, &rows);
@@ -299,6 +284,7 @@ DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed,
         }
         if (!sqlite3_get_autocommit(db)) (void)Exec(db, "ROLLBACK");  // read only
     }
+    if (!e && !*changed) words->AddFolded(ranges);
     return e;
 }
 

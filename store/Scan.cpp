@@ -3,6 +3,7 @@
 
 #include "CorePool.h"
 #include "ScanWide.h"
+#include "ScanWide512.h"
 
 #include <algorithm>
 #include <cstring>
@@ -211,6 +212,7 @@ void LimitScanCores(std::size_t cores) { coreLimit = cores; }
 
 std::vector<ScanKernel> AvailableScanKernels() {
     std::vector<ScanKernel> kernels;
+    if (detail::HaveWide512Scan()) kernels.push_back(ScanKernel::Avx512);
     if (detail::HaveWideScan()) kernels.push_back(ScanKernel::Avx2);
 #ifdef TIVOR_HAVE_SSE2
     kernels.push_back(ScanKernel::Sse2);
@@ -223,13 +225,16 @@ void RowsContaining(const Keys& keys, const char* needle, std::size_t m, RowNumb
                     ScanKernel kernel) {
     if (keys.count == 0) return;
     static const ScanKernel best = AvailableScanKernels().front();
-    if (kernel == ScanKernel::Best || (kernel == ScanKernel::Avx2 && !detail::HaveWideScan()))
+    if (kernel == ScanKernel::Best || (kernel == ScanKernel::Avx2 && !detail::HaveWideScan()) ||
+        (kernel == ScanKernel::Avx512 && !detail::HaveWide512Scan()))
         kernel = best;
     const char* p = keys.bytes + keys.starts[keys.first];
     Cursor at;
     at.row = static_cast<std::uint32_t>(keys.first);
     const Probes probes = ChooseProbes(needle, m);
-    if (kernel == ScanKernel::Avx2) {
+    if (kernel == ScanKernel::Avx512) {
+        p = detail::ScanWide512(keys, needle, m, probes, &at.row, &at.matched, rows);
+    } else if (kernel == ScanKernel::Avx2) {
         p = detail::ScanWide(keys, needle, m, probes, &at.row, &at.matched, rows);
 #ifdef TIVOR_HAVE_SSE2
     } else if (kernel == ScanKernel::Sse2) {

@@ -20,9 +20,10 @@ struct Keys {
     std::size_t first = 0;
 };
 
-// How a scan reads the bytes: 64 at a time with AVX2 where the processor has it, 16 at a
-// time with SSE2 (every x86-64), or one by one. Best picks the fastest this machine runs.
-enum class ScanKernel { Best, Avx2, Sse2, Portable };
+// How a scan reads the bytes: 64 at a time with AVX-512 or with AVX2 where the processor has
+// it, 16 at a time with SSE2 (every x86-64), or one by one. Best picks the fastest this
+// machine runs.
+enum class ScanKernel { Best, Avx512, Avx2, Sse2, Portable };
 
 // The kernels this machine can run, fastest first (Portable always among them).
 std::vector<ScanKernel> AvailableScanKernels();

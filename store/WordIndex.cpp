@@ -140,23 +140,50 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
     auto less = [this](std::uint32_t a, std::uint32_t b) {
         return KeyLess(keyAt(a), ids_[a], keyAt(b), ids_[b]);
     };
+    // Each stretch of rows on a core of its own, then the stretches' kept rows joined: a
+    // stretch's first kept rows that sort before the last one kept before it are misfits too.
+    struct Part {
+        std::size_t begin = 0;
+        std::vector<std::uint32_t> kept, misfits;
+    };
+    std::vector<Part> parts(CorePool::Instance().cores());
+    std::atomic<std::size_t> used{0};
+    ForRangesOnAllCores(size(), 50000, [&](std::size_t begin, std::size_t end) {
+        Part& part = parts[used++];
+        part.begin = begin;
+        std::vector<std::uint32_t>& kept = part.kept;
+        std::vector<std::uint32_t>& misfits = part.misfits;
+        kept.reserve(end - begin);
+        for (auto row = static_cast<std::uint32_t>(begin); row < end; ++row) {
+            const QByteArrayView key = keyAt(row);
+            const bool plain = !key.isEmpty() && key.front() != ' ' && key.back() != ' ' &&
+                               std::all_of(key.begin(), key.end(), [](char c) {
+                                   return static_cast<unsigned char>(c) < 0x80;
+                               });
+            if (!plain) {
+                misfits.push_back(row);
+            } else if (kept.empty() || !less(row, kept.back())) {
+                kept.push_back(row);
+            } else if (kept.size() >= 2 && !less(row, kept[kept.size() - 2])) {
+                misfits.push_back(kept.back());  // the one before was out of place
+                kept.back() = row;
+            } else {
+                misfits.push_back(row);
+            }
+        }
+    });
+    parts.resize(used);
+    std::sort(parts.begin(), parts.end(),
+              [](const Part& a, const Part& b) { return a.begin < b.begin; });
     std::vector<std::uint32_t> kept, misfits;
     kept.reserve(size());
-    for (std::uint32_t row = 0; row < size(); ++row) {
-        const QByteArrayView key = keyAt(row);
-        const bool plain = !key.isEmpty() && key.front() != ' ' && key.back() != ' ' &&
-                           std::all_of(key.begin(), key.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (!plain) {
-            misfits.push_back(row);
-        } else if (kept.empty() || !less(row, kept.back())) {
-            kept.push_back(row);
-        } else if (kept.size() >= 2 && !less(row, kept[kept.size() - 2])) {
-            misfits.push_back(kept.back());  // the one before was out of place
-            kept.back() = row;
-        } else {
-            misfits.push_back(row);
-        }
+    for (Part& part : parts) {
+        auto first = part.kept.begin();
+        while (first != part.kept.end() && !kept.empty() && less(*first, kept.back()))
+            misfits.push_back(*first++);
+        kept.insert(kept.end(), first, part.kept.end());
+        misfits.insert(misfits.end(), part.misfits.begin(), part.misfits.end());
+        part = Part();
     }
     // The sort compares trimmed keys set out once, not trimmed again at every comparison, and
     // their first eight bytes as one number, so that most comparisons never touch the text.
@@ -181,17 +208,39 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
         return c != 0 ? c < 0 : a.id < b.id;
     };
     std::vector<Item> items;
-    items.reserve(misfits.size());
-    for (std::uint32_t row : misfits) items.push_back(itemFor(row));
+    items.resize(misfits.size());
+    ForRangesOnAllCores(misfits.size(), 50000, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) items[i] = itemFor(misfits[i]);
+    });
     SortOnAllCores(items, itemLess);
-    std::vector<std::uint32_t> order;
-    order.reserve(size());
-    auto k = kept.begin();
-    for (const Item& item : items) {
-        while (k != kept.end() && itemLess(itemFor(*k), item)) order.push_back(*k++);
-        order.push_back(item.row);
+    // The two runs merged in stretches of the sorted misfits, each on a core of its own: where
+    // a stretch's kept rows begin is found by a binary search (no two rows are equal: their
+    // Ids differ).
+    std::vector<std::uint32_t> order(kept.size() + items.size());
+    const std::size_t stretches =
+        std::max<std::size_t>(1, std::min(CorePool::Instance().cores(), items.size() / 50000));
+    // How many kept rows sort before an item.
+    auto keptBefore = [&](const Item& item) {
+        return static_cast<std::size_t>(
+            std::partition_point(kept.begin(), kept.end(),
+                                 [&](std::uint32_t row) { return itemLess(itemFor(row), item); }) -
+            kept.begin());
+    };
+    std::vector<std::size_t> itemAt(stretches + 1), keptAt(stretches + 1);
+    for (std::size_t j = 0; j <= stretches; ++j) {
+        itemAt[j] = items.size() * j / stretches;
+        keptAt[j] = j == 0 ? 0 : j == stretches ? kept.size() : keptBefore(items[itemAt[j]]);
     }
-    order.insert(order.end(), k, kept.end());
+    CorePool::Instance().Run(stretches, [&](std::size_t j) {
+        auto out = order.begin() + std::ptrdiff_t(itemAt[j] + keptAt[j]);
+        auto k = kept.begin() + std::ptrdiff_t(keptAt[j]);
+        const auto kEnd = kept.begin() + std::ptrdiff_t(keptAt[j + 1]);
+        for (std::size_t i = itemAt[j]; i < itemAt[j + 1]; ++i) {
+            while (k != kEnd && itemLess(itemFor(*k), items[i])) *out++ = *k++;
+            *out++ = items[i].row;
+        }
+        std::copy(k, kEnd, out);
+    });
 
     // Every row's place in the new storage is known up front, so the rows are copied on all
     // cores at once.
@@ -235,6 +284,55 @@ WordIndex::Builder::Builder(std::size_t expectedRows, qsizetype expectedBytes)
     index_->wordStart_.push_back(0);
 }
 
+void WordIndex::FoldedRows::Add(qint64 id, QByteArrayView word) {
+    ids.push_back(id);
+    words.append(word);
+    wordEnds.push_back(static_cast<std::uint32_t>(words.size()));
+    AppendFoldKey(word, &keys);
+    keys.append(kEndOfKey);
+    keyEnds.push_back(static_cast<std::uint32_t>(keys.size()));
+    digest += RowDigest(id, word);
+}
+
+// Each stretch goes to its place at once: where its rows, words and keys begin is known from
+// the sizes of those before it.
+void WordIndex::Builder::AddFolded(const std::vector<FoldedRows>& stretches) {
+    WordIndex& index = *index_;
+    struct Start {
+        std::size_t row;
+        std::uint32_t word, key;
+    };
+    std::vector<Start> at(stretches.size() + 1, {0, 0, 0});
+    for (std::size_t s = 0; s < stretches.size(); ++s) {
+        const FoldedRows& f = stretches[s];
+        at[s + 1] = {at[s].row + f.ids.size(), at[s].word + std::uint32_t(f.words.size()),
+                     at[s].key + std::uint32_t(f.keys.size())};
+        index.digest_ += f.digest;
+    }
+    const Start& total = at.back();
+    index.ids_.resize(total.row);
+    index.words_.resize(total.word);
+    index.keys_.resize(total.key);
+    index.wordStart_.resize(total.row + 1);
+    index.keyStart_.resize(total.row + 1);
+    index.wordStart_[0] = index.keyStart_[0] = 0;
+    char* words = index.words_.data();
+    char* keys = index.keys_.data();
+    CorePool::Instance().Run(stretches.size(), [&](std::size_t s) {
+        const FoldedRows& f = stretches[s];
+        const Start& from = at[s];
+        if (f.ids.empty()) return;
+        std::memcpy(index.ids_.data() + from.row, f.ids.data(), f.ids.size() * sizeof(qint64));
+        std::memcpy(words + from.word, f.words.constData(), std::size_t(f.words.size()));
+        std::memcpy(keys + from.key, f.keys.constData(), std::size_t(f.keys.size()));
+        for (std::size_t i = 0; i < f.ids.size(); ++i) {
+            index.wordStart_[from.row + i + 1] = from.word + f.wordEnds[i];
+            index.keyStart_[from.row + i + 1] = from.key + f.keyEnds[i];
+        }
+    });
+    folded_ = true;
+}
+
 // Words are kept as stored, blanks and all: wordAt trims them, the keys are folded from them.
 void WordIndex::Builder::Add(qint64 id, QByteArrayView word) {
     index_->ids_.push_back(id);
@@ -253,7 +351,7 @@ void WordIndex::Builder::AddMeaning(qint64 id, QByteArrayView meaning) {
 }
 
 std::shared_ptr<const WordIndex> WordIndex::Builder::Finish() {
-    index_->FoldAll();
+    if (!folded_) index_->FoldAll();
     if (!index_->ids_.empty())
         index_->maxId_ = *std::max_element(index_->ids_.begin(), index_->ids_.end());
     // Rows usually arrive in the database index's order, which matches ours for ASCII.
@@ -263,6 +361,7 @@ std::shared_ptr<const WordIndex> WordIndex::Builder::Finish() {
         done->AttachMeanings(meanings_);
     }
     index_ = std::make_shared<WordIndex>();
+    folded_ = false;
     withMeanings_ = false;
     meanings_ = MeaningRead();
     added_ = MeaningRows();

@@ -21,12 +21,25 @@ namespace tivor::store {
 // listing that still refers to the old one stays valid.
 class WordIndex {
 public:
+    // Rows as one reader brings them, each word folded (and its digest taken) by that
+    // reader, so that the cores that read the words fold them too.
+    struct FoldedRows {
+        std::vector<qint64> ids;
+        QByteArray words, keys;  // as stored, and folded, each key closed by the end byte
+        std::vector<std::uint32_t> wordEnds, keyEnds;
+        std::uint64_t digest = 0;
+        void Add(qint64 id, QByteArrayView word);  // the word as stored, untrimmed
+    };
+
     // Collects words as they are read, straight into the index's own storage, then puts
-    // them in listing order: by folded word, ties by Id.
+    // them in listing order: by folded word, ties by Id. Rows come one by one (Add), or all
+    // of them at once as readers folded them (AddFolded), not both.
     class Builder {
     public:
         explicit Builder(std::size_t expectedRows = 0, qsizetype expectedBytes = 0);
         void Add(qint64 id, QByteArrayView word);  // the word as stored, untrimmed
+        // Every row, stretch after stretch in the order read, laid out on all cores at once.
+        void AddFolded(const std::vector<FoldedRows>& stretches);
         // The index holds meanings: those of a read of the table (by Id), and those given
         // with AddMeaning. A row with none has an empty one.
         void SetMeanings(MeaningRead read);
@@ -35,6 +48,7 @@ public:
 
     private:
         std::shared_ptr<WordIndex> index_;
+        bool folded_ = false;
         bool withMeanings_ = false;
         MeaningRead meanings_;
         MeaningRows added_;  // by AddMeaning

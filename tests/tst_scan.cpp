@@ -28,6 +28,8 @@ namespace {
 
 const char* KernelName(ScanKernel kernel) {
     switch (kernel) {
+        case ScanKernel::Avx512:
+            return "avx512";
         case ScanKernel::Avx2:
             return "avx2";
         case ScanKernel::Sse2:
@@ -47,20 +49,27 @@ void ScanTest::rowsContainingAgreesWithLoop_data() {
     QTest::addColumn<int>("needleLength");
     QTest::addColumn<ScanKernel>("kernel");
     QTest::addColumn<QByteArray>("letters");
+    QTest::addColumn<int>("longest");  // key length, mostly
     for (ScanKernel kernel : AvailableScanKernels())
         for (int m : {1, 2, 3, 5, 17, 70})
             QTest::addRow("%s, %d byte(s)", KernelName(kernel), m)
-                << m << kernel << QByteArray("ab\x80");
+                << m << kernel << QByteArray("ab\x80") << 40;
     for (ScanKernel kernel : AvailableScanKernels())
         for (int m : {3, 4, 8, 17})
             QTest::addRow("%s, %d byte(s), rare letters inside", KernelName(kernel), m)
-                << m << kernel << QByteArray("eeeq ");
+                << m << kernel << QByteArray("eeeq ") << 40;
+    // More than sixteen keys in a block of 64 bytes.
+    for (ScanKernel kernel : AvailableScanKernels())
+        for (int m : {1, 2})
+            QTest::addRow("%s, %d byte(s), short keys", KernelName(kernel), m)
+                << m << kernel << QByteArray("ab") << 3;
 }
 
 void ScanTest::rowsContainingAgreesWithLoop() {
     QFETCH(int, needleLength);
     QFETCH(ScanKernel, kernel);
     QFETCH(QByteArray, letters);
+    QFETCH(int, longest);
     QRandomGenerator rng(needleLength);
     auto letter = [&] { return letters[rng.bounded(int(letters.size()))]; };
     for (int round = 0; round < 3000; ++round) {
@@ -77,7 +86,7 @@ void ScanTest::rowsContainingAgreesWithLoop() {
         // Mostly short keys, so that a 64-byte block holds many key ends; now and then one
         // longer than a block, so that a match carries across blocks.
         for (int row = 0; row < count; ++row) {
-            QByteArray key(rng.bounded(0, rng.bounded(8) ? 41 : 200), '\0');
+            QByteArray key(rng.bounded(0, rng.bounded(8) ? longest + 1 : 200), '\0');
             const bool filler = sparse && rng.bounded(20) != 0;
             for (char& c : key) c = filler ? 'z' : letter();
             if (rng.bounded(4) == 0) key.insert(rng.bounded(int(key.size()) + 1), needle);

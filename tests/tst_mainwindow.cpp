@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include "ReportList.h"
@@ -894,10 +895,15 @@ void MainWindowTest::importRunsOffTheWindowsThread() {
     MainWindow w(file.path());
     auto holder = std::make_unique<OtherConnection>(file.path());
     holder->exec("BEGIN IMMEDIATE");  // a writer's lock: reading goes on, writing waits
-    QTimer::singleShot(300, [&] {
+    // Once the words are being added (and wait for the lock): a key, then the lock let go.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* adding = w.window.findChild<QProgressDialog*>();
+        if (!holder || !adding || !adding->labelText().startsWith("Adding")) return;
         QTest::keyClicks(w.search, "x");  // dropped: nothing else starts meanwhile
         holder.reset();                   // rolls back and closes
     });
+    look.start(50);
     store::SetLockWait(20000);
     QStringList texts;
     {

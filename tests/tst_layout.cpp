@@ -310,7 +310,7 @@ void LayoutTest::menusHaveNoShortcuts() {
         for (QAction* entry : menu->menu()->actions()) {
             if (entry->isSeparator()) continue;
             seen << entry->text();
-            if (menu->text() == "Edit") continue;  // beyond the design, with shortcuts
+            if (menu->text() == "Edit") continue;  // its items have shortcuts and checks
             QVERIFY(entry->shortcut().isEmpty());
             QVERIFY(!entry->isCheckable());
         }

@@ -187,6 +187,8 @@ void frmMain::mnuImport_Click() {
     }
     exchange::Outcome outcome;
     const bool skip = answer == QMessageBox::Ignore;
+    // Its read lock would hold up the import's commit, as it would our own writes'.
+    std::shared_ptr<void> pause = gConn->PauseBackgroundRead();
     RunWithProgress(QStringLiteral("Adding the words of %1…").arg(name), [&](exchange::Job& job) {
         outcome =
             exchange::ImportInto(file, plan, skip, [&job](std::size_t done, std::size_t total) {
@@ -194,6 +196,7 @@ void frmMain::mnuImport_Click() {
                 return !job.Cancelled();
             });
     });
+    pause.reset();
     if (!outcome.error.isEmpty()) {
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));
         return;

@@ -469,6 +469,10 @@ DbError Dictionary::FileForReading(QString* file) {
     return {};
 }
 
+std::shared_ptr<void> Dictionary::PauseBackgroundRead() {
+    return std::make_shared<Reloader::Pause>(*reloader_);
+}
+
 DbError Dictionary::FileForWork(QString* file) {
     if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
     *file = c_->file;

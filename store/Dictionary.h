@@ -114,6 +114,10 @@ public:
     // it is known to be the one read and writable; what that work writes comes in as another
     // program's writes do.
     DbError FileForWork(QString* file);
+    // While what it returns is held, the background read of every word holds no lock on the
+    // file, as during our own writes: for such work's writes, which would otherwise wait for
+    // it. Any thread may let it go.
+    std::shared_ptr<void> PauseBackgroundRead();
     // Whether a background read of every word is wanted and not yet taken in.
     bool Reading() const { return ticket_ != 0; }
     // How many background reads have ended so far.

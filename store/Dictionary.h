@@ -158,6 +158,7 @@ private:
                                     const Row** stood, bool* taken);
     // The words after ChangeRows: few rows are patched in, many are read again.
     void LearnChangedRows(const std::vector<Row>& from, const std::vector<Row>& to);
+    QByteArray MeaningKept(const Row& row) const;
     std::uint64_t filesTakenIn_ = 0;
     // ---- end of Undo, Redo and Update Word ----
 

@@ -138,12 +138,17 @@ DbError Dictionary::ChangeRowsInTransaction(const std::vector<Row>& from,
     return {};
 }
 
+// A row's meaning goes with it into the words while the meanings are searched.
+QByteArray Dictionary::MeaningKept(const Row& row) const {
+    return meaningsWanted_ ? row.meaning : QByteArray();
+}
+
 void Dictionary::LearnChangedRows(const std::vector<Row>& from, const std::vector<Row>& to) {
     if (from.size() + to.size() > kMostPatched) {
         // Added rows alone are merged in one pass at the next search; removals are not.
         if (from.empty()) {
             ApplyChanges();  // so that nothing else waits to be made with them
-            for (const Row& row : to) Learn({true, row.id, row.word});
+            for (const Row& row : to) Learn({true, row.id, row.word, MeaningKept(row)});
             return;
         }
         if (DbError e = Reload()) {
@@ -156,7 +161,7 @@ void Dictionary::LearnChangedRows(const std::vector<Row>& from, const std::vecto
     }
     // A row rewritten is removed, then added with its new word.
     for (const Row& row : from) Learn({false, row.id, {}});
-    for (const Row& row : to) Learn({true, row.id, row.word});
+    for (const Row& row : to) Learn({true, row.id, row.word, MeaningKept(row)});
 }
 
 }  // namespace tivor::store

@@ -150,6 +150,7 @@ private slots:
     void shortcutWorksWhereverTheFocusIs();
     void listAndStatusFollowTheItem();
     void rememberedAcrossRuns();
+    void undoBringsTheMeaningBackToo();
 
 private:
     QTemporaryDir settings_;
@@ -524,6 +525,28 @@ void MeaningsTest::rememberedAcrossRuns() {
     QTest::keyClicks(third.search, "zebra");
     QCOMPARE(third.words(), QStringList());
     QCOMPARE(third.status->text(), QString("0 words for 'zebra'"));
+}
+
+// A word the window puts back (Undo of a Delete, Redo of an import) is found by its meaning
+// at once, not only after the next read of every meaning.
+void MeaningsTest::undoBringsTheMeaningBackToo() {
+    DictionaryFile file({{"alpha", "pertama"}, {"beta", "kedua"}, {"delta", "keempat"}});
+    Window w(file.path());
+    w.item->trigger();
+    QVERIFY(w.waitForMeanings());
+    test::ClickRow(w.list, 1);
+    QCOMPARE(w.word->text(), QString("beta"));
+    w.window.findChild<QToolButton*>("cmdDelete")->click();
+    QTest::keyClicks(w.search, "kedua");
+    QCOMPARE(w.words(), QStringList());
+    w.window.findChild<QAction*>("mnuUndo")->trigger();
+    w.search->clear();
+    QTest::keyClicks(w.search, "kedua");
+    QCOMPARE(w.words(), QStringList({"beta"}));
+    w.window.findChild<QAction*>("mnuRedo")->trigger();
+    w.search->clear();
+    QTest::keyClicks(w.search, "kedua");
+    QCOMPARE(w.words(), QStringList());
 }
 
 QTEST_MAIN(MeaningsTest)

@@ -66,7 +66,7 @@ QString MakeDictionary(const QString& folder, int rows) {
     const QString partial = path + QStringLiteral(".partial");
     QFile::remove(partial);
     if (store::DbError e = store::CreateDictionary(partial, entries))
-        qFatal("bench data: %s", qPrintable(e.text()));
+        qFatal("bench data: %s", qPrintable(e.Text()));
     QFile::rename(partial, path);
     return path;
 }

@@ -52,7 +52,7 @@ void Export(benchmark::State& state) {
     QTemporaryDir dir;
     for (auto _ : state) {
         const exchange::Outcome out = exchange::ExportTo(*dict, dir.filePath("all.csv"), {});
-        if (!out.ok()) state.SkipWithError(qPrintable(out.error));
+        if (!out.Ok()) state.SkipWithError(qPrintable(out.error));
     }
 }
 
@@ -75,7 +75,7 @@ void Import(benchmark::State& state) {
         state.ResumeTiming();
         const exchange::ImportPlan plan = exchange::ReadImport(csv);
         const exchange::Outcome out = exchange::Import(*dict, plan, false, {});
-        if (!out.ok()) state.SkipWithError(qPrintable(out.error));
+        if (!out.Ok()) state.SkipWithError(qPrintable(out.error));
     }
 }
 
@@ -94,7 +94,7 @@ QString ShuffledCsv(const QString& dictionary, const QString& csv) {
     exchange::Writer writer(exchange::Format::Csv);
     for (const auto& [word, meaning] : rows) writer.Add(word, meaning);
     QFile out(csv);
-    if (!out.open(QIODevice::WriteOnly) || out.write(writer.buffer()) != writer.buffer().size())
+    if (!out.open(QIODevice::WriteOnly) || out.write(writer.Buffer()) != writer.Buffer().size())
         return QString();
     return csv;
 }
@@ -113,7 +113,7 @@ void ImportShuffledIntoAFullDictionary(benchmark::State& state) {
         state.ResumeTiming();
         const exchange::ImportPlan plan = exchange::ReadImport(csv);
         const exchange::Outcome out = exchange::ImportInto(target, plan, false, {});
-        if (!out.ok()) state.SkipWithError(qPrintable(out.error));
+        if (!out.Ok()) state.SkipWithError(qPrintable(out.error));
         state.PauseTiming();
         QFile::remove(target);
         state.ResumeTiming();
@@ -130,7 +130,7 @@ void MakeFromShuffled(benchmark::State& state) {
         const QString target = dir.filePath(QStringLiteral("made%1.mdb").arg(round++));
         exchange::ImportPlan plan = exchange::ReadImport(csv);
         const store::DbError e = store::CreateDictionary(target, plan.entries);
-        if (e) state.SkipWithError(qPrintable(e.text()));
+        if (e) state.SkipWithError(qPrintable(e.Text()));
     }
 }
 

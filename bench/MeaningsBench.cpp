@@ -184,11 +184,11 @@ void ReadMeaningsOnce(benchmark::State& state) {
     if (!d) return;
     store::Listing all;
     if (d->Search(QString(), &all)) state.SkipWithError("search failed");
-    const qsizetype bytes = all.index->meaningBytes() + all.index->bytes();
+    const qsizetype bytes = all.index->MeaningBytes() + all.index->Bytes();
     const QByteArray block(bytes, 'a');
     const bool one = state.range(0) == 1;
     store::CorePool& pool = store::CorePool::Instance();
-    const std::size_t parts = one ? 1 : pool.cores();
+    const std::size_t parts = one ? 1 : pool.Cores();
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -266,7 +266,7 @@ void FinishMeaningsBench() {
         return found == measured.end() ? -1.0 : found->second;
     };
     std::printf("\nSearch Meanings Too, real dictionary, %zu cores:\n",
-                store::CorePool::Instance().cores());
+                store::CorePool::Instance().Cores());
     double worst = 0;
     std::string worstTerm;
     for (int t = 0; t < kTermCount; ++t) {

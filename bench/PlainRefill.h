@@ -15,7 +15,7 @@ public:
     explicit PlainRefill(const QString& path);
     ~PlainRefill();
     int Refill(const QString& term);
-    QTreeWidget* list() const { return list_; }
+    QTreeWidget* List() const { return list_; }
 
 private:
     sqlite3* db_ = nullptr;

@@ -58,7 +58,7 @@ void ReadKeysOnce(benchmark::State& state) {
     if (!dictionary) return;
     store::Listing all;
     if (dictionary->Search(QString(), &all)) state.SkipWithError("search failed");
-    const QByteArray bytes(all.index->bytes(), 'a');
+    const QByteArray bytes(all.index->Bytes(), 'a');
     for (auto _ : state)
         benchmark::DoNotOptimize(std::memchr(bytes.constData(), 'z', std::size_t(bytes.size())));
     state.counters["MB"] = bytes.size() / 1e6;

@@ -63,25 +63,25 @@ QString RunFailure(const RunEnd& end, const AccessReader& reader, const QString&
                    const AccessRows& rows) {
     const QString name = Name(path);
     switch (end.kind) {
-        case RunEnd::kNotStarted:
+        case RunEnd::NotStarted:
             return QStringLiteral("The Access reader %1 could not be started: %2")
                 .arg(Native(reader.program), end.startError);
-        case RunEnd::kCrashed:
+        case RunEnd::Crashed:
             return QStringLiteral(
                        "The Access reader stopped while reading %1; the file may be damaged.")
                 .arg(name);
-        case RunEnd::kStalled:
+        case RunEnd::Stalled:
             return QStringLiteral(
                        "Reading %1 made no progress for %2 and was stopped; the file may be "
                        "damaged.")
                 .arg(name, Seconds(reader.limits.stallMs));
-        case RunEnd::kTimedOut:
+        case RunEnd::TimedOut:
             return QStringLiteral(
                        "Reading %1 took longer than %2 and was stopped; the file may be damaged.")
                 .arg(name, Seconds(reader.limits.totalMs));
-        case RunEnd::kRefused:
-            return QStringLiteral("%1 cannot be brought over: %2.").arg(name, rows.error());
-        case RunEnd::kExited:
+        case RunEnd::Refused:
+            return QStringLiteral("%1 cannot be brought over: %2.").arg(name, rows.Error());
+        case RunEnd::Exited:
             if (end.exitCode != 0)
                 return ReaderRefusal(end.exitCode, path, ReaderSaid(end.errorTail));
             if (!rows.Complete())
@@ -106,7 +106,7 @@ QString ReadRows(const AccessReader& reader, const QString& path, const Progress
     const RunEnd end = RunBounded(reader.program, {path}, reader.limits, [&](QByteArrayView bytes) {
         if (!rows->Feed(bytes)) return false;
         if (progress &&
-            !progress(rows->rows().size(), std::size_t(qMax<qint64>(0, rows->declared())))) {
+            !progress(rows->Rows().size(), std::size_t(qMax<qint64>(0, rows->Declared())))) {
             *cancelled = true;
             return false;
         }
@@ -120,9 +120,9 @@ QString ReadRows(const AccessReader& reader, const QString& path, const Progress
 QString Check(const QString& path, const std::vector<store::NewEntry>& rows) {
     store::DbError e;
     auto dict = store::Dictionary::OpenDictionary(path, &e);
-    if (!dict) return e.text();
+    if (!dict) return e.Text();
     store::Listing all;
-    if (const store::DbError s = dict->Search(QString(), &all)) return s.text();
+    if (const store::DbError s = dict->Search(QString(), &all)) return s.Text();
     if (all.size() != rows.size())
         return QStringLiteral("the new dictionary holds %1 words, not %2")
             .arg(all.size())
@@ -155,15 +155,15 @@ Conversion Convert(const AccessReader& reader, const QString& accessPath, const 
     }
     AccessRows rows(QFileInfo(accessPath).size());
     outcome.error = ReadRows(reader, accessPath, progress, &rows, &outcome.cancelled);
-    if (!outcome.ok()) return done;
+    if (!outcome.Ok()) return done;
     // Written aside and checked; only a whole, sound file takes the name.
     const QString partial =
         newPath +
         QStringLiteral(".%1.partial").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (const store::DbError e = store::CreateDictionary(partial, rows.rows())) {
+    if (const store::DbError e = store::CreateDictionary(partial, rows.Rows())) {
         QFile::remove(partial);
         outcome.error =
-            QStringLiteral("%1 could not be written: %2").arg(Native(newPath), e.text());
+            QStringLiteral("%1 could not be written: %2").arg(Native(newPath), e.Text());
         return done;
     }
     if (permissions && !QFile::setPermissions(partial, permissions)) {
@@ -171,7 +171,7 @@ Conversion Convert(const AccessReader& reader, const QString& accessPath, const 
         outcome.error = QStringLiteral("%1 could not be made private to you.").arg(Native(newPath));
         return done;
     }
-    if (const QString bad = Check(partial, rows.rows()); !bad.isEmpty()) {
+    if (const QString bad = Check(partial, rows.Rows()); !bad.isEmpty()) {
         QFile::remove(partial);
         outcome.error =
             QStringLiteral("%1 could not be brought over: %2").arg(Name(accessPath), bad);
@@ -182,8 +182,8 @@ Conversion Convert(const AccessReader& reader, const QString& accessPath, const 
         outcome.error = QStringLiteral("%1 could not be given its name.").arg(Native(newPath));
         return done;
     }
-    outcome.count = rows.rows().size();
-    done.unreadable = rows.unreadable();
+    outcome.count = rows.Rows().size();
+    done.unreadable = rows.Unreadable();
     return done;
 }
 
@@ -214,8 +214,8 @@ public:
         lock_.setStaleLockTime(0);  // a long conversion is not given up on for its age
         held_ = lock_.tryLock(0);
     }
-    bool held() const { return held_; }
-    bool heldElsewhere() const { return lock_.error() == QLockFile::LockFailedError; }
+    bool Held() const { return held_; }
+    bool HeldElsewhere() const { return lock_.error() == QLockFile::LockFailedError; }
 
 private:
     QLockFile lock_;
@@ -241,9 +241,9 @@ InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString
                                        const Progress& progress) {
     InPlaceConversion result;
     const ConversionLock lock(path);
-    if (!lock.held()) {
+    if (!lock.Held()) {
         result.outcome.error =
-            lock.heldElsewhere()
+            lock.HeldElsewhere()
                 ? QStringLiteral(
                       "%1 is being brought over by another Tivor; start Tivor again "
                       "when it is done.")
@@ -257,7 +257,7 @@ InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString
     Conversion done = Convert(reader, path, converted, progress,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     result.outcome = done.outcome;
-    if (!result.outcome.ok()) return result;
+    if (!result.outcome.Ok()) return result;
     const QString kept = KeptName(path);
     if (!QFile::rename(path, kept)) {
         QFile::remove(converted);
@@ -281,7 +281,7 @@ InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString
 }
 
 void RemoveConversionLeftovers(const QString& path) {
-    if (const ConversionLock lock(path); lock.held()) RemoveLeftovers(path);
+    if (const ConversionLock lock(path); lock.Held()) RemoveLeftovers(path);
 }
 
 QString UnreadableNote(const UnreadableText& unreadable) {

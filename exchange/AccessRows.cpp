@@ -41,20 +41,20 @@ bool AccessRows::TooMuch() {
 }
 
 bool AccessRows::Wrong(const QString& why) {
-    state_ = State::kWrong;
+    state_ = State::Wrong;
     error_ = why;
     pending_.clear();
     return false;
 }
 
 bool AccessRows::Feed(QByteArrayView bytes) {
-    if (state_ == State::kWrong) return false;
+    if (state_ == State::Wrong) return false;
     received_ += bytes.size();
     if (received_ > Room()) return TooMuch();
     pending_ += bytes;
     qsizetype at = 0;
     for (;;) {
-        if (state_ == State::kValues) {
+        if (state_ == State::Values) {
             if (pending_.size() - at < wordBytes_ + meaningBytes_) break;
             next_.word = pending_.mid(at, wordBytes_);
             next_.meaning = pending_.mid(at + wordBytes_, meaningBytes_);
@@ -62,7 +62,7 @@ bool AccessRows::Feed(QByteArrayView bytes) {
             if (!Values()) return false;
             continue;
         }
-        if (state_ == State::kDone && at < pending_.size())
+        if (state_ == State::Done && at < pending_.size())
             return Wrong(QStringLiteral("the Access reader wrote on after its rows"));
         const qsizetype end = pending_.indexOf('\n', at);
         if (end < 0) {
@@ -75,18 +75,18 @@ bool AccessRows::Feed(QByteArrayView bytes) {
         if (!ok) return false;
     }
     pending_.remove(0, at);
-    if (state_ == State::kValues) pending_.reserve(wordBytes_ + meaningBytes_);
+    if (state_ == State::Values) pending_.reserve(wordBytes_ + meaningBytes_);
     return true;
 }
 
 bool AccessRows::Line(QByteArrayView line) {
     switch (state_) {
-        case State::kHeader:
+        case State::Header:
             if (line != "TIVOR-ACCESS 2")
                 return Wrong(QStringLiteral("the Access reader gave no rows"));
-            state_ = State::kDeclared;
+            state_ = State::Declared;
             return true;
-        case State::kDeclared: {
+        case State::Declared: {
             if (!line.startsWith("N ") || !Whole(line.sliced(2), &declared_) || declared_ < 0)
                 return Wrong(QStringLiteral("the Access reader's output cannot be read"));
             if (declared_ > limit_ / kUtf8PerStoredByte / kSmallestRowBytes)
@@ -94,10 +94,10 @@ bool AccessRows::Line(QByteArrayView line) {
                                             "more than it has room for)")
                                  .arg(declared_));
             rows_.reserve(std::size_t(declared_));
-            state_ = State::kRows;
+            state_ = State::Rows;
             return true;
         }
-        case State::kRows:
+        case State::Rows:
             return line.startsWith("E ") ? End(line.sliced(2)) : Row(line);
         default:
             return Wrong(QStringLiteral("the Access reader's output cannot be read"));
@@ -130,7 +130,7 @@ bool AccessRows::Row(QByteArrayView line) {
     wordBytes_ = qsizetype(word);
     meaningBytes_ = qsizetype(meaning);
     unreadableMask_ = int(mask);
-    state_ = State::kValues;
+    state_ = State::Values;
     return true;
 }
 
@@ -145,7 +145,7 @@ bool AccessRows::Values() {
             unreadable_.words.append(QString::fromUtf8(next_.word));
     }
     rows_.push_back(std::move(next_));
-    state_ = State::kRows;
+    state_ = State::Rows;
     return true;
 }
 
@@ -158,7 +158,7 @@ bool AccessRows::End(QByteArrayView count) {
                                     "could be read)")
                          .arg(declared_)
                          .arg(n));
-    state_ = State::kDone;
+    state_ = State::Done;
     return true;
 }
 

@@ -31,15 +31,15 @@ public:
     // Takes the next bytes; false once the output is wrong, and error() says how.
     bool Feed(QByteArrayView bytes);
     // Every row the file declares has come, and the end line after them.
-    bool Complete() const { return state_ == State::kDone; }
-    QString error() const { return error_; }
+    bool Complete() const { return state_ == State::Done; }
+    QString Error() const { return error_; }
 
-    qint64 declared() const { return declared_; }
-    std::vector<store::NewEntry>& rows() { return rows_; }
-    const UnreadableText& unreadable() const { return unreadable_; }
+    qint64 Declared() const { return declared_; }
+    std::vector<store::NewEntry>& Rows() { return rows_; }
+    const UnreadableText& Unreadable() const { return unreadable_; }
 
 private:
-    enum class State { kHeader, kDeclared, kRows, kValues, kDone, kWrong };
+    enum class State { Header, Declared, Rows, Values, Done, Wrong };
     bool Line(QByteArrayView line);
     bool Row(QByteArrayView line);
     bool End(QByteArrayView line);
@@ -50,12 +50,12 @@ private:
 
     const qint64 limit_;   // bytes of text a file of this size can give
     qint64 received_ = 0;  // output bytes so far
-    State state_ = State::kHeader;
+    State state_ = State::Header;
     QByteArray pending_;    // bytes received and not yet read: part of a line or a row
     qint64 declared_ = -1;  // rows the table declares, once said
-    store::NewEntry next_;  // kValues: the row whose values are awaited
-    qsizetype wordBytes_ = 0, meaningBytes_ = 0;  // kValues: their sizes
-    int unreadableMask_ = 0;  // kValues: 1 the word, 2 the meaning could not be read whole
+    store::NewEntry next_;  // Values: the row whose values are awaited
+    qsizetype wordBytes_ = 0, meaningBytes_ = 0;  // Values: their sizes
+    int unreadableMask_ = 0;  // Values: 1 the word, 2 the meaning could not be read whole
     std::vector<store::NewEntry> rows_;
     std::unordered_set<qint64> ids_;  // of rows_
     UnreadableText unreadable_;

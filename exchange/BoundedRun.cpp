@@ -55,13 +55,13 @@ RunEnd RunBounded(const QString& program, const QStringList& arguments, const Ru
         if (!out.isEmpty()) {
             lastOutput = clock.elapsed();
             if (!sink(out)) {
-                end.kind = RunEnd::kRefused;
+                end.kind = RunEnd::Refused;
                 break;
             }
         }
         if (process.state() == QProcess::NotRunning) {
             end.kind =
-                process.exitStatus() == QProcess::NormalExit ? RunEnd::kExited : RunEnd::kCrashed;
+                process.exitStatus() == QProcess::NormalExit ? RunEnd::Exited : RunEnd::Crashed;
             end.exitCode = process.exitCode();
             break;
         }
@@ -69,7 +69,7 @@ RunEnd RunBounded(const QString& program, const QStringList& arguments, const Ru
         const qint64 stallLeft = lastOutput + limits.stallMs - now;
         const qint64 totalLeft = limits.totalMs - now;
         if (stallLeft <= 0 || totalLeft <= 0) {
-            end.kind = stallLeft <= 0 ? RunEnd::kStalled : RunEnd::kTimedOut;
+            end.kind = stallLeft <= 0 ? RunEnd::Stalled : RunEnd::TimedOut;
             break;
         }
         process.waitForReadyRead(int(std::min(stallLeft, totalLeft)));

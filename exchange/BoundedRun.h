@@ -19,14 +19,14 @@ struct RunLimits {
 // How such a run ended.
 struct RunEnd {
     enum Kind {
-        kExited,      // on its own; exitCode says how
-        kCrashed,     // on a signal, or killed from outside
-        kStalled,     // stopped: nothing on its standard output for stallMs
-        kTimedOut,    // stopped: it ran longer than totalMs
-        kRefused,     // stopped: the output was refused
-        kNotStarted,  // startError says why
+        Exited,      // on its own; exitCode says how
+        Crashed,     // on a signal, or killed from outside
+        Stalled,     // stopped: nothing on its standard output for stallMs
+        TimedOut,    // stopped: it ran longer than totalMs
+        Refused,     // stopped: the output was refused
+        NotStarted,  // startError says why
     };
-    Kind kind = kNotStarted;
+    Kind kind = NotStarted;
     int exitCode = 0;
     QByteArray errorTail;  // the end of what it wrote on its standard error
     QString startError;

@@ -17,7 +17,7 @@ Job::~Job() {
 void Job::Start() {
     thread_ = QThread::create([this] {
         work_(*this);
-        emit finished();
+        emit Finished();
     });
     thread_->start();
 }
@@ -27,7 +27,7 @@ void Job::Report(std::size_t done, std::size_t total) {
     const std::size_t step = total / 100 + 1;
     if (done != total && done < reported_ + step && done >= reported_) return;
     reported_ = done;
-    emit progressed(done, total);
+    emit Progressed(done, total);
 }
 
 }  // namespace tivor::exchange

@@ -36,8 +36,8 @@ public:
     void Report(std::size_t done, std::size_t total);
 
 signals:
-    void progressed(qulonglong done, qulonglong total);
-    void finished();
+    void Progressed(qulonglong done, qulonglong total);
+    void Finished();
 
 private:
     Work work_;

@@ -36,9 +36,9 @@ struct [[nodiscard]] ReadResult {
     bool notUtf8 = false;    // the error is that the text is not UTF-8 (errorLine says where)
     QByteArray columnNames;  // the first row, when it was taken as column names and left out
 
-    bool ok() const { return error.isEmpty(); }
+    bool Ok() const { return error.isEmpty(); }
     // "line 12: a quoted field is not closed"; without a line when the file could not be read
-    QString message() const {
+    QString Message() const {
         return errorLine > 0 ? QStringLiteral("line %1: %2").arg(errorLine).arg(error) : error;
     }
 };

@@ -34,8 +34,8 @@ bool JoinLines(QByteArray* word) {
 
 void ReadInto(QFile& file, Encoding encoding, ImportPlan* plan) {
     ReadResult read = ReadRecords(file.readAll(), FormatFor(file.fileName()), encoding);
-    if (!read.ok()) {
-        plan->error = QStringLiteral("%1, %2").arg(Named(file.fileName()), read.message());
+    if (!read.Ok()) {
+        plan->error = QStringLiteral("%1, %2").arg(Named(file.fileName()), read.Message());
         plan->notUtf8 = read.notUtf8;
         return;
     }
@@ -61,7 +61,7 @@ bool WriteAll(QSaveFile& file, QByteArrayView bytes) {
 
 }  // namespace
 
-std::size_t ImportPlan::storedCount() const {
+std::size_t ImportPlan::StoredCount() const {
     return static_cast<std::size_t>(std::count(stored.begin(), stored.end(), true));
 }
 
@@ -92,7 +92,7 @@ namespace {
 std::vector<store::NewEntry> Chosen(const ImportPlan& plan, bool skipStored) {
     if (!skipStored || plan.stored.size() != plan.entries.size()) return plan.entries;
     std::vector<store::NewEntry> chosen;
-    chosen.reserve(plan.entries.size() - plan.storedCount());
+    chosen.reserve(plan.entries.size() - plan.StoredCount());
     for (std::size_t i = 0; i < plan.entries.size(); ++i)
         if (!plan.stored[i]) chosen.push_back(plan.entries[i]);
     return chosen;
@@ -106,9 +106,9 @@ Outcome Added(const ImportPlan& plan, bool skipStored, const Progress& progress,
     const store::DbError e = insert(
         entries, [&](std::size_t done) { return !progress || progress(done, total); },
         &outcome.cancelled, &outcome.addedIds);
-    if (e) outcome.error = e.text();
-    outcome.changedElsewhere = e.changedElsewhere();
-    if (outcome.ok()) {
+    if (e) outcome.error = e.Text();
+    outcome.changedElsewhere = e.ChangedElsewhere();
+    if (outcome.Ok()) {
         outcome.count = total;
         outcome.skipped = plan.entries.size() - total;
         outcome.added = std::move(entries);
@@ -148,9 +148,9 @@ Outcome Exported(const QString& path, std::size_t total, const Progress& progres
     const store::DbError e = walk([&](QByteArrayView word, QByteArrayView meaning) {
         writer.Add(word, meaning);
         ++outcome.count;
-        if (writer.buffer().size() >= kFlushBytes) {
-            writeFailed = !WriteAll(file, writer.buffer());
-            writer.buffer().clear();
+        if (writer.Buffer().size() >= kFlushBytes) {
+            writeFailed = !WriteAll(file, writer.Buffer());
+            writer.Buffer().clear();
             if (writeFailed) return false;
         }
         if (outcome.count % 2000 == 0 && progress && !progress(outcome.count, total)) {
@@ -159,11 +159,11 @@ Outcome Exported(const QString& path, std::size_t total, const Progress& progres
         }
         return true;
     });
-    if (!e && !writeFailed && !outcome.cancelled) writeFailed = !WriteAll(file, writer.buffer());
+    if (!e && !writeFailed && !outcome.cancelled) writeFailed = !WriteAll(file, writer.Buffer());
     if (e || writeFailed || outcome.cancelled) {
         // The reason is taken before cancelling, which puts its own in its place.
         if (e)
-            outcome.error = e.text();
+            outcome.error = e.Text();
         else if (writeFailed)
             outcome.error =
                 QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
@@ -183,7 +183,7 @@ Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progr
     store::Listing all;
     if (const store::DbError e = dictionary.Search(QString(), &all)) {
         Outcome outcome;
-        outcome.error = e.text();
+        outcome.error = e.Text();
         return outcome;
     }
     return Exported(path, all.size(), progress, [&](const store::EntryVisitor& visit) {

@@ -27,7 +27,7 @@ struct [[nodiscard]] Outcome {
     std::vector<qint64> addedIds;
     std::vector<store::NewEntry> added;  // and the entries themselves, row for row
 
-    bool ok() const { return error.isEmpty() && !cancelled; }
+    bool Ok() const { return error.isEmpty() && !cancelled; }
 };
 
 // A file's words, read and checked, ready to be added.
@@ -42,7 +42,7 @@ struct ImportPlan {
     // when not looked up.
     std::vector<bool> stored;
 
-    std::size_t storedCount() const;
+    std::size_t StoredCount() const;
 };
 
 // Reads a CSV or tab-separated file, by its name's ending (FormatFor).

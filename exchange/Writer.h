@@ -20,7 +20,7 @@ class Writer {
 public:
     explicit Writer(Format format);
     void Add(QByteArrayView word, QByteArrayView meaning);  // UTF-8, as stored
-    QByteArray& buffer() { return out_; }
+    QByteArray& Buffer() { return out_; }
 
 private:
     void Field(QByteArrayView value, bool atLineStart);

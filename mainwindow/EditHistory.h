@@ -17,7 +17,7 @@ struct EditStep {
     QString what;  // as the status bar names it: "Delete of 'beta'"
     std::vector<store::Dictionary::Row> before;
     std::vector<store::Dictionary::Row> after;
-    std::uint64_t file = 0;  // the store's filesTakenIn() when it was made
+    std::uint64_t file = 0;  // the store's FilesTakenIn() when it was made
 };
 
 // The window's changes in this run, to undo and redo one at a time.

@@ -5,13 +5,13 @@ namespace tivor::mainwindow {
 
 WordListModel::WordListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void WordListModel::setListing(store::Listing listing) {
+void WordListModel::SetListing(store::Listing listing) {
     beginResetModel();
     listing_ = std::move(listing);
     endResetModel();
 }
 
-void WordListModel::refill(const std::function<void(store::Listing*)>& fill) {
+void WordListModel::Refill(const std::function<void(store::Listing*)>& fill) {
     beginResetModel();
     listing_ = store::Listing();
     fill(&listing_);
@@ -29,13 +29,13 @@ int WordListModel::columnCount(const QModelIndex& parent) const {
 QVariant WordListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const auto row = static_cast<std::size_t>(index.row());
-    if (role == IdRole) return listing_.idAt(row);
+    if (role == IdRole) return listing_.IdAt(row);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case NumberColumn:
             return QString::number(index.row() + 1);
         case WordColumn:
-            return QString::fromUtf8(listing_.wordAt(row));
+            return QString::fromUtf8(listing_.WordAt(row));
         default:
             return {};
     }

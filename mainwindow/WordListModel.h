@@ -24,11 +24,11 @@ public:
 
     explicit WordListModel(QObject* parent = nullptr);
 
-    void setListing(store::Listing listing);
+    void SetListing(store::Listing listing);
     // Lets the old rows go, then takes the new ones from fill: with no listing left on the
     // old words, the store can bring them up to date in place instead of copying them.
-    void refill(const std::function<void(store::Listing*)>& fill);
-    const store::Listing& listing() const { return listing_; }
+    void Refill(const std::function<void(store::Listing*)>& fill);
+    const store::Listing& Listing() const { return listing_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

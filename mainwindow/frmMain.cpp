@@ -69,7 +69,7 @@ bool frmMain::Load(const QString& dictionaryPath) {
         QMetaObject::invokeMethod(this, &frmMain::TakeInOutsideChanges, Qt::QueuedConnection);
     });
     if (!gConn) {
-        windowing::ShowAlert(this, error.text() + QStringLiteral("\n\n") + dictionaryPath);
+        windowing::ShowAlert(this, error.Text() + QStringLiteral("\n\n") + dictionaryPath);
         return false;
     }
     gConn->SearchMeanings(mnuSearchMeanings->isChecked());
@@ -79,7 +79,7 @@ bool frmMain::Load(const QString& dictionaryPath) {
         ShowDbError(e);
         return false;
     }
-    model_->setListing(std::move(first));
+    model_->SetListing(std::move(first));
     FitNumberColumn();
     ShowStatus(QString());
     auto* look = new QTimer(this);
@@ -92,12 +92,12 @@ void frmMain::TakeInOutsideChanges() {
     if (!gConn) return;
     // Trouble reading is noted by the next search, which meets it too.
     (void)gConn->CatchUp();
-    if (!gConn->IsCurrent(model_->listing())) ShowWords(txtSearch->text());
+    if (!gConn->IsCurrent(model_->Listing())) ShowWords(txtSearch->text());
 }
 
 void frmMain::ShowChangedElsewhere(const store::DbError& error) {
     ShowWords(txtSearch->text());
-    windowing::ShowAlert(this, error.text());
+    windowing::ShowAlert(this, error.Text());
 }
 
 // The Windows program's users have their words in an Access file of this name: they come
@@ -117,7 +117,7 @@ bool frmMain::BringOverAccess(const QString& path) {
                                                       return !job.Cancelled();
                                                   });
         });
-    if (!done.outcome.ok()) {
+    if (!done.outcome.Ok()) {
         const QString why = done.outcome.cancelled
                                 ? QStringLiteral("Bringing the words over was cancelled.")
                                 : done.outcome.error;
@@ -139,13 +139,13 @@ bool frmMain::BringOverAccess(const QString& path) {
     return true;
 }
 
-void frmMain::ShowDbError(const store::DbError& error) { windowing::ShowAlert(this, error.text()); }
+void frmMain::ShowDbError(const store::DbError& error) { windowing::ShowAlert(this, error.Text()); }
 
 bool frmMain::ShowWords(const QString& term) {
     // The list always answers the search box: when the file cannot be read, from the words
     // as last read.
     store::DbError error;
-    model_->refill([&](store::Listing* listing) { error = gConn->Search(term, listing); });
+    model_->Refill([&](store::Listing* listing) { error = gConn->Search(term, listing); });
     lstView->scrollToTop();
     FitNumberColumn();
     NoteReadTrouble(error);
@@ -160,8 +160,8 @@ void frmMain::NoteReadTrouble(const store::DbError& error) {
         readNote_.clear();
         return;
     }
-    const QString name = QFileInfo(gConn->path()).fileName();
-    if (error.busy()) {
+    const QString name = QFileInfo(gConn->Path()).fileName();
+    if (error.Busy()) {
         readNote_ = QStringLiteral("%1 is busy: showing the words as last read").arg(name);
         return;
     }
@@ -172,14 +172,14 @@ void frmMain::NoteReadTrouble(const store::DbError& error) {
 }
 
 void frmMain::ShowStatus(const QString& term) {
-    QString text = WordCount(model_->listing().size(), term) + MeaningsNote(term);
+    QString text = WordCount(model_->Listing().size(), term) + MeaningsNote(term);
     if (!readNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + readNote_;
     StatusBar1Panel1->setText(text);
 }
 
 void frmMain::ConnectHandlers() {
     connect(txtSearch, &QLineEdit::textChanged, this, &frmMain::txtSearch_Change);
-    connect(lstView, &windowing::ReportList::itemClick, this, &frmMain::lstView_ItemClick);
+    connect(lstView, &windowing::ReportList::ItemClick, this, &frmMain::lstView_ItemClick);
     connect(cmdNew, &QToolButton::clicked, this, &frmMain::cmdNew_Click);
     connect(cmdSave, &QToolButton::clicked, this, &frmMain::cmdSave_Click);
     connect(cmdDelete, &QToolButton::clicked, this, &frmMain::cmdDelete_Click);
@@ -214,13 +214,13 @@ void frmMain::lstView_ItemClick(int row) {
     const int n = model_->index(row, WordListModel::NumberColumn).data().toString().toInt();
     const int position = n - 1;
     if (position < 0 || position >= model_->rowCount()) return;
-    const store::Listing& listing = model_->listing();
-    const qint64 id = listing.idAt(static_cast<std::size_t>(position));
-    const QString listed = QString::fromUtf8(listing.wordAt(static_cast<std::size_t>(position)));
+    const store::Listing& listing = model_->Listing();
+    const qint64 id = listing.IdAt(static_cast<std::size_t>(position));
+    const QString listed = QString::fromUtf8(listing.WordAt(static_cast<std::size_t>(position)));
     // Word and meaning come from the file together, so the editor never shows a pair that
     // does not exist there.
     store::Entry entry;
-    const std::size_t listedAt = listing.indexRow(static_cast<std::size_t>(position));
+    const std::size_t listedAt = listing.IndexRow(static_cast<std::size_t>(position));
     if (store::DbError error = gConn->ReadEntry(id, &entry, listedAt)) {
         ShowDbError(error);  // the editor keeps what it shows
         return;
@@ -257,7 +257,7 @@ void frmMain::cmdSave_Click() {
     qint64 newId = 0;
     if (store::DbError error = gConn->Insert(txtWord->text(), txtMeaning->Meaning(), &newId)) {
         // The editor keeps what was typed.
-        error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
+        error.ChangedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
     NoteSaved(newId, txtWord->text(), txtMeaning->Meaning());
@@ -270,7 +270,7 @@ void frmMain::cmdDelete_Click() {
     // No row chosen yet, or the one chosen is deleted already: nothing to delete.
     if (gintIdItem->text().isEmpty() || !shown_.found) return;
     if (store::DbError error = gConn->Delete(shown_)) {
-        error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
+        error.ChangedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
     NoteDeleted(shown_);

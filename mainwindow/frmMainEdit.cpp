@@ -117,7 +117,7 @@ bool frmMain::EditorHoldsAChange() const {
 void frmMain::UpdateEditMenu() {
     if (!mnuUndo) return;
     // Changes made to a file that is no longer at the path cannot be undone on the one there.
-    if (gConn) history_.ForgetAllBut(gConn->filesTakenIn());
+    if (gConn) history_.ForgetAllBut(gConn->FilesTakenIn());
     mnuUndo->setEnabled(history_.NextUndo() != nullptr);
     mnuRedo->setEnabled(history_.NextRedo() != nullptr);
     mnuUpdateWord->setEnabled(EditorHoldsAChange());
@@ -127,7 +127,7 @@ void frmMain::NoteSaved(qint64 id, const QString& word, const QString& meaning) 
     history_.Record({QStringLiteral("Save of %1").arg(Quoted(store::TrimSpaces(word))),
                      {},
                      {{id, AsText(word.toUtf8()), AsText(meaning.toUtf8())}},
-                     gConn->filesTakenIn()});
+                     gConn->FilesTakenIn()});
     UpdateEditMenu();
 }
 
@@ -135,7 +135,7 @@ void frmMain::NoteDeleted(const store::Entry& entry) {
     history_.Record({QStringLiteral("Delete of %1").arg(Quoted(entry.word)),
                      {StoredRow(entry)},
                      {},
-                     gConn->filesTakenIn()});
+                     gConn->FilesTakenIn()});
     UpdateEditMenu();
 }
 
@@ -146,7 +146,7 @@ void frmMain::NoteImported(const std::vector<store::NewEntry>& entries,
                       .arg(CountText(entries.size(), "word", "words"), from),
                   {},
                   {},
-                  gConn->filesTakenIn()};
+                  gConn->FilesTakenIn()};
     step.after.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         step.after.push_back({ids[i], AsText(entries[i].word), AsText(entries[i].meaning)});
@@ -163,14 +163,14 @@ void frmMain::UndoOrRedo(bool undo) {
     if (!step) return;
     const QString what = step->what;
     const QString verb = undo ? QStringLiteral("undone") : QStringLiteral("redone");
-    if (step->file != gConn->filesTakenIn()) {
-        history_.ForgetAllBut(gConn->filesTakenIn());  // `step` goes with the others
+    if (step->file != gConn->FilesTakenIn()) {
+        history_.ForgetAllBut(gConn->FilesTakenIn());  // `step` goes with the others
         UpdateEditMenu();
         windowing::ShowAlert(
             this, QStringLiteral("Another file has taken the place of %1 since the %2, so it was "
                                  "not %3. Undo and Redo start afresh on the file that is there "
                                  "now.")
-                      .arg(QFileInfo(gConn->path()).fileName(), what, verb));
+                      .arg(QFileInfo(gConn->Path()).fileName(), what, verb));
         return;
     }
     const std::vector<Row>& from = undo ? step->after : step->before;
@@ -183,13 +183,13 @@ void frmMain::UndoOrRedo(bool undo) {
     if (many) QApplication::restoreOverrideCursor();
     if (error) {
         // A busy or read-only file: the step stays, to be tried again.
-        if (!error.changedElsewhere()) {
+        if (!error.ChangedElsewhere()) {
             ShowDbError(error);
             return;
         }
         // Undone or redone, it would overwrite another program's change: it is let go. When
         // another file has taken the dictionary's place, so is every other step.
-        const bool otherFile = step->file != gConn->filesTakenIn();
+        const bool otherFile = step->file != gConn->FilesTakenIn();
         undo ? history_.DropNextUndo() : history_.DropNextRedo();
         ShowWords(txtSearch->text());
         UpdateEditMenu();
@@ -197,7 +197,7 @@ void frmMain::UndoOrRedo(bool undo) {
             otherFile ? QStringLiteral("Undo and Redo start afresh on the file that is there now.")
                       : QStringLiteral("It is no longer offered to %1.")
                             .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo"));
-        windowing::ShowAlert(this, error.text() + QStringLiteral("\n\n") + after);
+        windowing::ShowAlert(this, error.Text() + QStringLiteral("\n\n") + after);
         return;
     }
     // The editor's entry is gone: as after Delete, it keeps its Id but nothing to act on.
@@ -245,12 +245,12 @@ void frmMain::mnuUpdateWord_Click() {
     if (store::DbError error =
             gConn->ChangeRows({was}, {now}, QStringLiteral("nothing was updated"))) {
         // The editor keeps what was typed.
-        error.changedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
+        error.ChangedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
     const QString what = Quoted(shown_.word);
     history_.Record(
-        {QStringLiteral("Update of %1").arg(what), {was}, {now}, gConn->filesTakenIn()});
+        {QStringLiteral("Update of %1").arg(what), {was}, {now}, gConn->FilesTakenIn()});
     ShowWords(QString());
     HighlightAndLoad(now.id);
     AddToStatus(QStringLiteral("Updated %1").arg(what));
@@ -259,9 +259,9 @@ void frmMain::mnuUpdateWord_Click() {
 
 // As a move onto the row does: highlighted, in sight, and its entry read into the editor.
 void frmMain::HighlightAndLoad(qint64 id) {
-    const store::Listing& listing = model_->listing();
+    const store::Listing& listing = model_->Listing();
     for (std::size_t i = 0; i < listing.size(); ++i) {
-        if (listing.idAt(i) != id) continue;
+        if (listing.IdAt(i) != id) continue;
         const int row = static_cast<int>(i);
         const QModelIndex index = model_->index(row, WordListModel::WordColumn);
         const bool alreadyThere = lstView->currentIndex().row() == row;

@@ -85,13 +85,13 @@ bool frmMain::RunWithProgress(const QString& label,
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     progress.setMinimumDuration(300);
-    connect(&job, &exchange::Job::progressed, &progress, [&](qulonglong done, qulonglong total) {
+    connect(&job, &exchange::Job::Progressed, &progress, [&](qulonglong done, qulonglong total) {
         progress.setMaximum(int(qMin<qulonglong>(total, INT_MAX)));
         progress.setValue(int(qMin<qulonglong>(done, INT_MAX)));
     });
     connect(&progress, &QProgressDialog::canceled, &job, &exchange::Job::Cancel);
     QEventLoop loop;
-    connect(&job, &exchange::Job::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    connect(&job, &exchange::Job::Finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     windowing::InputHold hold(this);
     job.Start();
     loop.exec();
@@ -161,7 +161,7 @@ void frmMain::mnuImport_Click() {
         ShowDbError(looked);
         return;
     }
-    const std::size_t stored = plan.storedCount();
+    const std::size_t stored = plan.StoredCount();
     QString question = QStringLiteral("Add %1 from %2?")
                            .arg(CountText(plan.entries.size(), "word", "words"), name);
     if (stored > 0)
@@ -182,7 +182,7 @@ void frmMain::mnuImport_Click() {
 
     QString file;
     if (store::DbError e = gConn->FileForWork(&file)) {
-        e.changedElsewhere() ? ShowChangedElsewhere(e) : ShowDbError(e);
+        e.ChangedElsewhere() ? ShowChangedElsewhere(e) : ShowDbError(e);
         return;
     }
     exchange::Outcome outcome;
@@ -201,7 +201,7 @@ void frmMain::mnuImport_Click() {
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));
         return;
     }
-    if (outcome.ok()) NoteImported(outcome.added, outcome.addedIds, name);
+    if (outcome.Ok()) NoteImported(outcome.added, outcome.addedIds, name);
     WaitForOutsideWords(QStringLiteral("Listing the new words…"));
     ShowWords(txtSearch->text());
     QString note = outcome.cancelled ? QStringLiteral("import cancelled: nothing was added")

@@ -110,7 +110,7 @@ void frmMain::CreateControls() {
     lstView->setAccessibleName(QStringLiteral("Words"));
     model_ = new WordListModel(this);
     lstView->setModel(model_);
-    lstView->setColumnWidths({Twips(640), Twips(3400)});
+    lstView->SetColumnWidths({Twips(640), Twips(3400)});
 
     txtSearch = Place<QLineEdit>(Frame2, "txtSearch", TwipsRect(1200, 120, 2655, 405));
     txtSearch->setAccessibleName(QStringLiteral("Search"));

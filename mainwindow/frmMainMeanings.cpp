@@ -44,7 +44,7 @@ void frmMain::mnuSearchMeanings_Toggle(bool on) {
 // The listing says whether its search looked in the meanings; while they are still being
 // read it looked in the words alone.
 QString frmMain::MeaningsNote(const QString& term) const {
-    if (model_->listing().meanings)
+    if (model_->Listing().meanings)
         return term.isEmpty() ? QString() : QStringLiteral(" in words and meanings");
     if (gConn && gConn->SearchingMeanings())
         return QStringLiteral(" \u2013 reading meanings\u2026");

@@ -8,7 +8,7 @@
 
 namespace tivor::store {
 
-thread_local int CorePool::mode = CorePool::Mode::Shared;
+thread_local int CorePool::mode_ = CorePool::Mode::Shared;
 
 CorePool& CorePool::Instance() {
     static CorePool pool;
@@ -35,11 +35,11 @@ CorePool::~CorePool() {
 void CorePool::Run(std::size_t tasks, const std::function<void(std::size_t)>& task,
                    std::size_t threads) {
     if (tasks == 0) return;
-    if (mode == Mode::Alone) {
+    if (mode_ == Mode::Alone) {
         for (std::size_t i = 0; i < tasks; ++i) task(i);
         return;
     }
-    if (mode == Mode::OwnThreads) {
+    if (mode_ == Mode::OwnThreads) {
         RunOnOwnThreads(tasks, task, threads);
         return;
     }
@@ -117,7 +117,7 @@ void ForRangesOnAllCores(std::size_t count, std::size_t minPerCore,
                          const std::function<void(std::size_t begin, std::size_t end)>& range) {
     CorePool& pool = CorePool::Instance();
     const std::size_t parts = std::max<std::size_t>(
-        1, std::min(pool.cores(), count / std::max<std::size_t>(1, minPerCore)));
+        1, std::min(pool.Cores(), count / std::max<std::size_t>(1, minPerCore)));
     if (parts == 1) {
         range(0, count);
         return;

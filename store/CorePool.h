@@ -30,15 +30,15 @@ public:
     CorePool& operator=(const CorePool&) = delete;
 
     // The caller and the workers together; 1 on a thread that works alone.
-    std::size_t cores() const { return mode == Mode::Alone ? 1 : workers_.size() + 1; }
+    std::size_t Cores() const { return mode_ == Mode::Alone ? 1 : workers_.size() + 1; }
 
     // While one lives, the thread that made it runs every task itself, one after another:
     // work in the background leaves the cores to the window's own searches, which would
     // otherwise wait for its turn.
     class Alone {
     public:
-        Alone() : before_(mode) { mode = Mode::Alone; }
-        ~Alone() { mode = before_; }
+        Alone() : before_(mode_) { mode_ = Mode::Alone; }
+        ~Alone() { mode_ = before_; }
         Alone(const Alone&) = delete;
         Alone& operator=(const Alone&) = delete;
 
@@ -51,8 +51,8 @@ public:
     // window's searches, which would wait for a whole batch.
     class OwnThreads {
     public:
-        OwnThreads() : before_(mode) { mode = Mode::OwnThreads; }
-        ~OwnThreads() { mode = before_; }
+        OwnThreads() : before_(mode_) { mode_ = Mode::OwnThreads; }
+        ~OwnThreads() { mode_ = before_; }
         OwnThreads(const OwnThreads&) = delete;
         OwnThreads& operator=(const OwnThreads&) = delete;
 
@@ -78,7 +78,7 @@ private:
     void RunOnOwnThreads(std::size_t tasks, const std::function<void(std::size_t)>& task,
                          std::size_t threads);
 
-    static thread_local int mode;
+    static thread_local int mode_;
 
     std::vector<std::thread> workers_;
     std::mutex turn_;  // held by the caller for a whole batch
@@ -100,7 +100,7 @@ void ForRangesOnAllCores(std::size_t count, std::size_t minPerCore,
 template <typename T, typename Less>
 void SortOnAllCores(std::vector<T>& items, Less less) {
     const std::size_t n = items.size();
-    const std::size_t parts = std::min(CorePool::Instance().cores(), n / 16384);
+    const std::size_t parts = std::min(CorePool::Instance().Cores(), n / 16384);
     if (parts < 2) {
         std::sort(items.begin(), items.end(), less);
         return;

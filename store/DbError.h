@@ -19,11 +19,11 @@ struct [[nodiscard]] DbError {
 
     explicit operator bool() const { return code != 0; }
     // Another program holds a lock on the file (SQLITE_BUSY, SQLITE_LOCKED).
-    bool busy() const { return code == 5 || code == 6; }
-    bool changedElsewhere() const { return code == kChangedElsewhere; }
-    QString text() const {
+    bool Busy() const { return code == 5 || code == 6; }
+    bool ChangedElsewhere() const { return code == kChangedElsewhere; }
+    QString Text() const {
         QString t =
-            changedElsewhere() ? message : QStringLiteral("Error %1: %2").arg(code).arg(message);
+            ChangedElsewhere() ? message : QStringLiteral("Error %1: %2").arg(code).arg(message);
         if (!cause.isEmpty()) t += QStringLiteral("\n\n") + cause;
         return t;
     }

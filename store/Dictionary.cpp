@@ -73,7 +73,7 @@ Dictionary::Dictionary(const QString& path, std::unique_ptr<Connection> connecti
 
 Dictionary::~Dictionary() = default;
 
-std::uint64_t Dictionary::ReadsEnded() const { return reloader_->ended(); }
+std::uint64_t Dictionary::ReadsEnded() const { return reloader_->Ended(); }
 
 DbError Dictionary::ReadVersion(qint64* version) {
     ResetOnExit reset(c_->version);
@@ -89,7 +89,7 @@ DbError Dictionary::Reload() {
     learned_.clear();
     qint64 version = 0;
     // A re-read is sized by the last one; most of the words will still be there.
-    WordIndex::Builder words(words_ ? words_->size() + 64 : 0, words_ ? words_->bytes() + 1024 : 0);
+    WordIndex::Builder words(words_ ? words_->size() + 64 : 0, words_ ? words_->Bytes() + 1024 : 0);
     const bool inRanges = LoadInRanges(
         c_->db, c_->file, [&] { return ReadVersion(&version); }, &words);
     if (!inRanges) {
@@ -182,7 +182,7 @@ DbError Dictionary::Search(const QString& term, Listing* out) {
 
 DbError Dictionary::ReadAdded(qint64 most, bool* all) {
     ApplyChanges();  // so that the highest Id known is the words' own
-    const qint64 past = words_->maxId();
+    const qint64 past = words_->MaxId();
     std::vector<Change> added;
     Statement& rows = c_->addedSince;
     DbError e = c_->beginRead.Run();  // the version and the rows of one state of the file
@@ -212,7 +212,7 @@ void Dictionary::Learn(Change change) {
 
 // A user who has just asked for the meanings waits for them: that read takes every core.
 void Dictionary::ReadAllInBackground() {
-    const bool firstMeanings = meaningsWanted_ && !(words_ && words_->hasMeanings());
+    const bool firstMeanings = meaningsWanted_ && !(words_ && words_->HasMeanings());
     ticket_ = reloader_->Request(words_.get(), meaningsWanted_, firstMeanings);
 }
 
@@ -227,7 +227,7 @@ void Dictionary::TakeInLanded() {
     trouble_ = {};
     // What was learned before it was asked for, it holds; what was learned since is made
     // again on its words (a row it holds already is replaced).
-    const qint64 readMax = read.words->maxId();
+    const qint64 readMax = read.words->MaxId();
     changes_.clear();
     for (const auto& [ticket, change] : learned_) {
         if (ticket < read.ticket) continue;
@@ -246,11 +246,11 @@ void Dictionary::TakeInRow(qint64 id, bool found, QByteArrayView stored,
     if (!words_) return;
     ApplyChanges();  // the row's place must be looked up in the words with our changes made
     const std::size_t row =
-        listedAt < words_->size() && words_->idAt(listedAt) == id ? listedAt : words_->rowOf(id);
+        listedAt < words_->size() && words_->IdAt(listedAt) == id ? listedAt : words_->RowOf(id);
     const bool listed = row < words_->size();
     auto same = [&] {
-        return words_->wordAt(row) == TrimSpaces(stored) &&
-               (!words_->hasMeanings() || words_->foldedMeaningAt(row) == FoldKey(storedMeaning));
+        return words_->WordAt(row) == TrimSpaces(stored) &&
+               (!words_->HasMeanings() || words_->FoldedMeaningAt(row) == FoldKey(storedMeaning));
     };
     if (listed == found && (!found || same())) return;
     if (listed) Learn({false, id, {}, {}});
@@ -274,7 +274,7 @@ void Dictionary::ApplyChanges() {
         WordIndex::Builder added(changes_.size());
         for (const Change& c : changes_) {
             added.Add(c.id, c.word);
-            if (words_->hasMeanings()) added.AddMeaning(c.id, c.meaning);
+            if (words_->HasMeanings()) added.AddMeaning(c.id, c.meaning);
         }
         words_ = words_->WithAdded(*added.Finish());
     } else {
@@ -492,7 +492,7 @@ void Dictionary::SearchMeanings(bool on) {
 }
 
 void Dictionary::LetMeaningsGo() {
-    if (meaningsWanted_ || !words_ || !words_->hasMeanings()) return;
+    if (meaningsWanted_ || !words_ || !words_->HasMeanings()) return;
     if (words_.use_count() == 1)
         const_cast<WordIndex*>(words_.get())->DropMeanings();
     else
@@ -502,7 +502,7 @@ void Dictionary::LetMeaningsGo() {
 
 void Dictionary::FitMeanings() {
     ApplyChanges();  // lets them go when not wanted
-    if (meaningsWanted_ && words_ && !words_->hasMeanings() && !ticket_ && !trouble_)
+    if (meaningsWanted_ && words_ && !words_->HasMeanings() && !ticket_ && !trouble_)
         ReadAllInBackground();
 }
 

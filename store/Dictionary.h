@@ -84,7 +84,7 @@ public:
     // locks (except at the first read, when there are no words to show yet).
     DbError CatchUp();
     // Each write is one committed transaction: when it returns without error the word is
-    // on disk; when it fails the file is as it was. A write is refused (changedElsewhere)
+    // on disk; when it fails the file is as it was. A write is refused (ChangedElsewhere)
     // when another file has taken this one's place: nothing meant for it goes to the other.
     DbError Insert(const QString& word, const QString& meaning, qint64* newId = nullptr);
     // Removes the entry the user was shown, only while its row still holds that word and
@@ -127,7 +127,7 @@ public:
     bool IsCurrent(const Listing& listing) const {
         return listing.index == words_ && changes_.empty() && listing.meanings == MeaningsReady();
     }
-    const QString& path() const { return path_; }
+    const QString& Path() const { return path_; }
 
     // ---- Undo, Redo and Update Word (DictionaryEdit.cpp) ----
     // The window keeps what each of its writes did, as the rows before and after it, and
@@ -143,13 +143,13 @@ public:
     // both is rewritten in place, one only in `from` removed, one only in `to` put back under
     // its own Id. Only while every row of `from` still holds exactly its word and meaning,
     // and no row has the Id of one only in `to`; otherwise writes nothing and is refused
-    // (changedElsewhere: which word stood in the way, and `refused`, what did not happen),
+    // (ChangedElsewhere: which word stood in the way, and `refused`, what did not happen),
     // with that row taken in as the file holds it now.
     DbError ChangeRows(const std::vector<Row>& from, const std::vector<Row>& to,
                        const QString& refused);
     // How many times another file has been taken in at the path: rows remembered from
     // before belong to a file that is no longer there.
-    std::uint64_t filesTakenIn() const { return filesTakenIn_; }
+    std::uint64_t FilesTakenIn() const { return filesTakenIn_; }
 
 private:
     // The statements of ChangeRows, inside its transaction: *stood is where one found the
@@ -222,7 +222,7 @@ public:
     void SearchMeanings(bool on);
     bool SearchingMeanings() const { return meaningsWanted_; }
     // Whether searches look in the meanings now: on, and the meanings read.
-    bool MeaningsReady() const { return meaningsWanted_ && words_ && words_->hasMeanings(); }
+    bool MeaningsReady() const { return meaningsWanted_ && words_ && words_->HasMeanings(); }
 
 private:
     // The words hold meanings exactly while they are searched: let go when off, asked for

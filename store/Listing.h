@@ -17,9 +17,9 @@ struct Listing {
     bool meanings = false;  // the search looked in the meanings too
 
     std::size_t size() const { return !index ? 0 : all ? index->size() : rows.size(); }
-    std::size_t indexRow(std::size_t i) const { return all ? i : rows[i]; }
-    qint64 idAt(std::size_t i) const { return index->idAt(indexRow(i)); }
-    QByteArrayView wordAt(std::size_t i) const { return index->wordAt(indexRow(i)); }
+    std::size_t IndexRow(std::size_t i) const { return all ? i : rows[i]; }
+    qint64 IdAt(std::size_t i) const { return index->IdAt(IndexRow(i)); }
+    QByteArrayView WordAt(std::size_t i) const { return index->WordAt(IndexRow(i)); }
 };
 
 }  // namespace tivor::store

@@ -21,7 +21,7 @@ DbError WalkInListingOrder(sqlite3* db, const WordIndex& words, qint64 fileBytes
     const std::size_t n = words.size();
     std::vector<std::pair<qint64, std::uint32_t>> byId(n);  // (Id, listing position)
     for (std::size_t row = 0; row < n; ++row)
-        byId[row] = {words.idAt(row), static_cast<std::uint32_t>(row)};
+        byId[row] = {words.IdAt(row), static_cast<std::uint32_t>(row)};
     std::sort(byId.begin(), byId.end());
     const qint64 kPassBytes = PassBytes();
     const std::size_t passes =

@@ -38,12 +38,12 @@ MeaningBlocks MeaningBlocks::Builder::Finish() {
 MeaningBlocks MeaningBlocks::FromBlocks(std::vector<std::shared_ptr<Block>> blocks) {
     MeaningBlocks made;
     for (auto& block : blocks)
-        if (block->rows() > 0) made.blocks_.push_back(std::move(block));
+        if (block->Rows() > 0) made.blocks_.push_back(std::move(block));
     made.Renumber(0);
     return made;
 }
 
-qsizetype MeaningBlocks::bytes() const {
+qsizetype MeaningBlocks::Bytes() const {
     qsizetype total = 0;
     for (const auto& block : blocks_) total += block->keys.size();
     return total;
@@ -54,7 +54,7 @@ std::size_t MeaningBlocks::BlockOf(std::size_t row) const {
     return std::min(static_cast<std::size_t>(after - (firstRow_.begin() + 1)), blocks_.size() - 1);
 }
 
-QByteArrayView MeaningBlocks::keyAt(std::size_t row) const {
+QByteArrayView MeaningBlocks::KeyAt(std::size_t row) const {
     const std::size_t b = BlockOf(row);
     const Block& block = *blocks_[b];
     const std::size_t local = row - firstRow_[b];
@@ -71,7 +71,7 @@ void MeaningBlocks::Renumber(std::size_t fromBlock) {
     firstRow_.resize(blocks_.size() + 1);
     if (fromBlock == 0) firstRow_[0] = 0;
     for (std::size_t b = fromBlock; b < blocks_.size(); ++b)
-        firstRow_[b + 1] = firstRow_[b] + static_cast<std::uint32_t>(blocks_[b]->rows());
+        firstRow_[b + 1] = firstRow_[b] + static_cast<std::uint32_t>(blocks_[b]->Rows());
 }
 
 void MeaningBlocks::Insert(std::size_t row, QByteArrayView folded) {
@@ -85,12 +85,12 @@ void MeaningBlocks::Insert(std::size_t row, QByteArrayView folded) {
     block.keys.insert(at + folded.size(), kEndOfKey);
     block.starts.insert(block.starts.begin() + std::ptrdiff_t(local) + 1, at + size);
     for (std::size_t i = local + 2; i < block.starts.size(); ++i) block.starts[i] += size;
-    if (block.keys.size() > 2 * kBlockBytes && block.rows() > 1) Split(b);
+    if (block.keys.size() > 2 * kBlockBytes && block.Rows() > 1) Split(b);
     Renumber(b);
 }
 
 void MeaningBlocks::Remove(std::size_t row) {
-    if (row >= rows()) return;
+    if (row >= Rows()) return;
     const std::size_t b = BlockOf(row);
     Block& block = Own(b);
     const std::size_t local = row - firstRow_[b];
@@ -98,14 +98,14 @@ void MeaningBlocks::Remove(std::size_t row) {
     block.keys.remove(block.starts[local], size);
     block.starts.erase(block.starts.begin() + std::ptrdiff_t(local) + 1);
     for (std::size_t i = local + 1; i < block.starts.size(); ++i) block.starts[i] -= size;
-    if (block.rows() == 0) blocks_.erase(blocks_.begin() + std::ptrdiff_t(b));
+    if (block.Rows() == 0) blocks_.erase(blocks_.begin() + std::ptrdiff_t(b));
     Renumber(std::min(b, blocks_.size()));
 }
 
 // A block grown to twice the size is cut in two at the row nearest its middle byte.
 void MeaningBlocks::Split(std::size_t b) {
     const Block& whole = *blocks_[b];
-    const std::size_t rows = whole.rows();
+    const std::size_t rows = whole.Rows();
     const auto middle = static_cast<std::uint32_t>(whole.keys.size() / 2);
     std::size_t cut = static_cast<std::size_t>(
         std::upper_bound(whole.starts.begin(), whole.starts.end(), middle) - whole.starts.begin());
@@ -127,7 +127,7 @@ std::vector<KeyBlock> MeaningBlocks::KeyBlocks() const {
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
         const Block& block = *blocks_[b];
         out.push_back(
-            {{block.keys.constData(), block.starts.data(), block.rows(), kEndOfKey}, firstRow_[b]});
+            {{block.keys.constData(), block.starts.data(), block.Rows(), kEndOfKey}, firstRow_[b]});
     }
     return out;
 }

@@ -26,7 +26,7 @@ public:
     struct Block {
         QByteArray keys;
         std::vector<std::uint32_t> starts;  // one more than its rows: where each key begins
-        std::size_t rows() const { return starts.size() - 1; }
+        std::size_t Rows() const { return starts.size() - 1; }
     };
 
     // Lays rows out one after another, cutting blocks as they fill.
@@ -42,9 +42,9 @@ public:
     // Blocks already laid out, in row order (made on several cores at once).
     static MeaningBlocks FromBlocks(std::vector<std::shared_ptr<Block>> blocks);
 
-    std::size_t rows() const { return firstRow_.back(); }
-    qsizetype bytes() const;
-    QByteArrayView keyAt(std::size_t row) const;
+    std::size_t Rows() const { return firstRow_.back(); }
+    qsizetype Bytes() const;
+    QByteArrayView KeyAt(std::size_t row) const;
     // The folded meaning becomes row `row` (at most rows()); the rows after it move down.
     void Insert(std::size_t row, QByteArrayView folded);
     void Remove(std::size_t row);

@@ -79,7 +79,7 @@ void MeaningRead::SortStretches() {
     };
     std::vector<Row> all;
     for (const MeaningRows& s : stretches)
-        for (std::size_t i = 0; i < s.size(); ++i) all.push_back({s.ids[i], s.keyAt(i)});
+        for (std::size_t i = 0; i < s.size(); ++i) all.push_back({s.ids[i], s.KeyAt(i)});
     std::stable_sort(all.begin(), all.end(),
                      [](const Row& a, const Row& b) { return a.id < b.id; });
     MeaningRows one;

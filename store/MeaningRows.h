@@ -24,7 +24,7 @@ struct MeaningRows {
     void Add(qint64 id, QByteArrayView meaning);
     std::size_t size() const { return ids.size(); }
     // The folded meaning of the i-th row, without its end byte.
-    QByteArrayView keyAt(std::size_t i) const {
+    QByteArrayView KeyAt(std::size_t i) const {
         const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
         return QByteArrayView(keys.constData() + begin, ends[i] - begin - 1);
     }

@@ -86,7 +86,7 @@ public:
     ~RangeReader() {
         if (owned_) sqlite3_close_v2(db_);
     }
-    sqlite3* db() const { return db_; }
+    sqlite3* Db() const { return db_; }
 
     DbError Read(int range, Rows* rows) {
         Statement* s = range == 0 ? &nulls_ : range == 1 ? &below_ : nullptr;
@@ -126,12 +126,12 @@ public:
         high_ = bounds.Int64(1);
         return true;
     }
-    int count() const { return empty_ ? 0 : kMeaningStretches; }
-    qint64 lowest(int k) const {
+    int Count() const { return empty_ ? 0 : kMeaningStretches; }
+    qint64 Lowest(int k) const {
         const std::uint64_t span = std::uint64_t(high_) - std::uint64_t(low_);
         return qint64(std::uint64_t(low_) + span / kMeaningStretches * std::uint64_t(k));
     }
-    bool last(int k) const { return k + 1 == kMeaningStretches; }
+    bool Last(int k) const { return k + 1 == kMeaningStretches; }
 
 private:
     bool empty_ = true;
@@ -150,10 +150,10 @@ public:
         return e;
     }
     DbError Read(const IdStretches& stretches, int k, MeaningRows* rows) {
-        Statement* s = stretches.last(k) ? &from_ : &between_;
-        if (DbError e = s->Bind(1, stretches.lowest(k))) return e;
+        Statement* s = stretches.Last(k) ? &from_ : &between_;
+        if (DbError e = s->Bind(1, stretches.Lowest(k))) return e;
         if (s == &between_)
-            if (DbError e = s->Bind(2, stretches.lowest(k + 1))) return e;
+            if (DbError e = s->Bind(2, stretches.Lowest(k + 1))) return e;
         ResetOnExit reset(*s);
         DbError e;
         while (s->Step(&e)) rows->Add(s->Int64(0), s->Bytes(1));
@@ -194,16 +194,16 @@ namespace {
 bool ReadRanges(const QString& path, std::vector<Rows>* ranges, const IdStretches& stretches,
                 std::vector<MeaningRows>* meanings, const std::atomic<bool>* abandon) {
     ranges->assign(kRanges, Rows());
-    const int stretchCount = meanings ? stretches.count() : 0;
+    const int stretchCount = meanings ? stretches.Count() : 0;
     if (meanings) meanings->assign(std::size_t(stretchCount), MeaningRows());
     const int tasks = stretchCount + kRanges;
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
-    const std::size_t readers = std::min<std::size_t>(CorePool::Instance().cores(), tasks);
+    const std::size_t readers = std::min<std::size_t>(CorePool::Instance().Cores(), tasks);
     CorePool::Instance().Run(readers, [&](std::size_t) {
         RangeReader reader;
         MeaningReader meaningReader;
-        if (!reader.Open(path, abandon) || (meanings && meaningReader.Use(reader.db()))) {
+        if (!reader.Open(path, abandon) || (meanings && meaningReader.Use(reader.Db()))) {
             failed = true;
             return;
         }
@@ -226,7 +226,7 @@ void SetRangeLoadMinRows(qint64 rows) { gMinRows = rows; }
 bool LoadInRanges(sqlite3* main, const QString& path, const std::function<DbError()>& readVersion,
                   WordIndex::Builder* words, MeaningRead* meanings,
                   const std::atomic<bool>* abandon) {
-    if (CorePool::Instance().cores() < 2 || !sqlite3_get_autocommit(main)) return false;
+    if (CorePool::Instance().Cores() < 2 || !sqlite3_get_autocommit(main)) return false;
     QByteArray value;
     if (!Scalar(main, "SELECT max(Id) FROM EngToMalay", &value) || value.toLongLong() < gMinRows)
         return false;
@@ -276,7 +276,7 @@ DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed,
             if (task < kRanges) {
                 ranges.emplace_back();
                 e = reader.Read(task, &ranges.back());
-            } else if (task - kRanges < ids.count()) {
+            } else if (task - kRanges < ids.Count()) {
                 MeaningRows rows;
                 e = meaningReader.Read(ids, task - kRanges, &rows);
                 if (!e) meanings->Take(std::move(rows));

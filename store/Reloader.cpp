@@ -27,7 +27,7 @@ constexpr int kMostRestarts = 2;
 }  // namespace
 
 Reloader::Reloader(QString path, std::function<void()> landed)
-    : path_(std::move(path)), landed_cb_(std::move(landed)) {
+    : path_(std::move(path)), onLanded_(std::move(landed)) {
     thread_ = std::thread([this] { Loop(); });
 }
 
@@ -50,7 +50,7 @@ std::uint64_t Reloader::Request(const WordIndex* like, bool withMeanings, bool a
         allCores_ = allCores_ || allCores;
         // A re-read is sized by the words known; most of them will still be there.
         expectRows_ = like ? like->size() + 64 : 0;
-        expectBytes_ = like ? like->bytes() + 1024 : 0;
+        expectBytes_ = like ? like->Bytes() + 1024 : 0;
         if (reading_ && restarts_ < kMostRestarts) {
             ++restarts_;
             abandon_ = true;
@@ -124,10 +124,10 @@ void Reloader::Loop() {
         const bool wantedStill = ticket >= dropBelow_;
         // Paused for a write of ours, or changed between ranges: read again, the second
         // time in one transaction, so that a stream of commits cannot keep it from landing.
-        const bool again = abandon_ || e.code == SQLITE_INTERRUPT || changed || e.busy();
+        const bool again = abandon_ || e.code == SQLITE_INTERRUPT || changed || e.Busy();
         if (again && wantedStill && wanted_ == 0) wanted_ = ticket;
         if (changed) inTurns = false;
-        if (e.busy() && !abandon_)
+        if (e.Busy() && !abandon_)
             wake_.wait_for(lock, kRetryAfter, [&] { return stopping_ || pauses_ > 0; });
         if (again || !wantedStill) continue;
         inTurns = true;
@@ -149,7 +149,7 @@ void Reloader::Loop() {
         allCores_ = false;
         ++ended_;
         lock.unlock();
-        if (landed_cb_) landed_cb_();
+        if (onLanded_) onLanded_();
         lock.lock();
     }
 }

@@ -75,7 +75,7 @@ public:
     };
 
     // How many reads have ended (well or not) since the start: for tests.
-    std::uint64_t ended() const { return ended_; }
+    std::uint64_t Ended() const { return ended_; }
 
 private:
     void Loop();
@@ -89,7 +89,7 @@ private:
     static int OnBusy(void* self, int tries);
 
     const QString path_;
-    const std::function<void()> landed_cb_;
+    const std::function<void()> onLanded_;
     std::mutex mutex_;
     std::condition_variable wake_;  // for the thread: a request, the end of a pause, stopping
     std::condition_variable idle_;  // for a pause: reading_ was cleared

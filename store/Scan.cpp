@@ -138,7 +138,7 @@ struct Split {
 Split SplitFor(std::uint64_t bytes, std::size_t most) {
     Split split;
     split.cores = static_cast<std::size_t>(
-        std::min<std::uint64_t>({CorePool::Instance().cores(), bytes / kBytesPerCore, most}));
+        std::min<std::uint64_t>({CorePool::Instance().Cores(), bytes / kBytesPerCore, most}));
     if (coreLimit) split.cores = std::min(split.cores, coreLimit);
     split.cores = std::max<std::size_t>(split.cores, 1);
     if (split.cores < 2) return split;

@@ -35,19 +35,19 @@ bool KeyLess(QByteArrayView a, qint64 idA, QByteArrayView b, qint64 idB) {
 
 }  // namespace
 
-QByteArrayView WordIndex::keyAt(std::size_t row) const {
+QByteArrayView WordIndex::KeyAt(std::size_t row) const {
     return QByteArrayView(keys_.constData() + keyStart_[row],
                           keyStart_[row + 1] - keyStart_[row] - 1);
 }
 
-QByteArrayView WordIndex::storedAt(std::size_t row) const {
+QByteArrayView WordIndex::StoredAt(std::size_t row) const {
     return QByteArrayView(words_.constData() + wordStart_[row],
                           wordStart_[row + 1] - wordStart_[row]);
 }
 
-QByteArrayView WordIndex::wordAt(std::size_t row) const { return TrimSpaces(storedAt(row)); }
+QByteArrayView WordIndex::WordAt(std::size_t row) const { return TrimSpaces(StoredAt(row)); }
 
-std::size_t WordIndex::rowOf(qint64 id) const {
+std::size_t WordIndex::RowOf(qint64 id) const {
     return static_cast<std::size_t>(std::find(ids_.begin(), ids_.end(), id) - ids_.begin());
 }
 
@@ -90,7 +90,7 @@ void WordIndex::FoldAll() {
         std::vector<std::uint32_t> ends;  // of each key in `keys`, after its end byte
         std::uint64_t digest = 0;
     };
-    std::vector<Stretch> stretches(CorePool::Instance().cores());
+    std::vector<Stretch> stretches(CorePool::Instance().Cores());
     std::atomic<std::size_t> used{0};
     ForRangesOnAllCores(n, 20000, [&](std::size_t begin, std::size_t end) {
         Stretch& mine = stretches[used++];
@@ -99,8 +99,8 @@ void WordIndex::FoldAll() {
         mine.keys.reserve(wordStart_[end] - wordStart_[begin] + qsizetype(end - begin) + 64);
         mine.ends.reserve(end - begin);
         for (std::size_t row = begin; row < end; ++row) {
-            mine.digest += RowDigest(ids_[row], storedAt(row));
-            AppendFoldKey(storedAt(row), &mine.keys);
+            mine.digest += RowDigest(ids_[row], StoredAt(row));
+            AppendFoldKey(StoredAt(row), &mine.keys);
             mine.keys.append(kEndOfKey);
             mine.ends.push_back(static_cast<std::uint32_t>(mine.keys.size()));
         }
@@ -128,7 +128,7 @@ void WordIndex::FoldAll() {
 
 bool WordIndex::InOrder() const {
     for (std::size_t row = 1; row < size(); ++row)
-        if (KeyLess(keyAt(row), ids_[row], keyAt(row - 1), ids_[row - 1])) return false;
+        if (KeyLess(KeyAt(row), ids_[row], KeyAt(row - 1), ids_[row - 1])) return false;
     return true;
 }
 
@@ -138,7 +138,7 @@ bool WordIndex::InOrder() const {
 // sort of the few hundred thousand that are not plain ASCII, not of all of them.
 std::shared_ptr<WordIndex> WordIndex::Sorted() const {
     auto less = [this](std::uint32_t a, std::uint32_t b) {
-        return KeyLess(keyAt(a), ids_[a], keyAt(b), ids_[b]);
+        return KeyLess(KeyAt(a), ids_[a], KeyAt(b), ids_[b]);
     };
     // Each stretch of rows on a core of its own, then the stretches' kept rows joined: a
     // stretch's first kept rows that sort before the last one kept before it are misfits too.
@@ -146,7 +146,7 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
         std::size_t begin = 0;
         std::vector<std::uint32_t> kept, misfits;
     };
-    std::vector<Part> parts(CorePool::Instance().cores());
+    std::vector<Part> parts(CorePool::Instance().Cores());
     std::atomic<std::size_t> used{0};
     ForRangesOnAllCores(size(), 50000, [&](std::size_t begin, std::size_t end) {
         Part& part = parts[used++];
@@ -155,7 +155,7 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
         std::vector<std::uint32_t>& misfits = part.misfits;
         kept.reserve(end - begin);
         for (auto row = static_cast<std::uint32_t>(begin); row < end; ++row) {
-            const QByteArrayView key = keyAt(row);
+            const QByteArrayView key = KeyAt(row);
             const bool plain = !key.isEmpty() && key.front() != ' ' && key.back() != ' ' &&
                                std::all_of(key.begin(), key.end(), [](char c) {
                                    return static_cast<unsigned char>(c) < 0x80;
@@ -194,7 +194,7 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
         std::uint32_t row;
     };
     auto itemFor = [this](std::uint32_t row) {
-        const QByteArrayView key = TrimSpaces(keyAt(row));
+        const QByteArrayView key = TrimSpaces(KeyAt(row));
         std::uint64_t prefix = 0;
         for (qsizetype i = 0; i < 8; ++i)
             prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
@@ -218,7 +218,7 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
     // Ids differ).
     std::vector<std::uint32_t> order(kept.size() + items.size());
     const std::size_t stretches =
-        std::max<std::size_t>(1, std::min(CorePool::Instance().cores(), items.size() / 50000));
+        std::max<std::size_t>(1, std::min(CorePool::Instance().Cores(), items.size() / 50000));
     // How many kept rows sort before an item.
     auto keptBefore = [&](const Item& item) {
         return static_cast<std::size_t>(
@@ -333,7 +333,7 @@ void WordIndex::Builder::AddFolded(const std::vector<FoldedRows>& stretches) {
     folded_ = true;
 }
 
-// Words are kept as stored, blanks and all: wordAt trims them, the keys are folded from them.
+// Words are kept as stored, blanks and all: WordAt trims them, the keys are folded from them.
 void WordIndex::Builder::Add(qint64 id, QByteArrayView word) {
     index_->ids_.push_back(id);
     index_->words_.append(word);
@@ -393,7 +393,7 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
     });
     auto keyOf = [&](std::size_t r) {
         return at[r].stretch == kNone ? QByteArrayView()
-                                      : read.stretches[at[r].stretch].keyAt(at[r].row);
+                                      : read.stretches[at[r].stretch].KeyAt(at[r].row);
     };
     // When every meaning read belongs to a row, the digest is the sum of the read's, and the
     // lay-out need not hash the hundred megabytes again.
@@ -453,7 +453,7 @@ std::size_t WordIndex::LowerBound(QByteArrayView key, qint64 id) const {
     std::size_t hi = size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (KeyLess(keyAt(mid), ids_[mid], key, id))
+        if (KeyLess(KeyAt(mid), ids_[mid], key, id))
             lo = mid + 1;
         else
             hi = mid;
@@ -497,7 +497,7 @@ std::shared_ptr<const WordIndex> WordIndex::WithRemoved(qint64 id) const {
     const std::size_t at = static_cast<std::size_t>(found - ids_.begin());
     index->AppendRows(*this, 0, at);
     if (found != ids_.end()) index->AppendRows(*this, at + 1, size());
-    index->digest_ = found != ids_.end() ? digest_ - RowDigest(id, storedAt(at)) : digest_;
+    index->digest_ = found != ids_.end() ? digest_ - RowDigest(id, StoredAt(at)) : digest_;
     index->maxId_ = maxId_;
     if (index->keyStart_.empty()) index->keyStart_.push_back(0);
     if (index->wordStart_.empty()) index->wordStart_.push_back(0);
@@ -506,7 +506,7 @@ std::shared_ptr<const WordIndex> WordIndex::WithRemoved(qint64 id) const {
         index->meanings_ = meanings_;
         index->meaningDigest_ = meaningDigest_;
         if (found != ids_.end()) {
-            index->meaningDigest_ -= MeaningDigest(id, meanings_.keyAt(at));
+            index->meaningDigest_ -= MeaningDigest(id, meanings_.KeyAt(at));
             index->meanings_.Remove(at);
         }
     }
@@ -524,7 +524,7 @@ std::shared_ptr<const WordIndex> WordIndex::WithAdded(const WordIndex& added) co
     // Where each added row lands, and which of ours stands before it.
     std::vector<std::size_t> ours(added.size());
     for (std::size_t row = 0; row < added.size(); ++row) {
-        const std::size_t at = LowerBound(added.keyAt(row), added.ids_[row]);
+        const std::size_t at = LowerBound(added.KeyAt(row), added.ids_[row]);
         index->AppendRows(*this, from, at);
         index->AppendRows(added, row, row + 1);
         ours[row] = at;
@@ -537,7 +537,7 @@ std::shared_ptr<const WordIndex> WordIndex::WithAdded(const WordIndex& added) co
     index->maxId_ = qMax(maxId_, added.maxId_);
     if (hasMeanings_) {
         auto meaningOf = [&](std::size_t row) {
-            return added.hasMeanings_ ? added.meanings_.keyAt(row) : QByteArrayView();
+            return added.hasMeanings_ ? added.meanings_.KeyAt(row) : QByteArrayView();
         };
         index->hasMeanings_ = true;
         index->meaningDigest_ = meaningDigest_;
@@ -552,10 +552,10 @@ std::shared_ptr<const WordIndex> WordIndex::WithAdded(const WordIndex& added) co
             MeaningBlocks::Builder laidOut;
             std::size_t next = 0;
             for (std::size_t row = 0; row < added.size(); ++row) {
-                for (; next < ours[row]; ++next) laidOut.Add(meanings_.keyAt(next));
+                for (; next < ours[row]; ++next) laidOut.Add(meanings_.KeyAt(next));
                 laidOut.Add(meaningOf(row));
             }
-            for (; next < size(); ++next) laidOut.Add(meanings_.keyAt(next));
+            for (; next < size(); ++next) laidOut.Add(meanings_.KeyAt(next));
             index->meanings_ = laidOut.Finish();
         }
     }
@@ -610,9 +610,9 @@ void WordIndex::RemoveInPlace(qint64 id) {
     const auto found = std::find(ids_.begin(), ids_.end(), id);
     if (found == ids_.end()) return;
     const std::size_t row = static_cast<std::size_t>(found - ids_.begin());
-    digest_ -= RowDigest(id, storedAt(row));
+    digest_ -= RowDigest(id, StoredAt(row));
     if (hasMeanings_) {
-        meaningDigest_ -= MeaningDigest(id, meanings_.keyAt(row));
+        meaningDigest_ -= MeaningDigest(id, meanings_.KeyAt(row));
         meanings_.Remove(row);
     }
     const std::uint32_t keyBytes = keyStart_[row + 1] - keyStart_[row];

@@ -55,14 +55,14 @@ public:
     };
 
     std::size_t size() const { return ids_.size(); }
-    qsizetype bytes() const { return keys_.size(); }
-    qint64 idAt(std::size_t row) const { return ids_[row]; }
+    qsizetype Bytes() const { return keys_.size(); }
+    qint64 IdAt(std::size_t row) const { return ids_[row]; }
     // The word as listed: trimmed of surrounding spaces.
-    QByteArrayView wordAt(std::size_t row) const;
+    QByteArrayView WordAt(std::size_t row) const;
     // Whether the index holds the meanings, and a row's, folded.
-    bool hasMeanings() const { return hasMeanings_; }
-    qsizetype meaningBytes() const { return meanings_.bytes(); }
-    QByteArrayView foldedMeaningAt(std::size_t row) const { return meanings_.keyAt(row); }
+    bool HasMeanings() const { return hasMeanings_; }
+    qsizetype MeaningBytes() const { return meanings_.Bytes(); }
+    QByteArrayView FoldedMeaningAt(std::size_t row) const { return meanings_.KeyAt(row); }
 
     // Rows whose folded word (or, with inMeanings and meanings held, folded meaning)
     // contains the folded term, ascending. An empty term matches all.
@@ -77,9 +77,9 @@ public:
     }
     // The highest Id the index has held (0 when it never held one): a removal leaves it, as
     // AUTOINCREMENT never gives that Id again.
-    qint64 maxId() const { return maxId_; }
+    qint64 MaxId() const { return maxId_; }
     // The row of an Id, or size() when none has it; a walk through every row.
-    std::size_t rowOf(qint64 id) const;
+    std::size_t RowOf(qint64 id) const;
 
     // The meaning (as stored) is kept only by an index that holds meanings.
     std::shared_ptr<const WordIndex> WithInserted(qint64 id, QByteArrayView word,
@@ -96,8 +96,8 @@ public:
     void DropMeanings();
 
 private:
-    QByteArrayView keyAt(std::size_t row) const;
-    QByteArrayView storedAt(std::size_t row) const;  // the word as stored, untrimmed
+    QByteArrayView KeyAt(std::size_t row) const;
+    QByteArrayView StoredAt(std::size_t row) const;  // the word as stored, untrimmed
     // The row before which an entry with this key and Id belongs.
     std::size_t LowerBound(QByteArrayView key, qint64 id) const;
     void Append(qint64 id, QByteArrayView key, QByteArrayView word);
@@ -113,7 +113,7 @@ private:
     // valid UTF-8 never contains, so no match can run from one word into the next.
     QByteArray keys_;
     std::vector<std::uint32_t> keyStart_;  // size()+1 offsets into keys_
-    // words_ holds the words as stored (wordAt trims them), keys_ their folds.
+    // words_ holds the words as stored (WordAt trims them), keys_ their folds.
     QByteArray words_;
     std::vector<std::uint32_t> wordStart_;  // size()+1 offsets into words_
     // The sum, wrapping, of a hash of every row's Id and stored word: the same for the same

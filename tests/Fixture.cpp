@@ -18,7 +18,7 @@ DictionaryFile::DictionaryFile(const std::vector<Word>& words) {
     std::vector<store::NewEntry> entries;
     for (const Word& w : words) entries.push_back({w.word.toUtf8(), w.meaning.toUtf8()});
     const store::DbError e = store::CreateDictionary(path_, entries);
-    if (e) qFatal("fixture: %s", qPrintable(e.text()));
+    if (e) qFatal("fixture: %s", qPrintable(e.Text()));
 }
 
 OtherConnection::OtherConnection(const QString& path) {
@@ -30,7 +30,7 @@ OtherConnection::OtherConnection(const QString& path) {
 
 OtherConnection::~OtherConnection() { sqlite3_close_v2(db_); }
 
-void OtherConnection::exec(const char* sql) {
+void OtherConnection::Exec(const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const QByteArray copy(message);
@@ -39,7 +39,7 @@ void OtherConnection::exec(const char* sql) {
     }
 }
 
-qint64 OtherConnection::insert(const QString& word, const QString& meaning) {
+qint64 OtherConnection::Insert(const QString& word, const QString& meaning) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db_, "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?, ?)", -1, &stmt,
                        nullptr);
@@ -52,7 +52,7 @@ qint64 OtherConnection::insert(const QString& word, const QString& meaning) {
     return sqlite3_last_insert_rowid(db_);
 }
 
-int OtherConnection::count() {
+int OtherConnection::Count() {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db_, "SELECT count(*) FROM EngToMalay", -1, &stmt, nullptr);
     sqlite3_step(stmt);
@@ -76,15 +76,15 @@ QStringList Column(sqlite3* db, const char* sql) {
 
 }  // namespace
 
-QStringList OtherConnection::words() {
+QStringList OtherConnection::Words() {
     return Column(db_, "SELECT Istilah FROM EngToMalay ORDER BY Id");
 }
 
-QStringList OtherConnection::meanings() {
+QStringList OtherConnection::Meanings() {
     return Column(db_, "SELECT IstilahDesc FROM EngToMalay ORDER BY Id");
 }
 
-QString OtherConnection::integrityCheck() {
+QString OtherConnection::IntegrityCheck() {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &stmt, nullptr);
     QString result;
@@ -126,7 +126,7 @@ QByteArray ReferenceSortKey(const QString& word) {
 std::vector<std::pair<qint64, QString>> ReferenceSearch(const QString& path, const QString& term) {
     OtherConnection db(path);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db.handle(), "SELECT Id, Istilah FROM EngToMalay", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db.Handle(), "SELECT Id, Istilah FROM EngToMalay", -1, &stmt, nullptr);
     struct Row {
         qint64 id;
         QString word;
@@ -155,7 +155,7 @@ std::vector<std::pair<qint64, QString>> ReferenceSearch(const QString& path, con
 std::vector<std::pair<qint64, QString>> Rows(const store::Listing& listing) {
     std::vector<std::pair<qint64, QString>> out;
     for (std::size_t i = 0; i < listing.size(); ++i)
-        out.emplace_back(listing.idAt(i), QString::fromUtf8(listing.wordAt(i)));
+        out.emplace_back(listing.IdAt(i), QString::fromUtf8(listing.WordAt(i)));
     return out;
 }
 

@@ -42,8 +42,8 @@ class DictionaryFile {
 public:
     explicit DictionaryFile(const std::vector<Word>& words = {});
     DictionaryFile(std::initializer_list<Word> words) : DictionaryFile(std::vector<Word>(words)) {}
-    QString path() const { return path_; }
-    QString folder() const { return dir_.path(); }
+    QString Path() const { return path_; }
+    QString Folder() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
@@ -55,13 +55,13 @@ class OtherConnection {
 public:
     explicit OtherConnection(const QString& path);
     ~OtherConnection();
-    void exec(const char* sql);
-    qint64 insert(const QString& word, const QString& meaning);
-    int count();
-    QStringList words();       // every Istilah, in Id order
-    QStringList meanings();    // every IstilahDesc, in Id order
-    QString integrityCheck();  // "ok" for a sound file
-    sqlite3* handle() const { return db_; }
+    void Exec(const char* sql);
+    qint64 Insert(const QString& word, const QString& meaning);
+    int Count();
+    QStringList Words();       // every Istilah, in Id order
+    QStringList Meanings();    // every IstilahDesc, in Id order
+    QString IntegrityCheck();  // "ok" for a sound file
+    sqlite3* Handle() const { return db_; }
 
 private:
     sqlite3* db_ = nullptr;

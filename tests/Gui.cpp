@@ -14,11 +14,11 @@ AlertWatcher::AlertWatcher(QMessageBox::StandardButton answer)
     : AlertWatcher(QList<QMessageBox::StandardButton>{answer}) {}
 
 AlertWatcher::AlertWatcher(QList<QMessageBox::StandardButton> answers) : answers_(answers) {
-    connect(&timer_, &QTimer::timeout, this, &AlertWatcher::answer);
+    connect(&timer_, &QTimer::timeout, this, &AlertWatcher::Answer);
     timer_.start(5);
 }
 
-void AlertWatcher::answer() {
+void AlertWatcher::Answer() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
     seen_.push_back(
@@ -35,7 +35,7 @@ void AlertWatcher::answer() {
         box->accept();
 }
 
-QStringList AlertWatcher::texts() const {
+QStringList AlertWatcher::Texts() const {
     QStringList out;
     for (const Seen& s : seen_) out << s.text;
     return out;

@@ -26,11 +26,11 @@ public:
     };
     explicit AlertWatcher(QMessageBox::StandardButton answer = QMessageBox::Ok);
     explicit AlertWatcher(QList<QMessageBox::StandardButton> answers);
-    QStringList texts() const;
-    const QList<Seen>& seen() const { return seen_; }
+    QStringList Texts() const;
+    const QList<Seen>& AllSeen() const { return seen_; }
 
 private:
-    void answer();
+    void Answer();
     QList<QMessageBox::StandardButton> answers_;
     QTimer timer_;
     QList<Seen> seen_;

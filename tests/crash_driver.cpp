@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     tivor::store::DbError e;
     auto dict = tivor::store::Dictionary::OpenDictionary(path, &e);
     if (!dict) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        std::fprintf(stderr, "%s\n", qPrintable(e.Text()));
         return 1;
     }
     std::printf("ready\n");
@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     for (long n = first;; ++n) {
         qint64 id = 0;
         if ((e = dict->Insert(tivor::test::CrashWord(n), tivor::test::CrashMeaning(n), &id))) {
-            std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+            std::fprintf(stderr, "%s\n", qPrintable(e.Text()));
             return 1;
         }
         std::printf("S %ld\n", n);
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
             if ((e = dict->Delete(tivor::store::StoredEntry(victimId,
                                                             tivor::test::CrashWord(victim),
                                                             tivor::test::CrashMeaning(victim))))) {
-                std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+                std::fprintf(stderr, "%s\n", qPrintable(e.Text()));
                 return 1;
             }
             std::printf("D %ld\n", victim);

@@ -196,7 +196,7 @@ void AboutTest::helpWithoutAViewerSaysNothing() {
     test::AlertWatcher boxes;
     QTest::mouseClick(about->findChild<QPushButton*>("Command1"), Qt::LeftButton);
     QTest::qWait(50);
-    QVERIFY(boxes.texts().isEmpty());
+    QVERIFY(boxes.Texts().isEmpty());
     QVERIFY(about->isVisible());
     about->close();
 }

@@ -106,7 +106,7 @@ QString Refusal(const QByteArray& original, const exchange::AccessReader& reader
     const Resident before = Memory();
     const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(reader, path);
     if (!StayedBounded(before)) return "memory grew past the bound";
-    if (done.outcome.ok()) return "came over";
+    if (done.outcome.Ok()) return "came over";
     if (Bytes(path) != original) return "the original changed";
     if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) != QStringList({"Tivor.mdb"}))
         return "left " + QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(", ");
@@ -174,12 +174,12 @@ void AccessTest::everyRowAndIdComesOver() {
     QTemporaryDir dir;
     const QString out = dir.filePath("Tivor.mdb");
     const exchange::Conversion done = exchange::ConvertAccess(Reader(), kData + fixture, out);
-    QVERIFY2(done.outcome.ok(), qPrintable(done.outcome.error));
+    QVERIFY2(done.outcome.Ok(), qPrintable(done.outcome.error));
     QCOMPARE(done.outcome.count, std::size_t(6));
     QCOMPARE(done.unreadable.values, std::size_t(0));
     store::DbError e;
     auto dict = store::Dictionary::OpenDictionary(out, &e);  // meets the file contract
-    QVERIFY2(dict, qPrintable(e.text()));
+    QVERIFY2(dict, qPrintable(e.Text()));
     const std::vector<std::pair<qint64, QString>> expected = {
         {1, "apple"}, {2, "don't"}, {3, "Café"}, {5, "日本"}, {6, "empty"}, {7, "long"}};
     const QStringList meanings = {"apel",
@@ -195,14 +195,14 @@ void AccessTest::everyRowAndIdComesOver() {
         QCOMPARE(entry.word, expected[i].second);
         QCOMPARE(entry.meaning, meanings[qsizetype(i)]);
     }
-    QCOMPARE(test::OtherConnection(out).meanings().last(), LongMeaning());  // whole, as stored
+    QCOMPARE(test::OtherConnection(out).Meanings().last(), LongMeaning());  // whole, as stored
     store::Entry gone;
     QVERIFY(!dict->ReadEntry(4, &gone));
     QVERIFY(!gone.found);
     qint64 id = 0;
     QVERIFY(!dict->Insert("baru", "new", &id));
     QCOMPARE(id, qint64(8));  // after the highest old Id
-    QCOMPARE(test::OtherConnection(out).integrityCheck(), QString("ok"));
+    QCOMPARE(test::OtherConnection(out).IntegrityCheck(), QString("ok"));
 }
 
 // Places in small-jet4.mdb (4 KiB pages): the EngToMalay table is defined on page 24 and its
@@ -352,8 +352,8 @@ void AccessTest::aFloodOfWarningsPassesInBoundedMemory() {
     qunsetenv("FAKE_READER");
     qunsetenv("FAKE_READER_BYTES");
     QVERIFY(StayedBounded(before));
-    QVERIFY2(done.outcome.ok(), qPrintable(done.outcome.error));
-    QCOMPARE(test::OtherConnection(dir.filePath("Tivor.mdb")).words(), QStringList({"apple"}));
+    QVERIFY2(done.outcome.Ok(), qPrintable(done.outcome.error));
+    QCOMPARE(test::OtherConnection(dir.filePath("Tivor.mdb")).Words(), QStringList({"apple"}));
 }
 
 // A character the file cannot hold whole (half of a UTF-16 pair, here in the word of Id 5)
@@ -363,9 +363,9 @@ void AccessTest::unreadableTextIsCountedAndNamed() {
     const QString path = dir.filePath("Tivor.mdb");
     test::WriteFile(path, Damaged("small-jet4.mdb", 0, {{27 * jet4::kPage + 3801, "\x3d\xd8"}}));
     const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(Reader(), path);
-    QVERIFY2(done.outcome.ok(), qPrintable(done.outcome.error));
+    QVERIFY2(done.outcome.Ok(), qPrintable(done.outcome.error));
     QCOMPARE(done.outcome.count, std::size_t(6));
-    QVERIFY(test::OtherConnection(path).words().contains(QString("日\uFFFD")));
+    QVERIFY(test::OtherConnection(path).Words().contains(QString("日\uFFFD")));
     QCOMPARE(exchange::UnreadableNote(done.unreadable),
              QString("Some text could not be read whole: 1 value came over with characters "
                      "replaced (日\uFFFD)."));
@@ -387,12 +387,12 @@ void AccessTest::inPlaceKeepsTheOriginalBeside() {
     test::WriteFile(dir.filePath("Tivor.mdb.converting.lock"),
                     QByteArray::number(QCoreApplication::applicationPid()) + "\ntivor-gone\n\n");
     const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(Reader(), path);
-    QVERIFY2(done.outcome.ok(), qPrintable(done.outcome.error));
+    QVERIFY2(done.outcome.Ok(), qPrintable(done.outcome.error));
     QCOMPARE(done.keptAs, dir.filePath("Tivor (Access 2).mdb"));
     QCOMPARE(Bytes(done.keptAs), original);
     QCOMPARE(Bytes(dir.filePath("Tivor (Access).mdb")), QByteArray("an earlier one"));
     QVERIFY(!exchange::IsAccessFile(path));
-    QCOMPARE(test::OtherConnection(path).count(), 6);
+    QCOMPARE(test::OtherConnection(path).Count(), 6);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({"Tivor (Access 2).mdb", "Tivor (Access).mdb", "Tivor.mdb",
                           "Tivor.mdb.converting.notes.partial"}));
@@ -439,16 +439,16 @@ void AccessTest::leftoversGoUnlessAConversionIsOn() {
     const QString partial =
         "Tivor.mdb.converting." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
     const QStringList left = {partial, partial + "-journal", "Tivor.mdb.converting-journal"};
-    for (const QString& name : left) test::WriteFile(dict.folder() + "/" + name, "left");
-    test::WriteFile(dict.folder() + "/Tivor.mdb.converting.old", "the user's");
-    QLockFile other(dict.path() + ".converting.lock");
+    for (const QString& name : left) test::WriteFile(dict.Folder() + "/" + name, "left");
+    test::WriteFile(dict.Folder() + "/Tivor.mdb.converting.old", "the user's");
+    QLockFile other(dict.Path() + ".converting.lock");
     if (converting) QVERIFY(other.tryLock());
-    exchange::RemoveConversionLeftovers(dict.path());
+    exchange::RemoveConversionLeftovers(dict.Path());
     QStringList expected = QStringList({"Tivor.mdb", "Tivor.mdb.converting.old"});
     if (converting) expected += left + QStringList({"Tivor.mdb.converting.lock"});
     expected.sort();
-    QCOMPARE(QDir(dict.folder()).entryList(QDir::Files | QDir::Hidden), expected);
-    QCOMPARE(test::OtherConnection(dict.path()).count(), 1);
+    QCOMPARE(QDir(dict.Folder()).entryList(QDir::Files | QDir::Hidden), expected);
+    QCOMPARE(test::OtherConnection(dict.Path()).Count(), 1);
 }
 
 void AccessTest::cancellingLeavesNothing() {

@@ -22,7 +22,7 @@ namespace {
 QHash<QString, QString> Contents(const QString& path) {
     test::OtherConnection db(path);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db.handle(), "SELECT Istilah, IstilahDesc FROM EngToMalay", -1, &stmt,
+    sqlite3_prepare_v2(db.Handle(), "SELECT Istilah, IstilahDesc FROM EngToMalay", -1, &stmt,
                        nullptr);
     QHash<QString, QString> rows;
     while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -52,7 +52,7 @@ void CrashTest::killedAtAnyMomentLosesNothing() {
     int killedMidWrite = 0;
     for (int round = 0; round < kills; ++round) {
         QProcess p;
-        p.start(driver, {file.path(), QString::number(round * 1000000L)});
+        p.start(driver, {file.Path(), QString::number(round * 1000000L)});
         QVERIFY(p.waitForStarted());
         QVERIFY(p.waitForReadyRead(5000));  // "ready"
         QTest::qSleep(rng.bounded(1, 40));
@@ -71,8 +71,8 @@ void CrashTest::killedAtAnyMomentLosesNothing() {
                 leaving = -1;
             }
         }
-        QCOMPARE(test::OtherConnection(file.path()).integrityCheck(), QString("ok"));
-        const QHash<QString, QString> rows = Contents(file.path());
+        QCOMPARE(test::OtherConnection(file.Path()).IntegrityCheck(), QString("ok"));
+        const QHash<QString, QString> rows = Contents(file.Path());
         if (leaving >= 0 && !rows.contains(test::CrashWord(leaving))) {
             saved.remove(leaving);
             deleted.insert(leaving);
@@ -100,9 +100,9 @@ void CrashTest::killedAtAnyMomentLosesNothing() {
           killedMidWrite);
     // The program starts on the file and lists every word.
     mainwindow::frmMain window;
-    QVERIFY(window.Load(file.path()));
+    QVERIFY(window.Load(file.Path()));
     QCOMPARE(window.findChild<tivor::windowing::ReportList*>("lstView")->model()->rowCount(),
-             test::OtherConnection(file.path()).count());
+             test::OtherConnection(file.Path()).Count());
 }
 
 QTEST_MAIN(CrashTest)

@@ -48,7 +48,7 @@ namespace {
 QByteArray Written(Format format, const std::vector<Record>& records) {
     exchange::Writer writer(format);
     for (const Record& r : records) writer.Add(r.word, r.meaning);
-    return writer.buffer();
+    return writer.Buffer();
 }
 
 QStringList Flat(const std::vector<Record>& records) {
@@ -74,8 +74,8 @@ int MakeDb(const QStringList& args, QString* output = nullptr) {
 // Every row's (Istilah, IstilahDesc) in Id order.
 QStringList Stored(const QString& path) {
     OtherConnection other(path);
-    const QStringList words = other.words();
-    const QStringList meanings = other.meanings();
+    const QStringList words = other.Words();
+    const QStringList meanings = other.Meanings();
     QStringList out;
     for (qsizetype i = 0; i < words.size(); ++i) out << words[i] << meanings[i];
     return out;
@@ -168,7 +168,7 @@ void ExchangeTest::awkwardFieldsBothWays() {
         for (Format format : {Format::Csv, Format::Tsv}) {
             const exchange::ReadResult back =
                 exchange::ReadRecords(Written(format, records), format);
-            QVERIFY2(back.ok(), qPrintable(back.message()));
+            QVERIFY2(back.Ok(), qPrintable(back.Message()));
             QCOMPARE(Flat(back.records), Flat(records));
             QCOMPARE(back.skipped, std::size_t(0));
         }
@@ -236,7 +236,7 @@ void ExchangeTest::readsWhatOtherProgramsWrite() {
     QFETCH(QStringList, expected);
     QFETCH(int, skipped);
     const exchange::ReadResult read = exchange::ReadRecords(bytes, format);
-    QVERIFY2(read.ok(), qPrintable(read.message()));
+    QVERIFY2(read.Ok(), qPrintable(read.Message()));
     QCOMPARE(Flat(read.records), expected);
     QCOMPARE(read.skipped, std::size_t(skipped));
 }
@@ -276,8 +276,8 @@ void ExchangeTest::malformedFilesNameTheirLine() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     const exchange::ReadResult read = exchange::ReadRecords(bytes, format);
-    QVERIFY(!read.ok());
-    QCOMPARE(read.message(), message);
+    QVERIFY(!read.Ok());
+    QCOMPARE(read.Message(), message);
     // And nothing of it reaches a dictionary.
     DictionaryFile file({{"apel", "apple"}});
     QTemporaryDir dir;
@@ -321,13 +321,13 @@ void ExchangeTest::exportsEveryWordInListingOrder() {
     DictionaryFile file(
         {{"cinta", "love"}, {" Apel ", " apple\n"}, {"bulan", "moon"}, {"Éclair", "kue"}});
     store::DbError e;
-    auto dict = store::Dictionary::OpenDictionary(file.path(), &e);
+    auto dict = store::Dictionary::OpenDictionary(file.Path(), &e);
     QVERIFY(dict);
     store::Listing narrowed;
     QVERIFY(!dict->Search("bul", &narrowed));  // what the window lists does not matter
     QTemporaryDir dir;
     const exchange::Outcome out = exchange::ExportTo(*dict, dir.filePath("all.csv"), {});
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.Ok(), qPrintable(out.error));
     QCOMPARE(out.count, std::size_t(4));
     QCOMPARE(FileBytes(dir.filePath("all.csv")),
              QByteArray("\xEF\xBB\xBFWord,Meaning\r\n\" Apel \",\" apple\n\"\r\nbulan,moon\r\n"
@@ -336,7 +336,7 @@ void ExchangeTest::exportsEveryWordInListingOrder() {
     QString target;
     QVERIFY(!dict->FileForReading(&target));
     const exchange::Outcome own = exchange::ExportFrom(target, dir.filePath("own.csv"), 4, {});
-    QVERIFY2(own.ok(), qPrintable(own.error));
+    QVERIFY2(own.Ok(), qPrintable(own.error));
     QCOMPARE(own.count, std::size_t(4));
     QCOMPARE(FileBytes(dir.filePath("own.csv")), FileBytes(dir.filePath("all.csv")));
     QFile::remove(dir.filePath("own.csv"));
@@ -344,7 +344,7 @@ void ExchangeTest::exportsEveryWordInListingOrder() {
     std::vector<test::Word> many;
     for (int i = 0; i < 5000; ++i) many.push_back({QString("k%1").arg(i), "m"});
     DictionaryFile big(many);
-    auto bigDict = store::Dictionary::OpenDictionary(big.path(), &e);
+    auto bigDict = store::Dictionary::OpenDictionary(big.Path(), &e);
     const exchange::Outcome stopped = exchange::ExportTo(
         *bigDict, dir.filePath("none.tsv"), [](std::size_t, std::size_t) { return false; });
     QVERIFY(stopped.cancelled);
@@ -362,22 +362,22 @@ void ExchangeTest::exportInManyPasses() {
                          QString("arti %1").arg(i)});
     DictionaryFile file(words);
     store::DbError e;
-    auto dict = store::Dictionary::OpenDictionary(file.path(), &e);
+    auto dict = store::Dictionary::OpenDictionary(file.Path(), &e);
     store::Entry seventeen;
     QVERIFY(!dict->ReadEntry(17, &seventeen));
     QVERIFY(!dict->Delete(seventeen));
-    OtherConnection(file.path()).insert("Zebra", "theirs");
+    OtherConnection(file.Path()).Insert("Zebra", "theirs");
     QTemporaryDir dir;
     const exchange::Outcome one = exchange::ExportTo(*dict, dir.filePath("one.tsv"), {});
     store::SetPassBytes(4096);
     const exchange::Outcome many = exchange::ExportTo(*dict, dir.filePath("many.tsv"), {});
     store::SetPassBytes(qint64{96} << 20);
-    QVERIFY(one.ok() && many.ok());
+    QVERIFY(one.Ok() && many.Ok());
     QCOMPARE(many.count, std::size_t(3000));
     QCOMPARE(FileBytes(dir.filePath("many.tsv")), FileBytes(dir.filePath("one.tsv")));
     // In listing order: the reference search's order.
     QStringList expected;
-    for (const auto& [id, listed] : test::ReferenceSearch(file.path(), QString()))
+    for (const auto& [id, listed] : test::ReferenceSearch(file.Path(), QString()))
         expected << listed;
     const exchange::ReadResult back =
         exchange::ReadRecords(FileBytes(dir.filePath("many.tsv")), Format::Tsv);
@@ -391,7 +391,7 @@ void ExchangeTest::exportInManyPasses() {
 void ExchangeTest::importOnAConnectionOfItsOwn() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
     store::DbError e;
-    auto dict = store::Dictionary::OpenDictionary(file.path(), &e);
+    auto dict = store::Dictionary::OpenDictionary(file.Path(), &e);
     QVERIFY(dict);
     QString target;
     QVERIFY(!dict->FileForWork(&target));
@@ -399,13 +399,13 @@ void ExchangeTest::importOnAConnectionOfItsOwn() {
     for (int i = 0; i < 1000; ++i)
         plan.entries.push_back({QByteArray("kata") + QByteArray::number(i), "arti"});
     plan.entries.push_back({"apel", "apple"});
-    QVERIFY(!store::FindStoredIn(file.path(), plan.entries, &plan.stored));
+    QVERIFY(!store::FindStoredIn(file.Path(), plan.entries, &plan.stored));
     exchange::Outcome out = exchange::ImportInto(
         target, plan, true, [](std::size_t done, std::size_t) { return done < 500; });
     QVERIFY(out.cancelled && out.addedIds.empty());
-    QCOMPARE(OtherConnection(file.path()).count(), 2);
+    QCOMPARE(OtherConnection(file.Path()).Count(), 2);
     out = exchange::ImportInto(target, plan, true, {});
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.Ok(), qPrintable(out.error));
     QCOMPARE(out.count, std::size_t(1000));
     QCOMPARE(out.skipped, std::size_t(1));
     std::vector<qint64> expected(1000);
@@ -498,7 +498,7 @@ void ExchangeTest::aFileOfBlankLinesIsNoBurden() {
     QVERIFY(p.waitForFinished(120000));
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
              p.readAllStandardError().constData());
-    QCOMPARE(OtherConnection(dir.filePath("out.mdb")).words(), QStringList({"apel"}));
+    QCOMPARE(OtherConnection(dir.filePath("out.mdb")).Words(), QStringList({"apel"}));
 #endif
 }
 
@@ -509,7 +509,7 @@ void ExchangeTest::exportOntoAFullDiskSaysWhy() {
     for (int i = 0; i < 20000; ++i) words.push_back({QString("kata%1").arg(i), QString(200, 'm')});
     DictionaryFile file(words);
     store::DbError e;
-    auto dict = store::Dictionary::OpenDictionary(file.path(), &e);
+    auto dict = store::Dictionary::OpenDictionary(file.Path(), &e);
     QVERIFY(dict);
     QTemporaryDir dir;
     const QString path = dir.filePath("out.csv");
@@ -522,7 +522,7 @@ void ExchangeTest::exportOntoAFullDiskSaysWhy() {
     const exchange::Outcome out = exchange::ExportTo(*dict, path, {});
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    QVERIFY(!out.ok());
+    QVERIFY(!out.Ok());
     QVERIFY2(out.error.endsWith(": File too large"), qPrintable(out.error));
     QCOMPARE(FileBytes(path), QByteArray("old file\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"out.csv"}));
@@ -533,35 +533,35 @@ void ExchangeTest::exportOntoAFullDiskSaysWhy() {
 void ExchangeTest::importIsAllOrNothing() {
     DictionaryFile file({{"apel", "apple"}});
     store::DbError e;
-    auto dict = store::Dictionary::OpenDictionary(file.path(), &e);
+    auto dict = store::Dictionary::OpenDictionary(file.Path(), &e);
     QVERIFY(dict);
     exchange::ImportPlan plan;
     for (int i = 0; i < 5000; ++i)
         plan.entries.push_back({QByteArray("kata") + QByteArray::number(i), "arti"});
     plan.entries.push_back({" apel ", "again"});
-    QVERIFY(!store::FindStoredIn(file.path(), plan.entries, &plan.stored));
-    QCOMPARE(plan.storedCount(), std::size_t(0));  // same word, another meaning
+    QVERIFY(!store::FindStoredIn(file.Path(), plan.entries, &plan.stored));
+    QCOMPARE(plan.StoredCount(), std::size_t(0));  // same word, another meaning
     // Cancelled halfway: nothing added.
     exchange::Outcome out = exchange::Import(
         *dict, plan, false, [](std::size_t done, std::size_t) { return done < 2000; });
     QVERIFY(out.cancelled);
-    QCOMPARE(OtherConnection(file.path()).count(), 1);
+    QCOMPARE(OtherConnection(file.Path()).Count(), 1);
     // Refused by another program's lock: nothing added, the database's words given.
-    OtherConnection holder(file.path());
-    holder.exec("BEGIN EXCLUSIVE");
+    OtherConnection holder(file.Path());
+    holder.Exec("BEGIN EXCLUSIVE");
     out = exchange::Import(*dict, plan, false, {});
     QVERIFY(out.error.startsWith("Error 5: database is locked"));
-    holder.exec("COMMIT");
-    QCOMPARE(OtherConnection(file.path()).count(), 1);
+    holder.Exec("COMMIT");
+    QCOMPARE(OtherConnection(file.Path()).Count(), 1);
     // Through: every word a new entry, listed at the next search.
     out = exchange::Import(*dict, plan, false, {});
-    QVERIFY2(out.ok(), qPrintable(out.error));
+    QVERIFY2(out.Ok(), qPrintable(out.error));
     QCOMPARE(out.count, plan.entries.size());
-    QCOMPARE(OtherConnection(file.path()).count(), 5002);
+    QCOMPARE(OtherConnection(file.Path()).Count(), 5002);
     store::Listing listing;
     QVERIFY(!dict->Search("apel", &listing));
     QCOMPARE(listing.size(), std::size_t(2));
-    QVERIFY(listing.idAt(1) > 5000);
+    QVERIFY(listing.IdAt(1) > 5000);
 }
 
 void ExchangeTest::roundTripOfAHundredThousandWords_data() {
@@ -573,8 +573,8 @@ void ExchangeTest::roundTripOfAHundredThousandWords_data() {
 void ExchangeTest::roundTripOfAHundredThousandWords() {
     QFETCH(QString, name);
     DictionaryFile file;
-    OtherConnection(file.path())
-        .exec(
+    OtherConnection(file.Path())
+        .Exec(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
             "INSERT INTO EngToMalay(Istilah, IstilahDesc) SELECT "
             "CASE i % 5 WHEN 0 THEN 'kata \"' || i || '\"' WHEN 1 THEN 'kāta, ' || i "
@@ -584,13 +584,13 @@ void ExchangeTest::roundTripOfAHundredThousandWords() {
     QTemporaryDir dir;
     const QString text = dir.filePath(name);
     const QString copy = dir.filePath("copy.mdb");
-    QCOMPARE(MakeDb({"--to-csv", file.path(), text}), 0);
+    QCOMPARE(MakeDb({"--to-csv", file.Path(), text}), 0);
     QCOMPARE(MakeDb({"--from-csv", text, copy}), 0);
     // The same entries in listing order, and the same bytes when written out again.
     const QString again = dir.filePath("again-" + name);
     QCOMPARE(MakeDb({"--to-csv", copy, again}), 0);
     QCOMPARE(FileBytes(again), FileBytes(text));
-    QStringList original = Stored(file.path()), copied = Stored(copy);
+    QStringList original = Stored(file.Path()), copied = Stored(copy);
     QCOMPARE(copied.size(), original.size());
     std::vector<std::pair<QString, QString>> a, b;
     for (qsizetype i = 0; i < original.size(); i += 2) {
@@ -611,7 +611,7 @@ void ExchangeTest::commandLine() {
     QVERIFY(!QFile::exists(dir.filePath("new.mdb")));
     DictionaryFile file({{"apel", "apple"}});
     test::WriteFile(dir.filePath("out.csv"), "mine");
-    QCOMPARE(MakeDb({"--to-csv", file.path(), dir.filePath("out.csv")}), 1);
+    QCOMPARE(MakeDb({"--to-csv", file.Path(), dir.filePath("out.csv")}), 1);
     QCOMPARE(FileBytes(dir.filePath("out.csv")), QByteArray("mine"));  // never overwritten
 }
 

@@ -28,14 +28,14 @@ const QString kFilters = QStringLiteral("CSV (*.csv);;Tab-separated (*.tsv *.txt
 class DialogAnswers : public QObject {
 public:
     explicit DialogAnswers(QStringList choices) : choices_(std::move(choices)) {
-        connect(&timer_, &QTimer::timeout, this, &DialogAnswers::answer);
+        connect(&timer_, &QTimer::timeout, this, &DialogAnswers::Answer);
         timer_.start(5);
     }
     QStringList folders;  // where each dialog started
     QStringList offered;  // the file name each offered ("" when none)
 
 private:
-    void answer() {
+    void Answer() {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || choices_.isEmpty()) return;
         folders << dialog->directory().absolutePath();
@@ -61,7 +61,7 @@ struct Home {
         QDir().mkpath(places.documents);
         QDir().mkpath(QFileInfo(places.settingsFile).path());
     }
-    QString folder(const QString& name) const {
+    QString Folder(const QString& name) const {
         const QString path = root.filePath(name);
         QDir().mkpath(path);
         return path;
@@ -125,7 +125,7 @@ void FileDialogsTest::startInDocumentsThenWhereTheLastFileWasChosen_data() {
 void FileDialogsTest::startInDocumentsThenWhereTheLastFileWasChosen() {
     QFETCH(QString, name);
     Home home;
-    const QString elsewhere = home.folder(name);
+    const QString elsewhere = home.Folder(name);
     const QString input = QDir(elsewhere).filePath("in.csv");
     test::WriteFile(input, "Word,Meaning\r\n");
     const QString output = QDir(home.places.documents).filePath("out.tsv");
@@ -145,7 +145,7 @@ void FileDialogsTest::theNoteOutlivesTheRun() {
     Home home;
     test::WriteFile(home.places.settingsFile,
                     "[dictionary]\nmade=/home/someone/.local/share/tivor/Tivor.mdb\n");
-    const QString folder = home.folder("exports");
+    const QString folder = home.Folder("exports");
     DialogAnswers answers({QDir(folder).filePath("all.csv")});
     QVERIFY(!Save(home.places).isEmpty());
     QFile file(home.places.settingsFile);
@@ -172,7 +172,7 @@ void FileDialogsTest::aFolderThatHasGoneIsNotUsed() {
     QFETCH(bool, documentsGone);
     QFETCH(QString, start);
     Home home;
-    const QString last = home.folder("last");
+    const QString last = home.Folder("last");
     // As an earlier run left it.
     test::WriteFile(home.places.settingsFile, "[dialogs]\nfolder=" + last.toUtf8() + "\n");
     if (lastFolderGone) QVERIFY(QDir(last).removeRecursively());

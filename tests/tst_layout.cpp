@@ -55,7 +55,7 @@ private slots:
 
 private:
     template <class T = QWidget>
-    T* find(const char* name) {
+    T* Find(const char* name) {
         return window_->findChild<T*>(QLatin1String(name));
     }
     test::DictionaryFile* file_ = nullptr;
@@ -65,7 +65,7 @@ private:
 void LayoutTest::initTestCase() {
     file_ = new test::DictionaryFile({{"apel", "apple"}, {"bulan", "moon"}});
     window_ = new mainwindow::frmMain;
-    QVERIFY(window_->Load(file_->path()));
+    QVERIFY(window_->Load(file_->Path()));
     window_->show();
     QVERIFY(QTest::qWaitForWindowActive(window_));
 }
@@ -118,8 +118,8 @@ void LayoutTest::controlsAtTheirPlaces() {
 }
 
 void LayoutTest::windowIsFixedAndWhite() {
-    QWidget* client = find("client");
-    QCOMPARE(client->size() + QSize(0, find("StatusBar1")->height()), QSize(706, 386));
+    QWidget* client = Find("client");
+    QCOMPARE(client->size() + QSize(0, Find("StatusBar1")->height()), QSize(706, 386));
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
     QCOMPARE(client->palette().color(QPalette::Window), QColor(Qt::white));
     const Qt::WindowFlags flags = window_->windowFlags();
@@ -134,13 +134,13 @@ void LayoutTest::windowIsFixedAndWhite() {
     if (screen.width() >= 309 + frame.width()) QCOMPARE(frame.x(), 309);
     if (screen.height() >= 360 + frame.height()) QCOMPARE(frame.y(), 360);
     // The background picture lies beneath every other control.
-    QCOMPARE(client->children().first(), find("Image1"));
-    QVERIFY(!find<QLabel>("Image1")->pixmap().isNull());
-    QVERIFY(!find<QLabel>("Image2")->pixmap().isNull());
+    QCOMPARE(client->children().first(), Find("Image1"));
+    QVERIFY(!Find<QLabel>("Image1")->pixmap().isNull());
+    QVERIFY(!Find<QLabel>("Image2")->pixmap().isNull());
 }
 
 void LayoutTest::keyboardOrderStartsInTheWordBox() {
-    QCOMPARE(QApplication::focusWidget(), find("txtWord"));
+    QCOMPARE(QApplication::focusWidget(), Find("txtWord"));
     QStringList order;
     for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -149,8 +149,8 @@ void LayoutTest::keyboardOrderStartsInTheWordBox() {
     QCOMPARE(order, QStringList({"txtMeaning", "cmdSave", "txtSearch", "lstView", "cmdNew",
                                  "cmdDelete", "txtWord"}));
     for (const char* name : {"Label1", "Label3", "Frame1", "Frame2", "Image1", "gintIdItem"})
-        QCOMPARE(find(name)->focusPolicy(), Qt::NoFocus);
-    QVERIFY(!find("gintIdItem")->isVisible());
+        QCOMPARE(Find(name)->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!Find("gintIdItem")->isVisible());
 }
 
 void LayoutTest::toolTipsAndAccessibleNames_data() {
@@ -198,7 +198,7 @@ void LayoutTest::toolTipsAndAccessibleNames() {
 // The column headers and the first rows are the list's own, with nothing drawn over them,
 // and the rows sit under the headers.
 void LayoutTest::listShowsItsHeaderAndRowsUncovered() {
-    auto* list = find<tivor::windowing::ReportList>("lstView");
+    auto* list = Find<tivor::windowing::ReportList>("lstView");
     QHeaderView* header = list->horizontalHeader();
     QVERIFY(header->isVisible());
     for (int column : {0, 1}) {
@@ -234,7 +234,7 @@ void LayoutTest::listShowsWhereTheFocusIs_data() {
 void LayoutTest::listShowsWhereTheFocusIs() {
     QFETCH(bool, rowCurrent);
     mainwindow::frmMain window;
-    QVERIFY(window.Load(file_->path()));
+    QVERIFY(window.Load(file_->Path()));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto* list = window.findChild<tivor::windowing::ReportList*>("lstView");
@@ -267,34 +267,34 @@ void LayoutTest::listShowsWhereTheFocusIs() {
 }
 
 void LayoutTest::fontsAndColours() {
-    auto* list = find<tivor::windowing::ReportList>("lstView");
+    auto* list = Find<tivor::windowing::ReportList>("lstView");
     QCOMPARE(list->font().pointSizeF(), 12.0);
     QVERIFY(list->font().bold());
     QCOMPARE(list->columnWidth(0), 43);   // 640 twips
     QCOMPARE(list->columnWidth(1), 227);  // 3400 twips
-    QCOMPARE(find("txtWord")->font().pointSizeF(), 9.75);
-    QVERIFY(find("txtMeaning")->font().bold());
-    QCOMPARE(find("Label5")->font().pointSizeF(), 9.0);
-    QCOMPARE(find("Label7")->palette().color(QPalette::WindowText), QColor(0xFF, 0xC0, 0x80));
-    QCOMPARE(find("Label10")->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x80));
+    QCOMPARE(Find("txtWord")->font().pointSizeF(), 9.75);
+    QVERIFY(Find("txtMeaning")->font().bold());
+    QCOMPARE(Find("Label5")->font().pointSizeF(), 9.0);
+    QCOMPARE(Find("Label7")->palette().color(QPalette::WindowText), QColor(0xFF, 0xC0, 0x80));
+    QCOMPARE(Find("Label10")->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x80));
     // Opaque labels are button-face bars; transparent ones let the picture show through.
     const QPalette app = QApplication::palette();
-    QVERIFY(find("Label3")->autoFillBackground());
-    QCOMPARE(find("Label3")->palette().color(QPalette::Window), app.color(QPalette::Button));
-    QCOMPARE(find("Label3")->palette().color(QPalette::WindowText),
+    QVERIFY(Find("Label3")->autoFillBackground());
+    QCOMPARE(Find("Label3")->palette().color(QPalette::Window), app.color(QPalette::Button));
+    QCOMPARE(Find("Label3")->palette().color(QPalette::WindowText),
              app.color(QPalette::ButtonText));
     for (const char* name : {"Label5", "Label7", "Label10", "Cari"})
-        QVERIFY2(!find(name)->autoFillBackground(), name);
-    QCOMPARE(find<QLabel>("Label3")->text(), QString("Search/Cari :"));
-    QCOMPARE(find<QLabel>("Label10")->text(), QString("V.1.2"));
-    QCOMPARE(find<QLabel>("Cari")->text(), QString("Pencarian Kata"));
-    QCOMPARE(find<QLabel>("Label5")->text(), QString("Edit Kata"));
+        QVERIFY2(!Find(name)->autoFillBackground(), name);
+    QCOMPARE(Find<QLabel>("Label3")->text(), QString("Search/Cari :"));
+    QCOMPARE(Find<QLabel>("Label10")->text(), QString("V.1.2"));
+    QCOMPARE(Find<QLabel>("Cari")->text(), QString("Pencarian Kata"));
+    QCOMPARE(Find<QLabel>("Label5")->text(), QString("Edit Kata"));
 }
 
 // Every label whole, in the faces this system has, at the scale this run is made at; the
 // status bar's panel too, with a long term in it.
 void LayoutTest::labelsAreWhole() {
-    auto* search = find<QLineEdit>("txtSearch");
+    auto* search = Find<QLineEdit>("txtSearch");
     search->setText("a term as long as anyone types in the search box");
     QCoreApplication::processEvents();  // the status bar lays out the panel's new width
     const QStringList cut = test::CutLabels(window_);
@@ -349,7 +349,7 @@ void LayoutTest::altReachesTheMenusFromTheKeyboard() {
 }
 
 void LayoutTest::statusBarHasOnePanel() {
-    auto* status = find<QStatusBar>("StatusBar1");
+    auto* status = Find<QStatusBar>("StatusBar1");
     QCOMPARE(window_->statusBar(), status);
     const QList<QLabel*> panels = status->findChildren<QLabel*>();
     QCOMPARE(panels.size(), 1);
@@ -386,13 +386,13 @@ void LayoutTest::numberColumnFitsTheLastRow_data() {
 void LayoutTest::numberColumnFitsTheLastRow() {
     QFETCH(int, rows);
     test::DictionaryFile file;
-    test::OtherConnection(file.path())
-        .exec(qPrintable(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+    test::OtherConnection(file.Path())
+        .Exec(qPrintable(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                  "WHERE i < %1) INSERT INTO EngToMalay(Istilah, IstilahDesc) "
                                  "SELECT 'kata' || i, 'arti' FROM n")
                              .arg(rows)));
     mainwindow::frmMain window;
-    QVERIFY(window.Load(file.path()));
+    QVERIFY(window.Load(file.Path()));
     window.show();
     auto* list = window.findChild<tivor::windowing::ReportList*>("lstView");
     const QString last = list->model()->index(rows - 1, 0).data().toString();
@@ -439,7 +439,7 @@ void LayoutTest::placedWholeOnSmallScreens() {
 // leaves no edge off the screen, and a shorter one no gap.
 void LayoutTest::placedAgainOnceTheFrameIsKnown() {
     mainwindow::frmMain window;
-    QVERIFY(window.Load(file_->path()));
+    QVERIFY(window.Load(file_->Path()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(!window.windowHandle()->frameMargins().isNull());

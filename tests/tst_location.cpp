@@ -34,12 +34,12 @@ struct Places {
         places.dataFolder = root.filePath("home/.local/share/tivor");
         places.recordFile = root.filePath("home/.config/tivor/tivor.ini");
         QDir().mkpath(places.appFolder);
-        QFile::copy(bundledFile.path(), bundled());
+        QFile::copy(bundledFile.Path(), Bundled());
         if (installed) test::WriteFile(QDir(places.appFolder).filePath("Tivor.installed"), "x");
     }
-    QString bundled() const { return QDir(places.appFolder).filePath("Tivor.mdb"); }
-    QString own() const { return QDir(places.dataFolder).filePath("Tivor.mdb"); }
-    QStringList dataFiles() const {
+    QString Bundled() const { return QDir(places.appFolder).filePath("Tivor.mdb"); }
+    QString Own() const { return QDir(places.dataFolder).filePath("Tivor.mdb"); }
+    QStringList DataFiles() const {
         return QDir(places.dataFolder).entryList(QDir::Files | QDir::Hidden);
     }
 
@@ -52,7 +52,7 @@ struct Places {
 struct Answer {
     bool agree = false;
     int asked = 0;
-    windowing::AskForNewCopy ask() {
+    windowing::AskForNewCopy Ask() {
         return [this](const QString&) {
             ++asked;
             return agree;
@@ -77,7 +77,7 @@ private slots:
 void LocationTest::buildTreeUsesTheFileBesideTheProgram() {
     Places p(false);
     Answer answer;
-    QCOMPARE(ChooseDictionary(p.places, answer.ask()), p.bundled());
+    QCOMPARE(ChooseDictionary(p.places, answer.Ask()), p.Bundled());
     QVERIFY(!QFile::exists(p.places.dataFolder));
     QCOMPARE(QDir(p.places.appFolder).entryList(QDir::Files | QDir::Hidden),
              QStringList({"Tivor.mdb"}));  // the write test left nothing behind
@@ -87,11 +87,11 @@ void LocationTest::buildTreeUsesTheFileBesideTheProgram() {
 void LocationTest::installedUsesTheUsersOwnCopy() {
     Places p(true);
     Answer answer;
-    QCOMPARE(ChooseDictionary(p.places, answer.ask()), p.own());
-    QCOMPARE(Bytes(p.own()), Bytes(p.bundled()));
-    QCOMPARE(p.dataFiles(), QStringList({"Tivor.mdb"}));  // nothing half-made left beside it
+    QCOMPARE(ChooseDictionary(p.places, answer.Ask()), p.Own());
+    QCOMPARE(Bytes(p.Own()), Bytes(p.Bundled()));
+    QCOMPARE(p.DataFiles(), QStringList({"Tivor.mdb"}));  // nothing half-made left beside it
 #ifdef Q_OS_UNIX  // Windows keeps it private by the folder's own ACL
-    QCOMPARE(QFile::permissions(p.own()) & (QFile::ReadOther | QFile::WriteOther),
+    QCOMPARE(QFile::permissions(p.Own()) & (QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
 #endif
     QCOMPARE(answer.asked, 0);
@@ -100,11 +100,11 @@ void LocationTest::installedUsesTheUsersOwnCopy() {
 void LocationTest::ownCopyIsNeverReplaced() {
     Places p(true);
     Answer answer;
-    ChooseDictionary(p.places, answer.ask());
-    test::OtherConnection(p.own()).insert("kata saya", "my word");
-    const QByteArray mine = Bytes(p.own());
-    QCOMPARE(ChooseDictionary(p.places, answer.ask()), p.own());
-    QCOMPARE(Bytes(p.own()), mine);
+    ChooseDictionary(p.places, answer.Ask());
+    test::OtherConnection(p.Own()).Insert("kata saya", "my word");
+    const QByteArray mine = Bytes(p.Own());
+    QCOMPARE(ChooseDictionary(p.places, answer.Ask()), p.Own());
+    QCOMPARE(Bytes(p.Own()), mine);
     QCOMPARE(answer.asked, 0);
 }
 
@@ -119,13 +119,13 @@ void LocationTest::missingCopyIsMadeAgainOnlyWhenTheUserAgrees() {
     Places p(true);
     Answer answer;
     answer.agree = agree;
-    ChooseDictionary(p.places, answer.ask());
-    QVERIFY(QFile::remove(p.own()));
-    const QString chosen = ChooseDictionary(p.places, answer.ask());
+    ChooseDictionary(p.places, answer.Ask());
+    QVERIFY(QFile::remove(p.Own()));
+    const QString chosen = ChooseDictionary(p.places, answer.Ask());
     QCOMPARE(answer.asked, 1);
-    QCOMPARE(chosen, agree ? p.own() : QString());
-    QCOMPARE(QFile::exists(p.own()), agree);
-    if (agree) QCOMPARE(Bytes(p.own()), Bytes(p.bundled()));
+    QCOMPARE(chosen, agree ? p.Own() : QString());
+    QCOMPARE(QFile::exists(p.Own()), agree);
+    if (agree) QCOMPARE(Bytes(p.Own()), Bytes(p.Bundled()));
 }
 
 void LocationTest::firstStartsAtOnceMakeOneWholeCopy() {
@@ -137,10 +137,10 @@ void LocationTest::firstStartsAtOnceMakeOneWholeCopy() {
             path = ChooseDictionary(p.places, [](const QString&) { return false; });
         });
     for (auto& t : starts) t.join();
-    for (const QString& path : chosen) QCOMPARE(path, p.own());
-    QCOMPARE(Bytes(p.own()), Bytes(p.bundled()));
-    QCOMPARE(p.dataFiles(), QStringList({"Tivor.mdb"}));
-    QCOMPARE(test::OtherConnection(p.own()).integrityCheck(), QString("ok"));
+    for (const QString& path : chosen) QCOMPARE(path, p.Own());
+    QCOMPARE(Bytes(p.Own()), Bytes(p.Bundled()));
+    QCOMPARE(p.DataFiles(), QStringList({"Tivor.mdb"}));
+    QCOMPARE(test::OtherConnection(p.Own()).IntegrityCheck(), QString("ok"));
 }
 
 void LocationTest::readOnlyProgramFolderUsesTheOwnCopy() {
@@ -152,11 +152,11 @@ void LocationTest::readOnlyProgramFolderUsesTheOwnCopy() {
     Places p(false);
     QFile::setPermissions(p.places.appFolder, QFile::ReadOwner | QFile::ExeOwner);
     Answer answer;
-    const QString chosen = ChooseDictionary(p.places, answer.ask());
+    const QString chosen = ChooseDictionary(p.places, answer.Ask());
     QFile::setPermissions(p.places.appFolder,
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(chosen, p.own());
-    QCOMPARE(Bytes(p.own()), Bytes(p.bundled()));
+    QCOMPARE(chosen, p.Own());
+    QCOMPARE(Bytes(p.Own()), Bytes(p.Bundled()));
 }
 
 QTEST_GUILESS_MAIN(LocationTest)

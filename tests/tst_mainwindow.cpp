@@ -56,10 +56,10 @@ struct MainWindow {
         remove = window.findChild<QToolButton*>("cmdDelete");
         status = window.findChild<QLabel*>("StatusBar1Panel1");
     }
-    QStringList words() const { return Column(list, WordColumn); }
-    void type(QWidget* box, const QString& text) { QTest::keyClicks(box, text); }
+    QStringList Words() const { return Column(list, WordColumn); }
+    void Type(QWidget* box, const QString& text) { QTest::keyClicks(box, text); }
     // Typed as a user would, Enter between the lines.
-    void setMeaning(const QString& text) {
+    void SetMeaning(const QString& text) {
         meaning->clear();
         const QStringList lines = text.split(u'\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -134,10 +134,10 @@ private slots:
 
 void MainWindowTest::startsWithEveryWordNumbered() {
     DictionaryFile file({{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     QVERIFY(w.loaded);
     QCOMPARE(w.window.windowTitle(), QString("Tivor"));
-    QCOMPARE(w.words(), QStringList({"apel", "bulan", "cinta"}));
+    QCOMPARE(w.Words(), QStringList({"apel", "bulan", "cinta"}));
     QCOMPARE(Column(w.list, NumberColumn), QStringList({"1", "2", "3"}));
     QCOMPARE(w.list->model()->headerData(0, Qt::Horizontal).toString(), QString("No."));
     QCOMPARE(w.list->model()->headerData(1, Qt::Horizontal).toString(), QString("Word"));
@@ -155,7 +155,7 @@ void MainWindowTest::startsWithEveryWordNumbered() {
 // What assistive technology is told about the list: a table of the rows with its name.
 void MainWindowTest::screenReadersSeeTheListAsATable() {
     DictionaryFile file({{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     QVERIFY(w.loaded);
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.list);
     QVERIFY(list);
@@ -182,34 +182,34 @@ void MainWindowTest::screenReadersSeeTheListAsATable() {
 void MainWindowTest::typingNarrowsOneRefillPerEdit() {
     DictionaryFile file(
         {{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"}, {"nasi", "rice"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     QSignalSpy refills(w.list->model(), &QAbstractItemModel::modelReset);
-    w.type(w.search, "n");
-    QCOMPARE(w.words(), QStringList({"bulan", "cinta", "nasi"}));
-    w.type(w.search, "a");
+    w.Type(w.search, "n");
+    QCOMPARE(w.Words(), QStringList({"bulan", "cinta", "nasi"}));
+    w.Type(w.search, "a");
     QCOMPARE(refills.count(), 2);
-    QCOMPARE(w.words(), QStringList({"nasi"}));
+    QCOMPARE(w.Words(), QStringList({"nasi"}));
     QCOMPARE(Column(w.list, NumberColumn), QStringList({"1"}));  // renumbered
     QTest::keyClick(w.search, Qt::Key_Backspace);
     QTest::keyClick(w.search, Qt::Key_Backspace);
-    QCOMPARE(w.words(), QStringList({"apel", "bulan", "cinta", "nasi"}));
+    QCOMPARE(w.Words(), QStringList({"apel", "bulan", "cinta", "nasi"}));
     refills.clear();
     QGuiApplication::clipboard()->setText("ul");
     w.search->paste();
     QCOMPARE(refills.count(), 1);
-    QCOMPARE(w.words(), QStringList({"bulan"}));
+    QCOMPARE(w.Words(), QStringList({"bulan"}));
     // A term is not trimmed: a blank finds only words with a blank.
     w.search->clear();
     DictionaryFile spaced({{"ice cream", "es krim"}, {"ice", "es"}});
-    MainWindow v(spaced.path());
-    v.type(v.search, " ");
-    QCOMPARE(v.words(), QStringList({"ice cream"}));
+    MainWindow v(spaced.Path());
+    v.Type(v.search, " ");
+    QCOMPARE(v.Words(), QStringList({"ice cream"}));
 }
 
 void MainWindowTest::rowClickFillsEditor() {
     DictionaryFile file({{"  apel  ", "  apple\nfruit\n\tred  "}, {"bulan", "moon"}});
-    MainWindow w(file.path());
-    w.type(w.search, "a");
+    MainWindow w(file.Path());
+    w.Type(w.search, "a");
     QSignalSpy refills(w.list->model(), &QAbstractItemModel::modelReset);
     test::ClickRow(w.list, 0);
     QCOMPARE(w.word->text(), QString("apel"));
@@ -246,42 +246,42 @@ void MainWindowTest::saveChecksTheEditor() {
     QFETCH(QString, meaning);
     QFETCH(QString, alert);
     DictionaryFile file({{"apel", "apple"}});
-    MainWindow w(file.path());
-    w.type(w.word, word);
-    w.setMeaning(meaning);
+    MainWindow w(file.Path());
+    w.Type(w.word, word);
+    w.SetMeaning(meaning);
     AlertWatcher alerts;
     QTest::mouseClick(w.save, Qt::LeftButton);
-    QCOMPARE(alerts.texts(), QStringList({alert}));
-    QCOMPARE(alerts.seen()[0].title, QString("Alert"));
-    QCOMPARE(alerts.seen()[0].icon, QMessageBox::Warning);
-    QCOMPARE(alerts.seen()[0].buttons, 1);
+    QCOMPARE(alerts.Texts(), QStringList({alert}));
+    QCOMPARE(alerts.AllSeen()[0].title, QString("Alert"));
+    QCOMPARE(alerts.AllSeen()[0].icon, QMessageBox::Warning);
+    QCOMPARE(alerts.AllSeen()[0].buttons, 1);
     QCOMPARE(w.word->text(), word);
     QCOMPARE(w.meaning->toPlainText(), meaning);
-    QCOMPARE(OtherConnection(file.path()).count(), 1);
+    QCOMPARE(OtherConnection(file.Path()).Count(), 1);
 }
 
 void MainWindowTest::saveAddsANewRow() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
-    MainWindow w(file.path());
-    w.type(w.search, "bul");
+    MainWindow w(file.Path());
+    w.Type(w.search, "bul");
     test::ClickRow(w.list, 0);
     QCOMPARE(w.id->text(), QString("2"));
     // Editing a clicked word and saving adds a second entry; the first stays.
-    w.setMeaning("  month\nof the year ");
+    w.SetMeaning("  month\nof the year ");
     QTest::mouseClick(w.save, Qt::LeftButton);
-    QCOMPARE(w.words(), QStringList({"apel", "bulan", "bulan"}));  // all words again
+    QCOMPARE(w.Words(), QStringList({"apel", "bulan", "bulan"}));  // all words again
     QCOMPARE(w.search->text(), QString("bul"));
     QCOMPARE(w.word->text(), QString());
     QCOMPARE(w.meaning->toPlainText(), QString());
     QCOMPARE(w.id->text(), QString("2"));
-    OtherConnection other(file.path());
-    QCOMPARE(other.count(), 3);
+    OtherConnection other(file.Path());
+    QCOMPARE(other.Count(), 3);
     // Stored untrimmed, as typed; listed and shown trimmed.
-    w.type(w.word, " cinta ");
-    w.setMeaning("love");
+    w.Type(w.word, " cinta ");
+    w.SetMeaning("love");
     QTest::mouseClick(w.save, Qt::LeftButton);
-    QCOMPARE(other.words().last(), QString(" cinta "));
-    QCOMPARE(w.words(), QStringList({"apel", "bulan", "bulan", "cinta"}));  // in its place
+    QCOMPARE(other.Words().last(), QString(" cinta "));
+    QCOMPARE(w.Words(), QStringList({"apel", "bulan", "bulan", "cinta"}));  // in its place
     test::ClickRow(w.list, 2);
     QCOMPARE(w.meaning->toPlainText(), QString("month\nof the year"));
     QCOMPARE(w.id->text(), QString("3"));
@@ -289,71 +289,71 @@ void MainWindowTest::saveAddsANewRow() {
 
 void MainWindowTest::deleteRemovesTheLastClickedWord() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"cinta", "love"}});
-    MainWindow w(file.path());
-    OtherConnection other(file.path());
+    MainWindow w(file.Path());
+    OtherConnection other(file.Path());
     test::ClickRow(w.list, 1);
     QTest::mouseClick(w.add, Qt::LeftButton);  // Add clears the editor but not the Id
     QCOMPARE(w.word->text(), QString());
     QCOMPARE(w.id->text(), QString("2"));
-    QCOMPARE(other.count(), 3);
-    w.type(w.search, "a");
+    QCOMPARE(other.Count(), 3);
+    w.Type(w.search, "a");
     AlertWatcher alerts;
     QTest::mouseClick(w.remove, Qt::LeftButton);
-    QCOMPARE(w.words(), QStringList({"apel", "cinta"}));
-    QCOMPARE(other.words(), QStringList({"apel", "cinta"}));
+    QCOMPARE(w.Words(), QStringList({"apel", "cinta"}));
+    QCOMPARE(other.Words(), QStringList({"apel", "cinta"}));
     QCOMPARE(w.id->text(), QString("2"));  // keeps the deleted Id
     // The second Delete finds nothing to delete and says nothing.
     QTest::mouseClick(w.remove, Qt::LeftButton);
-    QCOMPARE(other.count(), 2);
-    QVERIFY(alerts.texts().isEmpty());
+    QCOMPARE(other.Count(), 2);
+    QVERIFY(alerts.Texts().isEmpty());
     // A new word never takes the deleted Id.
-    w.type(w.word, "durian");
-    w.setMeaning("durian");
+    w.Type(w.word, "durian");
+    w.SetMeaning("durian");
     QTest::mouseClick(w.save, Qt::LeftButton);
     QTest::mouseClick(w.remove, Qt::LeftButton);
-    QCOMPARE(other.words(), QStringList({"apel", "cinta", "durian"}));
+    QCOMPARE(other.Words(), QStringList({"apel", "cinta", "durian"}));
 }
 
 void MainWindowTest::deleteWithNothingClickedSendsNothing() {
     DictionaryFile file({{"apel", "apple"}});
-    MainWindow w(file.path());
-    w.type(w.word, "apel");
+    MainWindow w(file.Path());
+    w.Type(w.word, "apel");
     AlertWatcher alerts;
     QSignalSpy refills(w.list->model(), &QAbstractItemModel::modelReset);
     QTest::mouseClick(w.remove, Qt::LeftButton);
-    QCOMPARE(OtherConnection(file.path()).count(), 1);
+    QCOMPARE(OtherConnection(file.Path()).Count(), 1);
     QCOMPARE(refills.count(), 0);
     QCOMPARE(w.word->text(), QString("apel"));
-    QVERIFY(alerts.texts().isEmpty());
+    QVERIFY(alerts.Texts().isEmpty());
 }
 
 void MainWindowTest::refusedWritesKeepTheEditor() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
-    MainWindow w(file.path());
-    w.type(w.search, "b");
+    MainWindow w(file.Path());
+    w.Type(w.search, "b");
     test::ClickRow(w.list, 0);
-    w.type(w.word, "x");
-    OtherConnection other(file.path());
-    other.exec("BEGIN EXCLUSIVE");  // another program holds the file
+    w.Type(w.word, "x");
+    OtherConnection other(file.Path());
+    other.Exec("BEGIN EXCLUSIVE");  // another program holds the file
     {
         AlertWatcher alerts;
         QTest::mouseClick(w.save, Qt::LeftButton);
         QTest::mouseClick(w.remove, Qt::LeftButton);
-        QCOMPARE(alerts.texts().size(), 2);
-        for (const QString& text : alerts.texts()) {
+        QCOMPARE(alerts.Texts().size(), 2);
+        for (const QString& text : alerts.Texts()) {
             QVERIFY2(text.startsWith("Error 5: database is locked\n\nAnother program is using "),
                      qPrintable(text));
-            QVERIFY(text.contains(QDir::toNativeSeparators(file.path())));
+            QVERIFY(text.contains(QDir::toNativeSeparators(file.Path())));
         }
     }
     QCOMPARE(w.word->text(), QString("bulanx"));
     QCOMPARE(w.meaning->toPlainText(), QString("moon"));
-    QCOMPARE(w.words(), QStringList({"bulan"}));
-    other.exec("COMMIT");
-    QCOMPARE(other.count(), 2);
+    QCOMPARE(w.Words(), QStringList({"bulan"}));
+    other.Exec("COMMIT");
+    QCOMPARE(other.Count(), 2);
     // Once the other program lets go, the same Save goes through.
     QTest::mouseClick(w.save, Qt::LeftButton);
-    QCOMPARE(other.words(), QStringList({"apel", "bulan", "bulanx"}));
+    QCOMPARE(other.Words(), QStringList({"apel", "bulan", "bulanx"}));
     QCOMPARE(w.word->text(), QString());
 }
 
@@ -364,13 +364,13 @@ void MainWindowTest::scrollBarOnlyWhileRowsOverflow() {
     for (int i = 0; i < 60; ++i)
         words.push_back({QString("kata %1").arg(i, 2, 10, QChar('0')), "m"});
     DictionaryFile file(words);
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     QScrollBar* bar = w.list->verticalScrollBar();
     const int rowHeight = w.list->visualRect(w.list->model()->index(0, 1)).height();
     for (const char* term : {"kata 0", "kata 05", "q", "", "kata 5", "kata 1", "kata"}) {
         w.search->selectAll();
         if (*term)
-            w.type(w.search, term);
+            w.Type(w.search, term);
         else
             QTest::keyClick(w.search, Qt::Key_Delete);
         QCoreApplication::processEvents();
@@ -384,18 +384,18 @@ void MainWindowTest::scrollBarOnlyWhileRowsOverflow() {
 
 void MainWindowTest::otherProgramsWordsShowAtTheNextKeystroke() {
     DictionaryFile file({{"apel", "apple"}});
-    MainWindow first(file.path());
-    MainWindow second(file.path());
-    first.type(first.word, "bulan");
-    first.setMeaning("moon");
+    MainWindow first(file.Path());
+    MainWindow second(file.Path());
+    first.Type(first.word, "bulan");
+    first.SetMeaning("moon");
     QTest::mouseClick(first.save, Qt::LeftButton);
-    second.type(second.search, "u");
-    QCOMPARE(second.words(), QStringList({"bulan"}));
-    second.type(second.word, "buku");
-    second.setMeaning("book");
+    second.Type(second.search, "u");
+    QCOMPARE(second.Words(), QStringList({"bulan"}));
+    second.Type(second.word, "buku");
+    second.SetMeaning("book");
     QTest::mouseClick(second.save, Qt::LeftButton);
-    first.type(first.search, "u");
-    QCOMPARE(first.words(), QStringList({"buku", "bulan"}));
+    first.Type(first.search, "u");
+    QCOMPARE(first.Words(), QStringList({"buku", "bulan"}));
 }
 
 // A word changed in place by another program shows in no count of the rows: the key after it
@@ -403,18 +403,18 @@ void MainWindowTest::otherProgramsWordsShowAtTheNextKeystroke() {
 // read again in the background. Words only added leave the list as it is.
 void MainWindowTest::wordsChangedElsewhereShowWithoutAnotherKey() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"durian", "durian"}});
-    MainWindow w(file.path());
-    OtherConnection other(file.path());
+    MainWindow w(file.Path());
+    OtherConnection other(file.Path());
     // Without any key at all.
-    other.exec("DELETE FROM EngToMalay WHERE Istilah = 'durian'");
-    QTRY_COMPARE(w.words(), QStringList({"apel", "bulan"}));
-    other.exec("UPDATE EngToMalay SET Istilah = 'apel merah' WHERE Id = 1");
-    w.type(w.search, "e");
-    QTRY_COMPARE(w.words(), QStringList({"apel merah"}));
-    other.insert("cempedak", "jackfruit");
+    other.Exec("DELETE FROM EngToMalay WHERE Istilah = 'durian'");
+    QTRY_COMPARE(w.Words(), QStringList({"apel", "bulan"}));
+    other.Exec("UPDATE EngToMalay SET Istilah = 'apel merah' WHERE Id = 1");
+    w.Type(w.search, "e");
+    QTRY_COMPARE(w.Words(), QStringList({"apel merah"}));
+    other.Insert("cempedak", "jackfruit");
     w.search->selectAll();
-    w.type(w.search, "a");
-    QCOMPARE(w.words(), QStringList({"apel merah", "bulan", "cempedak"}));
+    w.Type(w.search, "a");
+    QCOMPARE(w.Words(), QStringList({"apel merah", "bulan", "cempedak"}));
     test::ClickRow(w.list, 2);
     QTest::qWait(300);  // time for the background read, which finds nothing new
     QCOMPARE(w.list->currentIndex().row(), 2);
@@ -425,29 +425,29 @@ void MainWindowTest::wordsChangedElsewhereShowWithoutAnotherKey() {
 // the words as last read, and the status bar says so.
 void MainWindowTest::busyFileWhileTyping() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
-    MainWindow w(file.path());
-    w.type(w.search, "b");
-    OtherConnection other(file.path());
-    other.exec("BEGIN EXCLUSIVE");
-    other.exec("INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('cinta', 'love')");
+    MainWindow w(file.Path());
+    w.Type(w.search, "b");
+    OtherConnection other(file.Path());
+    other.Exec("BEGIN EXCLUSIVE");
+    other.Exec("INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('cinta', 'love')");
     store::SetLockWait(20000);  // a keystroke that waited would wait this long
     QElapsedTimer typing;
     typing.start();
     {
         AlertWatcher alerts;
         QTest::keyClick(w.search, Qt::Key_Backspace);
-        QCOMPARE(w.words(), QStringList({"apel", "bulan"}));
-        w.type(w.search, "ap");
-        QCOMPARE(w.words(), QStringList({"apel"}));
-        QVERIFY(alerts.texts().isEmpty());
+        QCOMPARE(w.Words(), QStringList({"apel", "bulan"}));
+        w.Type(w.search, "ap");
+        QCOMPARE(w.Words(), QStringList({"apel"}));
+        QVERIFY(alerts.Texts().isEmpty());
     }
     QVERIFY(typing.elapsed() < 10000);
     store::SetLockWait(kTestLockWait);
     QCOMPARE(w.status->text(),
              QString("1 word for 'ap' \u2013 Tivor.mdb is busy: showing the words as last read"));
-    other.exec("COMMIT");
+    other.Exec("COMMIT");
     w.search->clear();
-    QCOMPARE(w.words(), QStringList({"apel", "bulan", "cinta"}));
+    QCOMPARE(w.Words(), QStringList({"apel", "bulan", "cinta"}));
     QCOMPARE(w.status->text(), QString("3 words"));
 }
 
@@ -455,13 +455,13 @@ void MainWindowTest::busyFileWhileTyping() {
 void MainWindowTest::brokenFileWhileTyping() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
     const QByteArray good = [&] {
-        QFile f(file.path());
+        QFile f(file.Path());
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     auto overwrite = [&](const QByteArray& bytes) {  // in place, as a careless program would
-        QFile f(file.path());
+        QFile f(file.Path());
         QVERIFY(f.open(QIODevice::ReadWrite));
         f.write(bytes);
         f.resize(bytes.size());
@@ -469,17 +469,17 @@ void MainWindowTest::brokenFileWhileTyping() {
     for (int spell = 0; spell < 2; ++spell) {
         overwrite(QByteArray(good.size(), 'x'));
         AlertWatcher alerts;
-        w.type(w.search, "a");
-        w.type(w.search, "p");
+        w.Type(w.search, "a");
+        w.Type(w.search, "p");
         QTest::keyClick(w.search, Qt::Key_Backspace);
-        QCOMPARE(alerts.texts().size(), 1);
-        QVERIFY2(alerts.texts()[0].contains("damaged"), qPrintable(alerts.texts()[0]));
-        QCOMPARE(w.words(), QStringList({"apel", "bulan"}));  // "a", from the words as read
+        QCOMPARE(alerts.Texts().size(), 1);
+        QVERIFY2(alerts.Texts()[0].contains("damaged"), qPrintable(alerts.Texts()[0]));
+        QCOMPARE(w.Words(), QStringList({"apel", "bulan"}));  // "a", from the words as read
         QVERIFY(
             w.status->text().endsWith("Tivor.mdb cannot be read: showing the words as last read"));
         overwrite(good);
         w.search->clear();
-        QCOMPARE(w.words(), QStringList({"apel", "bulan"}));
+        QCOMPARE(w.Words(), QStringList({"apel", "bulan"}));
         QCOMPARE(w.status->text(), QString("2 words"));
     }
 }
@@ -502,14 +502,14 @@ void MainWindowTest::unusableFileStopsBeforeTheWindow() {
     MainWindow w(path);
     QVERIFY(!w.loaded);
     QVERIFY(!w.window.isVisible());
-    QCOMPARE(alerts.texts().size(), 1);
-    QVERIFY2(alerts.texts()[0].startsWith(alert), qPrintable(alerts.texts()[0]));
+    QCOMPARE(alerts.Texts().size(), 1);
+    QVERIFY2(alerts.Texts()[0].startsWith(alert), qPrintable(alerts.Texts()[0]));
     QCOMPARE(QFile::exists(path), content != "-");
 }
 
 void MainWindowTest::aboutIsOneModelessWindow() {
     DictionaryFile file({{"apel", "apple"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     QAction* about = w.window.findChild<QAction*>("mnuAbout");
     about->trigger();
     about->trigger();
@@ -520,14 +520,14 @@ void MainWindowTest::aboutIsOneModelessWindow() {
     QVERIFY(!open[0]->isModal());
     QCOMPARE(open[0]->parentWidget(), nullptr);
     // The main window stays usable.
-    w.type(w.search, "x");
-    QCOMPARE(w.words(), QStringList());
+    w.Type(w.search, "x");
+    QCOMPARE(w.Words(), QStringList());
     open[0]->close();
 }
 
 void MainWindowTest::exitClosesEveryWindow() {
     DictionaryFile file({{"apel", "apple"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     w.window.findChild<QAction*>("mnuAbout")->trigger();
     w.window.findChild<QAction*>("mnuExit")->trigger();
     QVERIFY(!w.window.isVisible());
@@ -551,7 +551,7 @@ void MainWindowTest::keyboardMovesLoadTheRow() {
     QFETCH(int, shown);
     DictionaryFile file(
         {{"apel", "apple"}, {"bulan", "moon"}, {"cinta", "love"}, {"durian", "durian"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     const QStringList words = {"apel", "bulan", "cinta", "durian"};
     const QStringList meanings = {"apple", "moon", "love", "durian"};
     test::ClickRow(w.list, 0);
@@ -566,20 +566,20 @@ void MainWindowTest::keyboardMovesLoadTheRow() {
     QTest::mouseClick(w.remove, Qt::LeftButton);
     QStringList left = words;
     left.removeAt(shown);
-    QCOMPARE(OtherConnection(file.path()).words(), left);
+    QCOMPARE(OtherConnection(file.Path()).Words(), left);
 }
 
 void MainWindowTest::downFromTheSearchBox() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"cinta", "love"}});
-    MainWindow w(file.path());
-    w.type(w.search, "n");
+    MainWindow w(file.Path());
+    w.Type(w.search, "n");
     QTest::keyClick(w.search, Qt::Key_Down);
     QCOMPARE(w.list->currentIndex().row(), 0);
     QCOMPARE(w.word->text(), QString("bulan"));
     QTest::keyClick(w.list, Qt::Key_Down);
     QCOMPARE(w.word->text(), QString("cinta"));
     // Tabbing into the list chooses nothing: the editor keeps what the user typed.
-    w.type(w.search, "x");
+    w.Type(w.search, "x");
     w.search->setFocus();
     w.word->setText("baru");
     QTest::keyClick(w.search, Qt::Key_Backspace);
@@ -595,7 +595,7 @@ void MainWindowTest::downFromTheSearchBox() {
     QTest::keyClick(w.list, Qt::Key_Space);
     QCOMPARE(w.word->text(), QString("bulan"));
     // Nothing listed: Down stays in the box.
-    w.type(w.search, "zz");
+    w.Type(w.search, "zz");
     w.search->setFocus();
     QTest::keyClick(w.search, Qt::Key_Down);
     QCOMPARE(w.word->text(), QString("bulan"));
@@ -603,7 +603,7 @@ void MainWindowTest::downFromTheSearchBox() {
 
 void MainWindowTest::mouseChoicesLoadTheRow() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"cinta", "love"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     auto centre = [&](int row) {
         return w.list->visualRect(w.list->model()->index(row, 1)).center();
     };
@@ -652,17 +652,17 @@ void MainWindowTest::rowChangedElsewhereShowsTheFile() {
     QFETCH(QString, id);
     QFETCH(QStringList, listed);
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"durian", "durian"}});
-    MainWindow w(file.path());
-    w.type(w.search, "u");
-    OtherConnection(file.path()).exec(qPrintable(change));
+    MainWindow w(file.Path());
+    w.Type(w.search, "u");
+    OtherConnection(file.Path()).Exec(qPrintable(change));
     test::ClickRow(w.list, 0);
     QCOMPARE(w.word->text(), word);
     QCOMPARE(w.meaning->toPlainText(), meaning);
     QCOMPARE(w.id->text(), id);
-    QCOMPARE(w.words(), listed);
+    QCOMPARE(w.Words(), listed);
     // Delete after that removes nothing the user did not see.
     QTest::mouseClick(w.remove, Qt::LeftButton);
-    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "durian"}));
+    QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({"apel", "durian"}));
 }
 
 // The editor shows beta; then another program changes it, or puts another dictionary in the
@@ -690,8 +690,8 @@ void MainWindowTest::deleteActsOnlyOnTheWordShown() {
     QFETCH(QString, alert);
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
     DictionaryFile replacement({{"kata", "word"}, {"dua", "two"}, {"tiga", "three"}});
-    MainWindow w(dictionary.path());
-    w.type(w.search, "ta");
+    MainWindow w(dictionary.Path());
+    w.Type(w.search, "ta");
     test::ClickRow(w.list, 0);
     QCOMPARE(w.word->text(), QString("beta"));
     QCOMPARE(w.id->text(), QString("2"));
@@ -699,16 +699,16 @@ void MainWindowTest::deleteActsOnlyOnTheWordShown() {
 #ifdef Q_OS_WIN
         QSKIP("Windows lets no program replace a file that another has open");
 #endif
-        QVERIFY(test::ReplaceFile(replacement.path(), dictionary.path()));
+        QVERIFY(test::ReplaceFile(replacement.Path(), dictionary.Path()));
     } else if (!change.isEmpty()) {
-        OtherConnection(dictionary.path()).exec(qPrintable(change));
+        OtherConnection(dictionary.Path()).Exec(qPrintable(change));
     }
     AlertWatcher alerts;
     QTest::mouseClick(w.remove, Qt::LeftButton);
-    QCOMPARE(alerts.texts().size(), 1);
-    QVERIFY2(alerts.texts()[0].startsWith(alert), qPrintable(alerts.texts()[0]));
-    QCOMPARE(OtherConnection(dictionary.path()).words(), file);
-    QCOMPARE(w.words(), listed);
+    QCOMPARE(alerts.Texts().size(), 1);
+    QVERIFY2(alerts.Texts()[0].startsWith(alert), qPrintable(alerts.Texts()[0]));
+    QCOMPARE(OtherConnection(dictionary.Path()).Words(), file);
+    QCOMPARE(w.Words(), listed);
     QCOMPARE(w.search->text(), QString("ta"));
     QCOMPARE(w.word->text(), QString("beta"));  // the editor keeps what it showed
 }
@@ -723,47 +723,47 @@ void MainWindowTest::importDuringABackgroundReadDoesNotWait() {
     const QString path = dir.filePath("words.csv");
     test::WriteFile(path, "Word,Meaning\r\nzeta,z\r\nzenith,top\r\n");
     windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
-    MainWindow w(file.path());
-    OtherConnection(file.path()).insert("theirs", "m");
-    w.type(w.search, "ze");  // takes in their word and starts the read of every word
+    MainWindow w(file.Path());
+    OtherConnection(file.Path()).Insert("theirs", "m");
+    w.Type(w.search, "ze");  // takes in their word and starts the read of every word
     store::SetLockWait(0);
     QStringList texts;
     {
         AlertWatcher answers(QMessageBox::YesToAll);
         w.window.findChild<QAction*>("mnuImport")->trigger();
-        texts = answers.texts();
+        texts = answers.Texts();
     }
     store::SetLockWait(kTestLockWait);
     windowing::SetFileChooser({});
     QCOMPARE(texts, QStringList({"Add 2 words from words.csv?"}));
-    QCOMPARE(w.words(), QStringList({"zenith", "zeta"}));
-    QCOMPARE(OtherConnection(file.path()).count(), 100003);
+    QCOMPARE(w.Words(), QStringList({"zenith", "zeta"}));
+    QCOMPARE(OtherConnection(file.Path()).Count(), 100003);
 }
 
 void MainWindowTest::lineBreaksAreNewlines() {
     DictionaryFile file;
-    MainWindow w(file.path());
-    w.type(w.word, "kata");
+    MainWindow w(file.Path());
+    w.Type(w.word, "kata");
     QTest::keyClicks(w.meaning, "one");
     QTest::keyClick(w.meaning, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(w.meaning, "two");
     QTest::keyClick(w.meaning, Qt::Key_Return);
     QTest::keyClicks(w.meaning, "three");
     QTest::mouseClick(w.save, Qt::LeftButton);
-    QCOMPARE(OtherConnection(file.path()).meanings(), QStringList({"one\ntwo\nthree"}));
+    QCOMPARE(OtherConnection(file.Path()).Meanings(), QStringList({"one\ntwo\nthree"}));
 }
 
 void MainWindowTest::blankWordIsStored() {
     DictionaryFile file({{"apel", "apple"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     AlertWatcher alerts;
-    w.type(w.word, "   ");
-    w.setMeaning(" ");
+    w.Type(w.word, "   ");
+    w.SetMeaning(" ");
     QTest::mouseClick(w.save, Qt::LeftButton);
-    QVERIFY(alerts.texts().isEmpty());
-    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "   "}));
-    QCOMPARE(w.words(), QStringList({"", "apel"}));  // listed trimmed
-    QCOMPARE(OtherConnection(file.path()).integrityCheck(), QString("ok"));
+    QVERIFY(alerts.Texts().isEmpty());
+    QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({"apel", "   "}));
+    QCOMPARE(w.Words(), QStringList({"", "apel"}));  // listed trimmed
+    QCOMPARE(OtherConnection(file.Path()).IntegrityCheck(), QString("ok"));
 }
 
 void MainWindowTest::enterPressesTheFocusedButton_data() {
@@ -780,16 +780,16 @@ void MainWindowTest::enterPressesTheFocusedButton() {
     QFETCH(QStringList, stored);
     QFETCH(QString, editorWord);
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     test::ClickRow(w.list, 1);
     w.word->setText("baru");
     AlertWatcher alerts;
     auto* target = w.window.findChild<QToolButton*>(button);
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Return);
-    QCOMPARE(OtherConnection(file.path()).words(), stored);
+    QCOMPARE(OtherConnection(file.Path()).Words(), stored);
     QCOMPARE(w.word->text(), editorWord);
-    QVERIFY(alerts.texts().isEmpty());
+    QVERIFY(alerts.Texts().isEmpty());
     // The keypad's Enter too.
     w.word->setText("lagi");
     w.add->setFocus();
@@ -802,9 +802,9 @@ void MainWindowTest::statusCountsTheListedWords() {
     for (int i = 0; i < 10296; ++i) words.push_back({QString("kata%1").arg(i), "arti"});
     words.push_back({"house", "rumah"});
     DictionaryFile file(words);
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     QCOMPARE(w.status->text(), QString("10,297 words"));
-    w.type(w.search, "house");
+    w.Type(w.search, "house");
     QCOMPARE(w.status->text(), QString("1 word for 'house'"));
     w.search->setText("kata1");
     QCOMPARE(w.status->text(), QString("1,407 words for 'kata1'"));
@@ -834,20 +834,20 @@ void MainWindowTest::startsOnAnOldAccessDictionary() {
     MainWindow w(path);
     QVERIFY(w.loaded);
     QCOMPARE(
-        alerts.texts(),
+        alerts.Texts(),
         QStringList({QString("Tivor.mdb was an Access database of the Windows program: 6 words "
                              "came over into a new Tivor dictionary at %1.\n\nThe original is "
                              "kept, unchanged, as %2.")
                          .arg(QDir::toNativeSeparators(path),
                               QDir::toNativeSeparators(dir.filePath("Tivor (Access).mdb")))}));
-    QCOMPARE(w.words(), QStringList({"apple", "Café", "don't", "empty", "long", "日本"}));
+    QCOMPARE(w.Words(), QStringList({"apple", "Café", "don't", "empty", "long", "日本"}));
     w.word->setText("baru");
     w.meaning->setPlainText("new");
     QTest::mouseClick(w.save, Qt::LeftButton);
     test::ClickRow(w.list, 0);
     QCOMPARE(w.word->text(), QString("apple"));
     QCOMPARE(w.id->text(), QString("1"));
-    QCOMPARE(OtherConnection(path).count(), 7);
+    QCOMPARE(OtherConnection(path).Count(), 7);
     QFile original(dir.filePath("Tivor (Access).mdb")), source(fixture);
     QVERIFY(original.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), source.readAll());
@@ -860,25 +860,25 @@ void MainWindowTest::importThroughTheFileMenu() {
     test::WriteFile(path,
                     "Kata,Artinya\r\ncinta,love\r\nbulan,\"month\r\nof the year\"\r\n,none\r\n");
     windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
-    MainWindow w(file.path());
-    w.type(w.search, "n");
+    MainWindow w(file.Path());
+    w.Type(w.search, "n");
     {
         AlertWatcher answers(QMessageBox::YesToAll);
         w.window.findChild<QAction*>("mnuImport")->trigger();
-        QCOMPARE(answers.texts(), QStringList({"Add 2 words from words.csv?\n\n1 row without a "
+        QCOMPARE(answers.Texts(), QStringList({"Add 2 words from words.csv?\n\n1 row without a "
                                                "word will be left out."}));
     }
-    QCOMPARE(OtherConnection(file.path()).words(),
+    QCOMPARE(OtherConnection(file.Path()).Words(),
              QStringList({"apel", "bulan", "cinta", "bulan"}));
-    QCOMPARE(w.words(), QStringList({"bulan", "bulan", "cinta"}));  // refilled for the term
+    QCOMPARE(w.Words(), QStringList({"bulan", "bulan", "cinta"}));  // refilled for the term
     QCOMPARE(w.status->text(), QString("3 words for 'n' \u2013 2 words came in from words.csv"));
     // Cancelled: nothing added.
     {
         AlertWatcher answers(QMessageBox::Cancel);
         w.window.findChild<QAction*>("mnuImport")->trigger();
-        QCOMPARE(answers.texts().size(), 1);
+        QCOMPARE(answers.Texts().size(), 1);
     }
-    QCOMPARE(OtherConnection(file.path()).count(), 4);
+    QCOMPARE(OtherConnection(file.Path()).Count(), 4);
     windowing::SetFileChooser({});
 }
 
@@ -892,9 +892,9 @@ void MainWindowTest::importRunsOffTheWindowsThread() {
     for (int i = 0; i < 3000; ++i) csv += "kata" + QByteArray::number(i) + ",arti\r\n";
     test::WriteFile(path, csv);
     windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
-    MainWindow w(file.path());
-    auto holder = std::make_unique<OtherConnection>(file.path());
-    holder->exec("BEGIN IMMEDIATE");  // a writer's lock: reading goes on, writing waits
+    MainWindow w(file.Path());
+    auto holder = std::make_unique<OtherConnection>(file.Path());
+    holder->Exec("BEGIN IMMEDIATE");  // a writer's lock: reading goes on, writing waits
     // Once the words are being added (and wait for the lock): a key, then the lock let go.
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
@@ -909,18 +909,18 @@ void MainWindowTest::importRunsOffTheWindowsThread() {
     {
         AlertWatcher answers(QMessageBox::YesToAll);
         w.window.findChild<QAction*>("mnuImport")->trigger();
-        texts = answers.texts();
+        texts = answers.Texts();
     }
     store::SetLockWait(kTestLockWait);
     windowing::SetFileChooser({});
     QVERIFY(!holder);
     QCOMPARE(texts, QStringList({"Add 3,000 words from words.csv?"}));
-    QCOMPARE(OtherConnection(file.path()).count(), 3001);
-    QCOMPARE(w.words().size(), 3001);  // listed as soon as the import says so
+    QCOMPARE(OtherConnection(file.Path()).Count(), 3001);
+    QCOMPARE(w.Words().size(), 3001);  // listed as soon as the import says so
     QCOMPARE(w.status->text(), QString("3,001 words \u2013 3,000 words came in from words.csv"));
     QCOMPARE(w.search->text(), QString());
     QTest::keyClicks(w.search, "kata1");  // and the window takes keys again
-    QCOMPARE(w.words().size(), 1111);
+    QCOMPARE(w.Words().size(), 1111);
 }
 
 // Importing words the dictionary holds already, as when one's own export comes back: Enter
@@ -952,24 +952,24 @@ void MainWindowTest::importChoosesWhatIsAlreadyThere() {
     // The same as listed (surrounding spaces aside), a new word, and the new word again.
     test::WriteFile(path, "apel,apple\r\n\" bulan \",moon \r\ncinta,love\r\ncinta,love\r\n");
     windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     {
         AlertWatcher answers{QMessageBox::StandardButton(answer)};
         w.window.findChild<QAction*>("mnuImport")->trigger();
-        QCOMPARE(answers.texts(),
+        QCOMPARE(answers.Texts(),
                  QStringList({"Add 4 words from words.csv?\n\n3 of them are already in the "
                               "dictionary, or earlier in the file, with the same word and "
                               "meaning. Skip Existing leaves them out; Add All adds them again "
                               "as new entries."}));
     }
     windowing::SetFileChooser({});
-    QCOMPARE(OtherConnection(file.path()).words(), rows);
+    QCOMPARE(OtherConnection(file.Path()).Words(), rows);
     QCOMPARE(w.status->text(), status);
     // Undo takes back exactly the rows that came in, whichever were left out.
     auto* undo = w.window.findChild<QAction*>("mnuUndo");
     QCOMPARE(undo->isEnabled(), rows.size() > 2);
     undo->trigger();
-    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "bulan"}));
+    QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({"apel", "bulan"}));
 }
 
 // Text that is not UTF-8 is offered as Windows-1252, with its first words so read; nothing
@@ -991,23 +991,23 @@ void MainWindowTest::importOfTextThatIsNotUtf8() {
     const QString path = dir.filePath("bad.tsv");
     test::WriteFile(path, "cinta\tlove\nbulan\tm\xf6\xf6n \x80 5\n");
     windowing::SetFileChooser([&](bool) { return path; });
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     w.word->setText("typed");
     {
         AlertWatcher alerts({QMessageBox::StandardButton(answer), QMessageBox::YesToAll});
         w.window.findChild<QAction*>("mnuImport")->trigger();
-        QVERIFY(!alerts.seen().isEmpty());
-        QCOMPARE(alerts.seen()[0].title, QString("Alert"));
-        QCOMPARE(alerts.seen()[0].text,
+        QVERIFY(!alerts.AllSeen().isEmpty());
+        QCOMPARE(alerts.AllSeen()[0].title, QString("Alert"));
+        QCOMPARE(alerts.AllSeen()[0].text,
                  QString("bad.tsv, line 2: the text is not UTF-8\n\nIt may be Windows-1252 text, "
                          "which older Windows programs write. Read that way, it begins:\n"
                          "    cinta \u2013 love\n    bulan \u2013 m\u00f6\u00f6n \u20ac 5\n\n"
                          "Nothing is added before you choose."));
     }
     windowing::SetFileChooser({});
-    QCOMPARE(OtherConnection(file.path()).words(), rows);
+    QCOMPARE(OtherConnection(file.Path()).Words(), rows);
     if (rows.size() > 1)
-        QCOMPARE(OtherConnection(file.path()).meanings().last(),
+        QCOMPARE(OtherConnection(file.Path()).Meanings().last(),
                  QString("m\u00f6\u00f6n \u20ac 5"));
     QCOMPARE(w.word->text(), QString("typed"));
 }
@@ -1017,11 +1017,11 @@ void MainWindowTest::exportThroughTheFileMenu() {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.tsv");
     windowing::SetFileChooser([&](bool save) { return save ? path : QString(); });
-    MainWindow w(file.path());
-    w.type(w.search, "bul");  // every word goes out, not only the listed ones
+    MainWindow w(file.Path());
+    w.Type(w.search, "bul");  // every word goes out, not only the listed ones
     AlertWatcher alerts;
     w.window.findChild<QAction*>("mnuExport")->trigger();
-    QVERIFY(alerts.texts().isEmpty());
+    QVERIFY(alerts.Texts().isEmpty());
     QFile out(path);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), QByteArray("#separator:tab\n#html:false\n#columns:Word\tMeaning\n"
@@ -1050,7 +1050,7 @@ void MainWindowTest::anyStoredMeaningShowsAtOnce() {
     QFETCH(QString, meaning);
     QFETCH(bool, part);
     DictionaryFile file({{"besar", meaning}, {"kecil", "small"}});
-    MainWindow w(file.path());
+    MainWindow w(file.Path());
     test::ClickRow(w.list, 0);
     QCOMPARE(w.word->text(), QString("besar"));
     const QString shown = w.meaning->toPlainText();
@@ -1062,14 +1062,14 @@ void MainWindowTest::anyStoredMeaningShowsAtOnce() {
     // Save stores the meaning whole, not what was laid out.
     w.word->setText("besar sekali");
     w.save->click();
-    QCOMPARE(OtherConnection(file.path()).meanings().last(), meaning);
+    QCOMPARE(OtherConnection(file.Path()).Meanings().last(), meaning);
     // The next row is an ordinary one again: editable, nothing kept.
     test::ClickRow(w.list, 2);
     QCOMPARE(w.meaning->toPlainText(), QString("small"));
     QVERIFY(!w.meaning->isReadOnly());
     w.meaning->setPlainText("changed");
     w.save->click();
-    QCOMPARE(OtherConnection(file.path()).meanings().last(), QString("changed"));
+    QCOMPARE(OtherConnection(file.Path()).Meanings().last(), QString("changed"));
 }
 
 QTEST_MAIN(MainWindowTest)

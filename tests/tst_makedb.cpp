@@ -77,7 +77,7 @@ void MakeDbTest::readsHeadwordsAndMeanings() {
                                 {"o'clock", "o'clock\npukul\n"}});
     const QString out = dir.path() + "/Tivor.mdb";
     QCOMPARE(MakeDb({"--dict", dict, out}), 0);
-    QCOMPARE(test::OtherConnection(out).words(), QStringList({"apel", "ice cream", "o'clock"}));
+    QCOMPARE(test::OtherConnection(out).Words(), QStringList({"apel", "ice cream", "o'clock"}));
     store::DbError e;
     auto opened = store::Dictionary::OpenDictionary(out, &e);
     QVERIFY(opened);
@@ -105,19 +105,19 @@ void MakeDbTest::headwordsAsWritten() {
     const QString out = dir.path() + "/Tivor.mdb";
     QCOMPARE(MakeDb({"--dict", dict, out}), 0);
     QCOMPARE(
-        test::OtherConnection(out).words(),
+        test::OtherConnection(out).Words(),
         QStringList({"Côte d'Ivoire", "twenty-six", "Qatar", "I'm a Muslim", "I'm ... year(s) old",
                      "\"say\", \"said\"", "and/or", "keyonly", "empty"}));
-    QCOMPARE(test::OtherConnection(out).meanings().first(), QString("Pantai Gading"));
+    QCOMPARE(test::OtherConnection(out).Meanings().first(), QString("Pantai Gading"));
 }
 
 void MakeDbTest::neverOverwrites() {
     test::DictionaryFile own({{"kata saya", "my own word"}});
-    const QByteArray before = Hash(own.path());
-    QCOMPARE(MakeDb({own.path()}), 1);
-    QCOMPARE(MakeDb({"--if-missing", own.path()}), 0);
-    QCOMPARE(Hash(own.path()), before);
-    QVERIFY(!QFile::exists(own.path() + ".partial"));
+    const QByteArray before = Hash(own.Path());
+    QCOMPARE(MakeDb({own.Path()}), 1);
+    QCOMPARE(MakeDb({"--if-missing", own.Path()}), 0);
+    QCOMPARE(Hash(own.Path()), before);
+    QVERIFY(!QFile::exists(own.Path() + ".partial"));
 }
 
 // A file that merely has the name a new dictionary might be written under first.

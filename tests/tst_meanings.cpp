@@ -62,7 +62,7 @@ const std::vector<test::Word> kGlossary = {
 Rows ReferenceInWordsAndMeanings(const QString& path, const QString& term) {
     OtherConnection db(path);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db.handle(), "SELECT Id, Istilah, IstilahDesc FROM EngToMalay", -1, &stmt,
+    sqlite3_prepare_v2(db.Handle(), "SELECT Id, Istilah, IstilahDesc FROM EngToMalay", -1, &stmt,
                        nullptr);
     auto text = [&](int column) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
@@ -95,13 +95,13 @@ Rows ReferenceInWordsAndMeanings(const QString& path, const QString& term) {
 std::unique_ptr<store::Dictionary> Open(const QString& path) {
     store::DbError e;
     auto dict = store::Dictionary::OpenDictionary(path, &e);
-    if (!dict) qWarning("open: %s", qPrintable(e.text()));
+    if (!dict) qWarning("open: %s", qPrintable(e.Text()));
     return dict;
 }
 
 Rows Search(store::Dictionary& dict, const QString& term, bool* meanings = nullptr) {
     store::Listing listing;
-    if (const store::DbError e = dict.Search(term, &listing)) qWarning("%s", qPrintable(e.text()));
+    if (const store::DbError e = dict.Search(term, &listing)) qWarning("%s", qPrintable(e.Text()));
     if (meanings) *meanings = listing.meanings;
     return test::Rows(listing);
 }
@@ -111,7 +111,7 @@ Rows Search(store::Dictionary& dict, const QString& term, bool* meanings = nullp
 bool Settle(store::Dictionary& dict) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-        if (const store::DbError e = dict.CatchUp()) qWarning("%s", qPrintable(e.text()));
+        if (const store::DbError e = dict.CatchUp()) qWarning("%s", qPrintable(e.Text()));
         if (!dict.Reading() && dict.MeaningsReady() == dict.SearchingMeanings()) return true;
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -187,15 +187,15 @@ void MeaningsTest::findsWordsByTheirMeaning() {
     QFETCH(QStringList, terms);
     DictionaryFile file(kGlossary);
     {
-        OtherConnection other(file.path());
-        other.exec(
+        OtherConnection other(file.Path());
+        other.Exec(
             "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('nihil', NULL),"
             "('gumpal', X'7A656272612062696E'), ('angka', 4242), (NULL, 'zebra tanpa kata')");
-        if (way == ReadWay::NoIndex) other.exec("DROP INDEX EngToMalay_Istilah");
-        if (way == ReadWay::Wal) other.exec("PRAGMA journal_mode=WAL");
+        if (way == ReadWay::NoIndex) other.Exec("DROP INDEX EngToMalay_Istilah");
+        if (way == ReadWay::Wal) other.Exec("PRAGMA journal_mode=WAL");
     }
     store::SetRangeLoadMinRows(way == ReadWay::OneCore ? std::numeric_limits<qint64>::max() : 0);
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     QVERIFY(dict);
     Rows before = Search(*dict, "rumah");
     dict->SearchMeanings(true);
@@ -204,7 +204,7 @@ void MeaningsTest::findsWordsByTheirMeaning() {
         bool meanings = false;
         const Rows found = Search(*dict, term, &meanings);
         QVERIFY(meanings);
-        const Rows expected = ReferenceInWordsAndMeanings(file.path(), term);
+        const Rows expected = ReferenceInWordsAndMeanings(file.Path(), term);
         QVERIFY2(found == expected,
                  qPrintable(QStringLiteral("'%1': %2\nreference: %3")
                                 .arg(term, Describe(found), Describe(expected))));
@@ -231,8 +231,8 @@ void MeaningsTest::meaningsStayExactThroughChanges_data() {
 void MeaningsTest::meaningsStayExactThroughChanges() {
     QFETCH(bool, settleBetween);
     DictionaryFile file(kGlossary);
-    auto dict = Open(file.path());
-    OtherConnection other(file.path());
+    auto dict = Open(file.Path());
+    OtherConnection other(file.Path());
     dict->SearchMeanings(true);
     if (settleBetween) QVERIFY(Settle(*dict));
     const QStringList terms = {"zebra", "kuda", "rumah", "belang", "hospital", "cafe", ""};
@@ -241,7 +241,7 @@ void MeaningsTest::meaningsStayExactThroughChanges() {
         for (const QString& term : terms) {
             const Rows found = Search(*dict, term);
             if (!dict->MeaningsReady()) continue;  // the words alone so far
-            const Rows expected = ReferenceInWordsAndMeanings(file.path(), term);
+            const Rows expected = ReferenceInWordsAndMeanings(file.Path(), term);
             QVERIFY2(found == expected,
                      qPrintable(QStringLiteral("after %1, '%2': %3\nreference: %4")
                                     .arg(step, term, Describe(found), Describe(expected))));
@@ -250,7 +250,7 @@ void MeaningsTest::meaningsStayExactThroughChanges() {
     qint64 saved = 0;
     QVERIFY(!dict->Insert("kuda belang", "zebra (ours)", &saved));
     check("our Save");
-    const qint64 theirs = other.insert("kuda", "horse, not a zebra");
+    const qint64 theirs = other.Insert("kuda", "horse, not a zebra");
     check("another program's insert");
     store::Entry shown;
     QVERIFY(!dict->ReadEntry(saved, &shown));
@@ -261,21 +261,21 @@ void MeaningsTest::meaningsStayExactThroughChanges() {
         settleBetween = true;
         check("the meanings landed");
     }
-    other.exec("UPDATE EngToMalay SET IstilahDesc = 'belang-belang' WHERE Istilah = 'x'");
+    other.Exec("UPDATE EngToMalay SET IstilahDesc = 'belang-belang' WHERE Istilah = 'x'");
     check("a meaning changed in place elsewhere");
-    other.exec("UPDATE EngToMalay SET Istilah = 'rumah sakit jiwa' WHERE Istilah = 'Rumah Sakit'");
+    other.Exec("UPDATE EngToMalay SET Istilah = 'rumah sakit jiwa' WHERE Istilah = 'Rumah Sakit'");
     check("a word changed in place elsewhere");
-    other.exec(QStringLiteral("DELETE FROM EngToMalay WHERE Id = %1").arg(theirs).toUtf8());
+    other.Exec(QStringLiteral("DELETE FROM EngToMalay WHERE Id = %1").arg(theirs).toUtf8());
     check("another program's delete");
     // A row read (as a click does) whose meaning another program changed is taken in as the
     // file holds it, before any read of every row.
     store::Listing holding;  // keeps the words from being changed in place
     QVERIFY(!dict->Search(QString(), &holding));
-    other.exec("UPDATE EngToMalay SET IstilahDesc = 'zebra lagi' WHERE Istilah = 'polos'");
+    other.Exec("UPDATE EngToMalay SET IstilahDesc = 'zebra lagi' WHERE Istilah = 'polos'");
     store::Entry clicked;
     QVERIFY(!dict->ReadEntry(12, &clicked));
     QCOMPARE(clicked.meaning, QString("zebra lagi"));
-    QCOMPARE(Search(*dict, "zebra"), ReferenceInWordsAndMeanings(file.path(), "zebra"));
+    QCOMPARE(Search(*dict, "zebra"), ReferenceInWordsAndMeanings(file.Path(), "zebra"));
     check("a row read after its meaning changed");
 }
 
@@ -293,7 +293,7 @@ void MeaningsTest::manyRowsAddedAtOnce() {
     for (int i = 0; i < 3000; ++i)
         words.push_back({QStringLiteral("kata%1").arg(i), QString(400, QChar(u'a' + i % 26))});
     DictionaryFile file(words);
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     dict->SearchMeanings(true);
     QVERIFY(Settle(*dict));
     std::vector<store::NewEntry> entries;
@@ -306,41 +306,41 @@ void MeaningsTest::manyRowsAddedAtOnce() {
     for (const QString term : {"impor 1", "kata15", "qqqq", "zebra", "impor 19", "q"}) {
         const Rows found = Search(*dict, term);
         QVERIFY(dict->MeaningsReady());
-        const Rows expected = ReferenceInWordsAndMeanings(file.path(), term);
+        const Rows expected = ReferenceInWordsAndMeanings(file.Path(), term);
         QVERIFY2(found == expected, qPrintable(QStringLiteral("'%1': %2 rows, reference %3")
                                                    .arg(term)
                                                    .arg(found.size())
                                                    .arg(expected.size())));
     }
     QVERIFY(Settle(*dict));
-    QCOMPARE(Search(*dict, "impor 1"), ReferenceInWordsAndMeanings(file.path(), "impor 1"));
+    QCOMPARE(Search(*dict, "impor 1"), ReferenceInWordsAndMeanings(file.Path(), "impor 1"));
 }
 
 // Off, the meanings are let go and changes come in without them; on again, they are read
 // afresh with those changes.
 void MeaningsTest::togglingLetsTheMeaningsGoAndReadsThemAgain() {
     DictionaryFile file(kGlossary);
-    auto dict = Open(file.path());
-    OtherConnection other(file.path());
+    auto dict = Open(file.Path());
+    OtherConnection other(file.Path());
     const Rows wordsOnly = Search(*dict, "rumah");
-    QCOMPARE(wordsOnly, test::ReferenceSearch(file.path(), "rumah"));
+    QCOMPARE(wordsOnly, test::ReferenceSearch(file.Path(), "rumah"));
     dict->SearchMeanings(true);
     QVERIFY(Settle(*dict));
-    QCOMPARE(Search(*dict, "rumah"), ReferenceInWordsAndMeanings(file.path(), "rumah"));
+    QCOMPARE(Search(*dict, "rumah"), ReferenceInWordsAndMeanings(file.Path(), "rumah"));
     dict->SearchMeanings(false);
     QCOMPARE(Search(*dict, "rumah"), wordsOnly);
     QVERIFY(!dict->MeaningsReady());
     QVERIFY(!dict->Insert("pondok", "a small rumah"));
-    other.insert("gubuk", "hut, a poor rumah");
-    other.exec("UPDATE EngToMalay SET IstilahDesc = 'no longer' WHERE Istilah = 'house'");
+    other.Insert("gubuk", "hut, a poor rumah");
+    other.Exec("UPDATE EngToMalay SET IstilahDesc = 'no longer' WHERE Istilah = 'house'");
     QVERIFY(Settle(*dict));
-    QCOMPARE(Search(*dict, "rumah"), test::ReferenceSearch(file.path(), "rumah"));
+    QCOMPARE(Search(*dict, "rumah"), test::ReferenceSearch(file.Path(), "rumah"));
     // Turned on and off again before the read lands, then on.
     dict->SearchMeanings(true);
     dict->SearchMeanings(false);
     dict->SearchMeanings(true);
     QVERIFY(Settle(*dict));
-    QCOMPARE(Search(*dict, "rumah"), ReferenceInWordsAndMeanings(file.path(), "rumah"));
+    QCOMPARE(Search(*dict, "rumah"), ReferenceInWordsAndMeanings(file.Path(), "rumah"));
 }
 
 // Random words and meanings from pieces that fold in interesting ways, with writes from both
@@ -359,19 +359,19 @@ void MeaningsTest::randomTextAgreesWithReference() {
     std::vector<test::Word> words;
     for (int i = 0; i < 2000; ++i) words.push_back({randomText(6), randomText(30)});
     DictionaryFile file(words);
-    OtherConnection other(file.path());
+    OtherConnection other(file.Path());
     store::SetRangeLoadMinRows(0);
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     dict->SearchMeanings(true);
     QVERIFY(Settle(*dict));
     for (int round = 0; round < 200; ++round) {
         if (round % 10 == 0) QVERIFY(!dict->Insert(randomText(5), randomText(20)));
-        if (round % 25 == 0) other.insert(randomText(5), randomText(20));
+        if (round % 25 == 0) other.Insert(randomText(5), randomText(20));
         if (round % 40 == 0) QVERIFY(Settle(*dict));
         const QString term = randomText(3);
         const Rows found = Search(*dict, term);
         if (!dict->MeaningsReady()) continue;
-        const Rows expected = ReferenceInWordsAndMeanings(file.path(), term);
+        const Rows expected = ReferenceInWordsAndMeanings(file.Path(), term);
         QVERIFY2(found == expected, qPrintable(QStringLiteral("'%1': %2 rows, reference %3")
                                                    .arg(term)
                                                    .arg(found.size())
@@ -393,9 +393,9 @@ struct Window {
         status = window.findChild<QLabel*>("StatusBar1Panel1");
         item = window.findChild<QAction*>("mnuSearchMeanings");
     }
-    QStringList words() const { return test::Column(list, 1); }
+    QStringList Words() const { return test::Column(list, 1); }
     // Until the status no longer says the meanings are being read (or the time is up).
-    bool waitForMeanings() {
+    bool WaitForMeanings() {
         return QTest::qWaitFor([&] { return !status->text().contains("reading meanings"); }, 20000);
     }
 
@@ -419,7 +419,7 @@ QStringList WordsOf(const Rows& rows) {
 
 void MeaningsTest::editMenuHoldsTheItem() {
     DictionaryFile file(kGlossary);
-    Window w(file.path());
+    Window w(file.Path());
     QVERIFY(w.loaded);
     QStringList menus;
     for (QAction* menu : w.window.menuBar()->actions()) menus << menu->text();
@@ -444,7 +444,7 @@ void MeaningsTest::shortcutWorksWhereverTheFocusIs_data() {
 void MeaningsTest::shortcutWorksWhereverTheFocusIs() {
     QFETCH(QString, focus);
     DictionaryFile file(kGlossary);
-    Window w(file.path());
+    Window w(file.Path());
     w.word->setText("kata");
     w.meaning->setPlainText("arti");
     QTest::keyClicks(w.search, "rum");
@@ -468,27 +468,27 @@ void MeaningsTest::shortcutWorksWhereverTheFocusIs() {
 // lock) the words alone, saying so; then the words and meanings, in listing order, numbered.
 void MeaningsTest::listAndStatusFollowTheItem() {
     DictionaryFile file(kGlossary);
-    Window w(file.path());
+    Window w(file.Path());
     QTest::keyClicks(w.search, "rumah");
-    const QStringList inWords = WordsOf(test::ReferenceSearch(file.path(), "rumah"));
-    QCOMPARE(w.words(), inWords);
+    const QStringList inWords = WordsOf(test::ReferenceSearch(file.Path(), "rumah"));
+    QCOMPARE(w.Words(), inWords);
     QCOMPARE(w.status->text(), QString("2 words for 'rumah'"));
-    OtherConnection other(file.path());
-    other.exec("BEGIN EXCLUSIVE");
+    OtherConnection other(file.Path());
+    other.Exec("BEGIN EXCLUSIVE");
     w.item->trigger();
-    QCOMPARE(w.words(), inWords);
+    QCOMPARE(w.Words(), inWords);
     QVERIFY2(
         w.status->text().startsWith(QString("2 words for 'rumah' \u2013 reading meanings\u2026")),
         qPrintable(w.status->text()));
-    other.exec("COMMIT");
-    QVERIFY(w.waitForMeanings());
-    const Rows expected = ReferenceInWordsAndMeanings(file.path(), "rumah");
-    QCOMPARE(w.words(), WordsOf(expected));
+    other.Exec("COMMIT");
+    QVERIFY(w.WaitForMeanings());
+    const Rows expected = ReferenceInWordsAndMeanings(file.Path(), "rumah");
+    QCOMPARE(w.Words(), WordsOf(expected));
     QCOMPARE(test::Column(w.list, 0), QStringList({"1", "2", "3", "4"}));
     QCOMPARE(w.status->text(), QString("4 words for 'rumah' in words and meanings"));
     // Each key searches the meanings too; the empty term lists every word.
     QTest::keyClick(w.search, Qt::Key_Backspace);
-    QCOMPARE(w.words(), WordsOf(ReferenceInWordsAndMeanings(file.path(), "ruma")));
+    QCOMPARE(w.Words(), WordsOf(ReferenceInWordsAndMeanings(file.Path(), "ruma")));
     w.search->clear();
     QCOMPARE(w.status->text(), QString("%1 words").arg(kGlossary.size()));
     // A word saved with its meaning is found by it.
@@ -496,34 +496,34 @@ void MeaningsTest::listAndStatusFollowTheItem() {
     w.meaning->setPlainText("zebra");
     w.window.findChild<QToolButton*>("cmdSave")->click();
     QTest::keyClicks(w.search, "zebra");
-    QCOMPARE(w.words(), QStringList({"kuda belang", "x"}));
+    QCOMPARE(w.Words(), QStringList({"kuda belang", "x"}));
     QCOMPARE(w.status->text(), QString("2 words for 'zebra' in words and meanings"));
     // Off: the words alone again.
     w.item->trigger();
-    QCOMPARE(w.words(), QStringList());
+    QCOMPARE(w.Words(), QStringList());
     QCOMPARE(w.status->text(), QString("0 words for 'zebra'"));
 }
 
 void MeaningsTest::rememberedAcrossRuns() {
     DictionaryFile file(kGlossary);
     {
-        Window first(file.path());
+        Window first(file.Path());
         QVERIFY(!first.item->isChecked());
         first.item->trigger();
-        QVERIFY(first.waitForMeanings());
+        QVERIFY(first.WaitForMeanings());
     }
     {
-        Window second(file.path());
+        Window second(file.Path());
         QVERIFY(second.item->isChecked());
         QTest::keyClicks(second.search, "zebra");
-        QVERIFY(second.waitForMeanings());
-        QCOMPARE(second.words(), QStringList({"x"}));
+        QVERIFY(second.WaitForMeanings());
+        QCOMPARE(second.Words(), QStringList({"x"}));
         second.item->trigger();  // off, and remembered so
     }
-    Window third(file.path());
+    Window third(file.Path());
     QVERIFY(!third.item->isChecked());
     QTest::keyClicks(third.search, "zebra");
-    QCOMPARE(third.words(), QStringList());
+    QCOMPARE(third.Words(), QStringList());
     QCOMPARE(third.status->text(), QString("0 words for 'zebra'"));
 }
 
@@ -531,22 +531,22 @@ void MeaningsTest::rememberedAcrossRuns() {
 // at once, not only after the next read of every meaning.
 void MeaningsTest::undoBringsTheMeaningBackToo() {
     DictionaryFile file({{"alpha", "pertama"}, {"beta", "kedua"}, {"delta", "keempat"}});
-    Window w(file.path());
+    Window w(file.Path());
     w.item->trigger();
-    QVERIFY(w.waitForMeanings());
+    QVERIFY(w.WaitForMeanings());
     test::ClickRow(w.list, 1);
     QCOMPARE(w.word->text(), QString("beta"));
     w.window.findChild<QToolButton*>("cmdDelete")->click();
     QTest::keyClicks(w.search, "kedua");
-    QCOMPARE(w.words(), QStringList());
+    QCOMPARE(w.Words(), QStringList());
     w.window.findChild<QAction*>("mnuUndo")->trigger();
     w.search->clear();
     QTest::keyClicks(w.search, "kedua");
-    QCOMPARE(w.words(), QStringList({"beta"}));
+    QCOMPARE(w.Words(), QStringList({"beta"}));
     w.window.findChild<QAction*>("mnuRedo")->trigger();
     w.search->clear();
     QTest::keyClicks(w.search, "kedua");
-    QCOMPARE(w.words(), QStringList());
+    QCOMPARE(w.Words(), QStringList());
 }
 
 QTEST_MAIN(MeaningsTest)

@@ -77,7 +77,7 @@ void PasteTest::init() {
     file_ = new test::DictionaryFile(
         {{"house", "rumah"}, {"greenhouse", "rumah kaca"}, {"mouse", "tikus"}});
     window_ = new mainwindow::frmMain;
-    QVERIFY(window_->Load(file_->path()));
+    QVERIFY(window_->Load(file_->Path()));
     window_->show();
     QVERIFY(QTest::qWaitForWindowActive(window_));
 }

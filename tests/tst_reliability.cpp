@@ -35,22 +35,22 @@ struct Window {
         if (loaded) window.show();
     }
     template <class T = QWidget>
-    T* find(const char* name) {
+    T* Find(const char* name) {
         return window.findChild<T*>(QLatin1String(name));
     }
-    QStringList words() { return Column(find<tivor::windowing::ReportList>("lstView"), 1); }
-    void search(const QString& term) { find<QLineEdit>("txtSearch")->setText(term); }
-    void edit(const QString& word, const QString& meaning) {
-        find<QLineEdit>("txtWord")->setText(word);
-        find<QPlainTextEdit>("txtMeaning")->setPlainText(meaning);
+    QStringList Words() { return Column(Find<tivor::windowing::ReportList>("lstView"), 1); }
+    void Search(const QString& term) { Find<QLineEdit>("txtSearch")->setText(term); }
+    void Edit(const QString& word, const QString& meaning) {
+        Find<QLineEdit>("txtWord")->setText(word);
+        Find<QPlainTextEdit>("txtMeaning")->setPlainText(meaning);
     }
-    QString word() { return find<QLineEdit>("txtWord")->text(); }
+    QString Word() { return Find<QLineEdit>("txtWord")->text(); }
     // Every character of the editor, as the program reads it (toPlainText() would turn
     // no-break spaces into spaces).
     // What the editor holds for Save, in full even when it shows only its beginning.
-    QString meaning() { return find<tivor::windowing::MeaningEdit>("txtMeaning")->Meaning(); }
-    void click(const char* button) { QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton); }
-    void clickRow(int row) { test::ClickRow(find<tivor::windowing::ReportList>("lstView"), row); }
+    QString Meaning() { return Find<tivor::windowing::MeaningEdit>("txtMeaning")->Meaning(); }
+    void Click(const char* button) { QTest::mouseClick(Find<QToolButton>(button), Qt::LeftButton); }
+    void ClickRow(int row) { test::ClickRow(Find<tivor::windowing::ReportList>("lstView"), row); }
 
     mainwindow::frmMain window;
     bool loaded;
@@ -122,21 +122,21 @@ void ReliabilityTest::malformedFilesStopCleanly() {
     if (kind == "directory") QVERIFY(QDir().mkdir(path));
     if (kind == "no table" || kind == "other columns") {
         write({});
-        OtherConnection(path).exec(kind == "no table" ? "CREATE TABLE Words(Id, Istilah)"
+        OtherConnection(path).Exec(kind == "no table" ? "CREATE TABLE Words(Id, Istilah)"
                                                       : "CREATE TABLE EngToMalay(Id, Kata, Arti)");
     }
     if (kind == "truncated database") {
         std::vector<test::Word> words;
         for (int i = 0; i < 5000; ++i) words.push_back({QString("kata%1").arg(i), "arti"});
         DictionaryFile full(words);
-        QByteArray bytes = Bytes(full.path());
+        QByteArray bytes = Bytes(full.Path());
         bytes.truncate(bytes.size() * 2 / 5);
         write(bytes);
     }
     if (kind == "unreadable") {
         if (IsRoot()) QSKIP("file permissions do not bind root");
         DictionaryFile good({{"apel", "apple"}});
-        QFile::copy(good.path(), path);
+        QFile::copy(good.Path(), path);
     }
     const QByteArray before = Bytes(path);
     if (kind == "unreadable") QFile::setPermissions(path, {});
@@ -146,13 +146,13 @@ void ReliabilityTest::malformedFilesStopCleanly() {
         QVERIFY(!w.loaded);
         QVERIFY(!w.window.isVisible());
     }
-    QCOMPARE(alerts.texts().size(), 1);
+    QCOMPARE(alerts.Texts().size(), 1);
     // An Access header goes to the Access reader, which refuses what it cannot read.
     const bool said = kind == "access database header"
-                          ? alerts.texts()[0].contains("The Access file was left as it was")
-                          : alerts.texts()[0].startsWith("Error ");
-    QVERIFY2(said, qPrintable(alerts.texts()[0]));
-    qInfo("%s: %s", qPrintable(kind), qPrintable(alerts.texts()[0].section('\n', 0, 0)));
+                          ? alerts.Texts()[0].contains("The Access file was left as it was")
+                          : alerts.Texts()[0].startsWith("Error ");
+    QVERIFY2(said, qPrintable(alerts.Texts()[0]));
+    qInfo("%s: %s", qPrintable(kind), qPrintable(alerts.Texts()[0].section('\n', 0, 0)));
     if (kind == "directory") QVERIFY(QFileInfo(path).isDir());
     if (kind == "unreadable") QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(Bytes(path), before);
@@ -196,47 +196,47 @@ void ReliabilityTest::refusedWritesLoseNothing() {
     QFETCH(bool, deleteRefused);
     if (fault.contains("read-only") && IsRoot()) QSKIP("file permissions do not bind root");
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
-    const QString path = file.path();
-    const QString backup = file.folder() + "/backup.mdb";
+    const QString path = file.Path();
+    const QString backup = file.Folder() + "/backup.mdb";
     QFile::copy(path, backup);
     if (fault == "read-only file") QFile::setPermissions(path, QFile::ReadOwner);
     Window w(path);
     QVERIFY(w.loaded);
-    w.clickRow(0);                                                          // apel
+    w.ClickRow(0);                                                          // apel
     const QString big = (QString("x").repeated(79) + "\n").repeated(2500);  // grows the file
-    w.edit("cinta", "love " + big);
+    w.Edit("cinta", "love " + big);
 
     std::unique_ptr<OtherConnection> holder;
     std::unique_ptr<FileSizeLimit> limit;
     if (fault == "locked") {
         holder = std::make_unique<OtherConnection>(path);
-        holder->exec("BEGIN EXCLUSIVE");
+        holder->Exec("BEGIN EXCLUSIVE");
     }
     if (fault == "full") limit = std::make_unique<FileSizeLimit>(QFileInfo(path).size());
     if (fault == "removed") QVERIFY(QFile::remove(path));
     if (fault == "made read-only") QFile::setPermissions(path, QFile::ReadOwner);
     if (fault == "read-only folder")
-        QFile::setPermissions(file.folder(), QFile::ReadOwner | QFile::ExeOwner);
+        QFile::setPermissions(file.Folder(), QFile::ReadOwner | QFile::ExeOwner);
     {
         AlertWatcher alerts;
-        w.click("cmdSave");
-        QCOMPARE(alerts.texts().size(), 1);
-        QVERIFY2(alerts.texts()[0].startsWith(alert), qPrintable(alerts.texts()[0]));
+        w.Click("cmdSave");
+        QCOMPARE(alerts.Texts().size(), 1);
+        QVERIFY2(alerts.Texts()[0].startsWith(alert), qPrintable(alerts.Texts()[0]));
         const QString expectedCause = QString(cause)
                                           .replace("%1", QDir::toNativeSeparators(path))
-                                          .replace("%2", QDir::toNativeSeparators(file.folder()));
-        QVERIFY2(alerts.texts()[0].contains("\n\n" + expectedCause), qPrintable(alerts.texts()[0]));
-        qInfo("%s, Save: %s", qPrintable(fault), qPrintable(alerts.texts()[0]));
-        QCOMPARE(w.word(), QString("cinta"));  // the editor keeps what was typed
-        QCOMPARE(w.meaning(), "love " + big);
-        QCOMPARE(w.words(), QStringList({"apel", "bulan"}));
-        w.click("cmdDelete");
-        QCOMPARE(alerts.texts().size(), deleteRefused ? 2 : 1);
-        if (deleteRefused) QCOMPARE(w.words(), QStringList({"apel", "bulan"}));
+                                          .replace("%2", QDir::toNativeSeparators(file.Folder()));
+        QVERIFY2(alerts.Texts()[0].contains("\n\n" + expectedCause), qPrintable(alerts.Texts()[0]));
+        qInfo("%s, Save: %s", qPrintable(fault), qPrintable(alerts.Texts()[0]));
+        QCOMPARE(w.Word(), QString("cinta"));  // the editor keeps what was typed
+        QCOMPARE(w.Meaning(), "love " + big);
+        QCOMPARE(w.Words(), QStringList({"apel", "bulan"}));
+        w.Click("cmdDelete");
+        QCOMPARE(alerts.Texts().size(), deleteRefused ? 2 : 1);
+        if (deleteRefused) QCOMPARE(w.Words(), QStringList({"apel", "bulan"}));
     }
     if (!deleteRefused) {  // the Delete went through and cleared the editor
-        QCOMPARE(w.words(), QStringList({"bulan"}));
-        w.edit("cinta", "love " + big);
+        QCOMPARE(w.Words(), QStringList({"bulan"}));
+        w.Edit("cinta", "love " + big);
     }
     // The cause goes away; the same Save goes through.
     holder.reset();
@@ -246,48 +246,48 @@ void ReliabilityTest::refusedWritesLoseNothing() {
         // first Save is refused, and the list shows that file.
         QVERIFY(QFile::copy(backup, path));
         AlertWatcher replaced;
-        w.click("cmdSave");
-        QCOMPARE(replaced.texts().size(), 1);
-        QVERIFY2(replaced.texts()[0].startsWith("Another file has taken the place of"),
-                 qPrintable(replaced.texts()[0]));
-        QCOMPARE(w.word(), QString("cinta"));
-        QCOMPARE(OtherConnection(path).words(), QStringList({"apel", "bulan"}));
+        w.Click("cmdSave");
+        QCOMPARE(replaced.Texts().size(), 1);
+        QVERIFY2(replaced.Texts()[0].startsWith("Another file has taken the place of"),
+                 qPrintable(replaced.Texts()[0]));
+        QCOMPARE(w.Word(), QString("cinta"));
+        QCOMPARE(OtherConnection(path).Words(), QStringList({"apel", "bulan"}));
     }
     if (fault.contains("read-only")) {
-        QFile::setPermissions(file.folder(),
+        QFile::setPermissions(file.Folder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
     AlertWatcher none;
-    w.click("cmdSave");
-    QVERIFY2(none.texts().isEmpty(), qPrintable(none.texts().join('|')));
-    QCOMPARE(w.word(), QString());
+    w.Click("cmdSave");
+    QVERIFY2(none.Texts().isEmpty(), qPrintable(none.Texts().join('|')));
+    QCOMPARE(w.Word(), QString());
     const QStringList expected =
         deleteRefused ? QStringList({"apel", "bulan", "cinta"}) : QStringList({"bulan", "cinta"});
-    QCOMPARE(w.words(), expected);
-    QCOMPARE(OtherConnection(path).words(), deleteRefused ? QStringList({"apel", "bulan", "cinta"})
+    QCOMPARE(w.Words(), expected);
+    QCOMPARE(OtherConnection(path).Words(), deleteRefused ? QStringList({"apel", "bulan", "cinta"})
                                                           : QStringList({"bulan", "cinta"}));
-    QCOMPARE(OtherConnection(path).integrityCheck(), QString("ok"));
+    QCOMPARE(OtherConnection(path).IntegrityCheck(), QString("ok"));
 }
 
 void ReliabilityTest::twoProgramsSavingAlternately() {
     DictionaryFile file;
-    Window a(file.path());
-    Window b(file.path());
+    Window a(file.Path());
+    Window b(file.Path());
     QStringList expected;
     for (int i = 0; i < 40; ++i) {
         Window& saver = i % 2 ? b : a;
         Window& other = i % 2 ? a : b;
         const QString word = QString("kata%1").arg(i, 2, 10, QChar('0'));
-        saver.edit(word, "arti");
-        saver.click("cmdSave");
+        saver.Edit(word, "arti");
+        saver.Click("cmdSave");
         expected << word;
         // The other one sees it at its next keystroke.
-        other.search("k");
-        QCOMPARE(other.words(), expected);
-        other.search("");
+        other.Search("k");
+        QCOMPARE(other.Words(), expected);
+        other.Search("");
     }
-    QCOMPARE(OtherConnection(file.path()).count(), 40);
+    QCOMPARE(OtherConnection(file.Path()).Count(), 40);
 }
 
 void ReliabilityTest::unusualTextStoredExactly_data() {
@@ -311,26 +311,26 @@ void ReliabilityTest::unusualTextStoredExactly() {
     QFETCH(QString, word);
     QFETCH(QString, meaning);
     DictionaryFile file({{"apel", "apple"}});
-    Window w(file.path());
-    w.edit(word, meaning);
+    Window w(file.Path());
+    w.Edit(word, meaning);
     AlertWatcher alerts;
-    w.click("cmdSave");
-    QVERIFY(alerts.texts().isEmpty());
-    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", word}));
-    QCOMPARE(OtherConnection(file.path()).meanings().last(), meaning);
-    w.search(word.left(7));
-    QCOMPARE(w.words(), QStringList({word}));
-    w.clickRow(0);
-    QCOMPARE(w.word(), word);
-    QCOMPARE(w.meaning(), meaning);
+    w.Click("cmdSave");
+    QVERIFY(alerts.Texts().isEmpty());
+    QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({"apel", word}));
+    QCOMPARE(OtherConnection(file.Path()).Meanings().last(), meaning);
+    w.Search(word.left(7));
+    QCOMPARE(w.Words(), QStringList({word}));
+    w.ClickRow(0);
+    QCOMPARE(w.Word(), word);
+    QCOMPARE(w.Meaning(), meaning);
 }
 
 void ReliabilityTest::invalidUtf8FromAnotherProgram() {
     DictionaryFile file({{"apel", "apple"}});
     {
-        OtherConnection other(file.path());
+        OtherConnection other(file.Path());
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(other.handle(),
+        sqlite3_prepare_v2(other.Handle(),
                            "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?, ?)", -1, &stmt,
                            nullptr);
         sqlite3_bind_text(stmt, 1, "bad \xff\xfe word \xc3", -1, SQLITE_STATIC);
@@ -338,14 +338,14 @@ void ReliabilityTest::invalidUtf8FromAnotherProgram() {
         QCOMPARE(sqlite3_step(stmt), SQLITE_DONE);
         sqlite3_finalize(stmt);
     }
-    Window w(file.path());
+    Window w(file.Path());
     QVERIFY(w.loaded);
-    QCOMPARE(w.words().size(), 2);
-    w.search("word");
-    QCOMPARE(w.words().size(), 1);
-    QVERIFY(w.words()[0].contains(QChar::ReplacementCharacter));
-    w.clickRow(0);
-    QVERIFY(w.meaning().endsWith(" meaning"));
+    QCOMPARE(w.Words().size(), 2);
+    w.Search("word");
+    QCOMPARE(w.Words().size(), 1);
+    QVERIFY(w.Words()[0].contains(QChar::ReplacementCharacter));
+    w.ClickRow(0);
+    QVERIFY(w.Meaning().endsWith(" meaning"));
 }
 
 void ReliabilityTest::hostileInputIsJustText_data() {
@@ -361,21 +361,21 @@ void ReliabilityTest::hostileInputIsJustText_data() {
 void ReliabilityTest::hostileInputIsJustText() {
     QFETCH(QString, text);
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
-    Window w(file.path());
+    Window w(file.Path());
     AlertWatcher alerts;
-    w.search(text);  // the search box
-    QCOMPARE(w.words(), QStringList());
-    w.search("");
-    w.edit(text, text);  // the word and the meaning
-    w.click("cmdSave");
-    w.search(text);
-    QCOMPARE(w.words(), QStringList({text}));
-    w.clickRow(0);
-    QCOMPARE(w.meaning(), text);
-    w.click("cmdDelete");
-    QVERIFY(alerts.texts().isEmpty());
-    OtherConnection other(file.path());
-    QCOMPARE(other.words(), QStringList({"apel", "bulan"}));  // the table intact
+    w.Search(text);  // the search box
+    QCOMPARE(w.Words(), QStringList());
+    w.Search("");
+    w.Edit(text, text);  // the word and the meaning
+    w.Click("cmdSave");
+    w.Search(text);
+    QCOMPARE(w.Words(), QStringList({text}));
+    w.ClickRow(0);
+    QCOMPARE(w.Meaning(), text);
+    w.Click("cmdDelete");
+    QVERIFY(alerts.Texts().isEmpty());
+    OtherConnection other(file.Path());
+    QCOMPARE(other.Words(), QStringList({"apel", "bulan"}));  // the table intact
 }
 
 QTEST_MAIN(ReliabilityTest)

@@ -31,16 +31,16 @@ constexpr int kTestLockWait = 200;
 std::unique_ptr<store::Dictionary> Open(const QString& path) {
     store::DbError e;
     auto dict = store::Dictionary::OpenDictionary(path, &e);
-    if (!dict) qWarning("open: %s", qPrintable(e.text()));
+    if (!dict) qWarning("open: %s", qPrintable(e.Text()));
     return dict;
 }
 
 QStringList Words(store::Dictionary& dict, const QString& term) {
     store::Listing listing;
     const store::DbError e = dict.Search(term, &listing);
-    if (e) qWarning("search: %s", qPrintable(e.text()));
+    if (e) qWarning("search: %s", qPrintable(e.Text()));
     QStringList out;
-    for (std::size_t i = 0; i < listing.size(); ++i) out << QString::fromUtf8(listing.wordAt(i));
+    for (std::size_t i = 0; i < listing.size(); ++i) out << QString::fromUtf8(listing.WordAt(i));
     return out;
 }
 
@@ -48,14 +48,14 @@ QStringList Words(store::Dictionary& dict, const QString& term) {
 std::vector<std::pair<qint64, QString>> ListedRows(store::Dictionary& dict) {
     store::Listing listing;
     const store::DbError e = dict.Search(QString(), &listing);
-    if (e) qWarning("search: %s", qPrintable(e.text()));
+    if (e) qWarning("search: %s", qPrintable(e.Text()));
     return test::Rows(listing);
 }
 
 // The meaning the store reads for an Id; "<error>" when the read fails.
 QString MeaningOf(store::Dictionary& dict, qint64 id) {
     store::Entry entry;
-    if (const store::DbError e = dict.ReadEntry(id, &entry)) return "<error> " + e.text();
+    if (const store::DbError e = dict.ReadEntry(id, &entry)) return "<error> " + e.Text();
     return entry.meaning;
 }
 
@@ -64,11 +64,11 @@ QString MeaningOf(store::Dictionary& dict, qint64 id) {
 bool Settle(store::Dictionary& dict) {
     store::Listing before;
     if (const store::DbError e = dict.Search(QString(), &before))
-        qWarning("%s", qPrintable(e.text()));
+        qWarning("%s", qPrintable(e.Text()));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dict.Reading() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (const store::DbError e = dict.CatchUp()) qWarning("%s", qPrintable(e.text()));
+        if (const store::DbError e = dict.CatchUp()) qWarning("%s", qPrintable(e.Text()));
     }
     if (dict.Reading()) qWarning("the background read did not end");
     return !dict.IsCurrent(before);
@@ -142,7 +142,7 @@ void StoreTest::listsInAlphabeticalOrder() {
                          {"apel", "again"},
                          {"  dadu", "dice"},
                          {QString::fromUtf8("\u0740 batu"), "stone"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     QVERIFY(dict);
     // Case and accents do not split the alphabet; equal words keep the order they were added;
     // a word sorts by its folded form without surrounding spaces, also where the folding
@@ -205,10 +205,10 @@ void StoreTest::foldsCaseAndAccents() {
     QFETCH(QString, term);
     QFETCH(bool, found);
     DictionaryFile file({{word, "m"}, {"zzz", "other"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     QVERIFY(dict);
     QCOMPARE(Words(*dict, term).contains(store::TrimSpaces(word)), found);
-    QCOMPARE(test::ReferenceSearch(file.path(), term).size(), std::size_t(found ? 1 : 0));
+    QCOMPARE(test::ReferenceSearch(file.Path(), term).size(), std::size_t(found ? 1 : 0));
 }
 
 // The per-character fold agrees with folding the whole text, for every character of the
@@ -239,22 +239,22 @@ void StoreTest::characterFoldsAgreeWithTheWholeText() {
 
 void StoreTest::trimsOnlySpaces() {
     DictionaryFile file({{"  cinta  ", "  love\n\tdeep \n  "}, {"\tapel", "apple"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     store::Listing listing;
     QVERIFY(!dict->Search(QString(), &listing));
     QCOMPARE(listing.size(), std::size_t(2));
-    QCOMPARE(QString::fromUtf8(listing.wordAt(0)), QString("\tapel"));
-    QCOMPARE(QString::fromUtf8(listing.wordAt(1)), QString("cinta"));
-    QCOMPARE(MeaningOf(*dict, listing.idAt(1)), QString("love\n\tdeep \n"));
+    QCOMPARE(QString::fromUtf8(listing.WordAt(0)), QString("\tapel"));
+    QCOMPARE(QString::fromUtf8(listing.WordAt(1)), QString("cinta"));
+    QCOMPARE(MeaningOf(*dict, listing.IdAt(1)), QString("love\n\tdeep \n"));
 }
 
 void StoreTest::nullsShowAsEmptyText() {
     DictionaryFile file({{"apel", "apple"}});
-    OtherConnection(file.path())
-        .exec(
+    OtherConnection(file.Path())
+        .Exec(
             "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES "
             "(NULL, 'no word'), ('kosong', NULL)");
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     store::Listing listing;
     QVERIFY(!dict->Search(QString(), &listing));
     QCOMPARE(test::Rows(listing),
@@ -289,19 +289,19 @@ void StoreTest::storesTextExactly() {
     QFETCH(QString, word);
     QFETCH(QString, meaning);
     DictionaryFile file;
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     qint64 id = 0;
     QVERIFY(!dict->Insert(word, meaning, &id));
     // A second program sees exactly the typed text.
-    QCOMPARE(OtherConnection(file.path()).words(), QStringList({word}));
-    auto reopened = Open(file.path());
+    QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({word}));
+    auto reopened = Open(file.Path());
     QCOMPARE(Words(*reopened, word), QStringList({word}));
     QCOMPARE(MeaningOf(*reopened, id), meaning);
 }
 
 void StoreTest::duplicatesGetNewIdsAndIdsAreNeverReused() {
     DictionaryFile file({{"apel", "apple"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     qint64 first = 0, second = 0, third = 0;
     QVERIFY(!dict->Insert("kucing", "cat", &first));
     QVERIFY(!dict->Insert("kucing", "cat", &second));
@@ -312,16 +312,16 @@ void StoreTest::duplicatesGetNewIdsAndIdsAreNeverReused() {
     QVERIFY(!dict->Insert("anjing", "dog", &third));
     QVERIFY(third > second);
     // Deleting a deleted entry again changes nothing: the file no longer holds what it was.
-    QVERIFY(dict->Delete(deleted).changedElsewhere());
+    QVERIFY(dict->Delete(deleted).ChangedElsewhere());
     QCOMPARE(Words(*dict, QString()), QStringList({"anjing", "apel", "kucing"}));
-    QCOMPARE(OtherConnection(file.path()).count(), 3);
+    QCOMPARE(OtherConnection(file.Path()).Count(), 3);
 }
 
 // Our writes reach the words in memory in place when no listing holds them, by a copy when
 // one does; a listing made before a write keeps showing what it showed.
 void StoreTest::ownWritesKeepOldListingsWhole() {
     DictionaryFile file({{"cinta", "love"}, {"apel", "apple"}, {"bulan", "moon"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     store::Listing before;
     QVERIFY(!dict->Search(QString(), &before));
     qint64 durian = 0;
@@ -337,35 +337,35 @@ void StoreTest::ownWritesKeepOldListingsWhole() {
     QVERIFY(!dict->Delete(store::StoredEntry(durian, "  durian ", "durian")));
     store::Listing after;
     QVERIFY(!dict->Search(QString(), &after));
-    QCOMPARE(test::Rows(after), test::ReferenceSearch(file.path(), QString()));
+    QCOMPARE(test::Rows(after), test::ReferenceSearch(file.Path(), QString()));
     QVERIFY(!dict->Search("a", &after));
-    QCOMPARE(test::Rows(after), test::ReferenceSearch(file.path(), "a"));
+    QCOMPARE(test::Rows(after), test::ReferenceSearch(file.Path(), "a"));
 }
 
 void StoreTest::seesOtherConnectionsWrites() {
     DictionaryFile file({{"apel", "apple"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
-    OtherConnection other(file.path());
-    const qint64 id = other.insert("bulan", "moon");
+    OtherConnection other(file.Path());
+    const qint64 id = other.Insert("bulan", "moon");
     QCOMPARE(Words(*dict, "b"), QStringList({"bulan"}));
     // Our write after theirs: both show, in order.
     QVERIFY(!dict->Insert("cinta", "love"));
     // A word changed in place shows in no count: the next search still lists the words as
     // known, and the background read of every word brings it in.
-    other.exec("UPDATE EngToMalay SET Istilah = 'Apel merah' WHERE Istilah = 'apel'");
+    other.Exec("UPDATE EngToMalay SET Istilah = 'Apel merah' WHERE Istilah = 'apel'");
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
     QVERIFY(Settle(*dict));
     QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "bulan", "cinta"}));
     // A row removed shows once every word has been read again; the key does not wait for it.
-    other.exec(qPrintable(QString("DELETE FROM EngToMalay WHERE Id = %1").arg(id)));
+    other.Exec(qPrintable(QString("DELETE FROM EngToMalay WHERE Id = %1").arg(id)));
     QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "bulan", "cinta"}));
     QVERIFY(Settle(*dict));
     QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "cinta"}));
     QVERIFY(!dict->Insert("anggur", "grape"));
     QCOMPARE(Words(*dict, QString()), QStringList({"anggur", "Apel merah", "cinta"}));
     // Rows added are read alone; what the background read then finds is what was known.
-    other.insert("durian", "durian");
+    other.Insert("durian", "durian");
     QCOMPARE(Words(*dict, "d"), QStringList({"durian"}));
     QVERIFY(!Settle(*dict));
     QCOMPARE(Words(*dict, QString()), QStringList({"anggur", "Apel merah", "cinta", "durian"}));
@@ -375,20 +375,20 @@ void StoreTest::seesOtherConnectionsWrites() {
 // for the background read: it reads what the file holds now.
 void StoreTest::wholeReadsSeeWordsChangedInPlace() {
     DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}});
-    auto dict = Open(file.path());
-    OtherConnection other(file.path());
-    other.insert("cinta", "love");
+    auto dict = Open(file.Path());
+    OtherConnection other(file.Path());
+    other.Insert("cinta", "love");
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
-    other.exec("UPDATE EngToMalay SET Istilah = 'durian' WHERE Istilah = 'bulan'");
+    other.Exec("UPDATE EngToMalay SET Istilah = 'durian' WHERE Istilah = 'bulan'");
     QStringList written;
     QVERIFY(!dict->ForEachEntry([&](QByteArrayView word, QByteArrayView) {
         written << QString::fromUtf8(word);
         return true;
     }));
     QCOMPARE(written, QStringList({"apel", "cinta", "durian"}));
-    other.exec("UPDATE EngToMalay SET Istilah = 'embacang' WHERE Istilah = 'durian'");
+    other.Exec("UPDATE EngToMalay SET Istilah = 'embacang' WHERE Istilah = 'durian'");
     std::vector<bool> stored;
-    QVERIFY(!store::FindStoredIn(file.path(), {{"embacang", "moon"}, {"durian", "moon"}}, &stored));
+    QVERIFY(!store::FindStoredIn(file.Path(), {{"embacang", "moon"}, {"durian", "moon"}}, &stored));
     QCOMPARE(stored, std::vector<bool>({true, false}));
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "cinta", "embacang"}));
@@ -398,8 +398,8 @@ void StoreTest::wholeReadsSeeWordsChangedInPlace() {
 // older state of the file: taking it in would lose that write.
 void StoreTest::backgroundReadsFromBeforeAWriteAreNotTakenIn() {
     DictionaryFile file({{"apel", "apple"}});
-    auto dict = Open(file.path());
-    OtherConnection other(file.path());
+    auto dict = Open(file.Path());
+    OtherConnection other(file.Path());
     // Waits for the read begun by the last key to end, without taking it in.
     auto waitForRead = [&](std::uint64_t endedBefore) {
         for (int i = 0; i < 10000 && dict->ReadsEnded() == endedBefore; ++i)
@@ -408,7 +408,7 @@ void StoreTest::backgroundReadsFromBeforeAWriteAreNotTakenIn() {
     };
     QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
     std::uint64_t ended = dict->ReadsEnded();  // counted before the key that starts the read
-    other.insert("bulan", "moon");
+    other.Insert("bulan", "moon");
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan"}));
     QVERIFY(waitForRead(ended));
     QVERIFY(!dict->Insert("cinta", "love"));  // ours, after that read
@@ -416,10 +416,10 @@ void StoreTest::backgroundReadsFromBeforeAWriteAreNotTakenIn() {
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
     ended = dict->ReadsEnded();
-    other.insert("durian", "durian");
+    other.Insert("durian", "durian");
     QCOMPARE(Words(*dict, "d"), QStringList({"durian"}));
     QVERIFY(waitForRead(ended));
-    other.exec("UPDATE EngToMalay SET Istilah = 'embacang' WHERE Istilah = 'durian'");
+    other.Exec("UPDATE EngToMalay SET Istilah = 'embacang' WHERE Istilah = 'durian'");
     // Theirs, after that read: the read is not taken in, and another is asked for.
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta", "durian"}));
     Settle(*dict);
@@ -432,21 +432,21 @@ void StoreTest::writesDoNotWaitForTheBackgroundRead() {
     std::vector<test::Word> words;
     for (int i = 0; i < 100000; ++i) words.push_back({QString("w%1").arg(i), "m"});
     DictionaryFile file(words);
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     QCOMPARE(Words(*dict, "w99999"), QStringList({"w99999"}));
-    OtherConnection other(file.path());
-    other.insert("theirs", "m");
+    OtherConnection other(file.Path());
+    other.Insert("theirs", "m");
     store::SetLockWait(0);
     QCOMPARE(Words(*dict, "theirs"), QStringList({"theirs"}));  // starts the read
     QVERIFY(dict->Reading());
     store::DbError e = dict->Insert("ours", "m");
-    QVERIFY2(!e, qPrintable(e.text()));
+    QVERIFY2(!e, qPrintable(e.Text()));
     // An import too, in one transaction.
     bool cancelled = false;
     QVERIFY(dict->Reading());
     e = dict->InsertAll({{"imported", "m"}, {"imported too", "m"}}, {}, &cancelled);
     store::SetLockWait(kTestLockWait);
-    QVERIFY2(!e, qPrintable(e.text()));
+    QVERIFY2(!e, qPrintable(e.Text()));
     QCOMPARE(Words(*dict, "imported"), QStringList({"imported", "imported too"}));
     Settle(*dict);
     QCOMPARE(Words(*dict, "ours"), QStringList({"ours"}));
@@ -454,13 +454,13 @@ void StoreTest::writesDoNotWaitForTheBackgroundRead() {
     QCOMPARE(Words(*dict, QString()).size(), 100004);
     // Once paused, the read holds no lock on the file, wherever it had got to, even before
     // its first statement ran.
-    other.exec("PRAGMA busy_timeout = 0");
+    other.Exec("PRAGMA busy_timeout = 0");
     for (int wait : {0, 0, 1, 5}) {
-        store::Reloader read(file.path(), {});
+        store::Reloader read(file.Path(), {});
         read.Request(nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         store::Reloader::Pause pause(read);
-        other.exec("BEGIN EXCLUSIVE; COMMIT");
+        other.Exec("BEGIN EXCLUSIVE; COMMIT");
     }
 }
 
@@ -468,22 +468,22 @@ void StoreTest::writesDoNotWaitForTheBackgroundRead() {
 // key lists what is committed, at once and without a note of a busy file.
 void StoreTest::keysDoNotWaitForAnotherWriter() {
     DictionaryFile file({{"apel", "apple"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
-    OtherConnection other(file.path());
-    other.insert("bulan", "moon");
-    other.exec("BEGIN IMMEDIATE; INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('x', 'y')");
+    OtherConnection other(file.Path());
+    other.Insert("bulan", "moon");
+    other.Exec("BEGIN IMMEDIATE; INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('x', 'y')");
     store::SetLockWait(20000);  // a key that waited would wait this long
     const auto start = std::chrono::steady_clock::now();
     store::Listing listing;
     const store::DbError e = dict->Search(QString(), &listing);
     const auto took = std::chrono::steady_clock::now() - start;
     store::SetLockWait(kTestLockWait);
-    QVERIFY2(!e, qPrintable(e.text()));
+    QVERIFY2(!e, qPrintable(e.Text()));
     QCOMPARE(test::Rows(listing),
              (std::vector<std::pair<qint64, QString>>{{1, "apel"}, {2, "bulan"}}));
     QVERIFY(took < std::chrono::seconds(10));
-    other.exec("ROLLBACK");
+    other.Exec("ROLLBACK");
 }
 
 // The editor shows beta (Id 2); then another program changes the file. Delete removes the
@@ -514,7 +514,7 @@ void StoreTest::deleteRemovesOnlyTheRowAsShown() {
     QFETCH(QStringList, after);
     DictionaryFile file({{"alpha", "a"}, {"beta", "b"}, {"gamma", "g"}});
     DictionaryFile replacement({{"one", "1"}, {"two", "2"}, {"three", "3"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     QCOMPARE(Words(*dict, QString()), QStringList({"alpha", "beta", "gamma"}));
     store::Entry shown;
     QVERIFY(!dict->ReadEntry(2, &shown));
@@ -523,17 +523,17 @@ void StoreTest::deleteRemovesOnlyTheRowAsShown() {
 #ifdef Q_OS_WIN
         QSKIP("Windows lets no program replace a file that another has open");
 #endif
-        QVERIFY(test::ReplaceFile(replacement.path(), file.path()));
+        QVERIFY(test::ReplaceFile(replacement.Path(), file.Path()));
     } else if (!change.isEmpty()) {
-        OtherConnection(file.path()).exec(qPrintable(change));
+        OtherConnection(file.Path()).Exec(qPrintable(change));
     }
     const store::DbError e = dict->Delete(shown);
     QCOMPARE(!e, deleted);
-    if (!deleted) QVERIFY2(e.changedElsewhere(), qPrintable(e.text()));
-    QCOMPARE(OtherConnection(file.path()).words(), after);
+    if (!deleted) QVERIFY2(e.ChangedElsewhere(), qPrintable(e.Text()));
+    QCOMPARE(OtherConnection(file.Path()).Words(), after);
     // The next key lists what the file holds now, though no count could tell of it.
     Settle(*dict);
-    QCOMPARE(ListedRows(*dict), test::ReferenceSearch(file.path(), QString()));
+    QCOMPARE(ListedRows(*dict), test::ReferenceSearch(file.Path(), QString()));
 }
 
 // Another dictionary takes the file's place: renamed over it, or a link at the path turned
@@ -558,24 +558,24 @@ void StoreTest::writesAfterAnotherFileTookThePlace() {
     DictionaryFile first({{"alpha", "a"}, {"beta", "b"}});
     DictionaryFile second({{"kata", "word"}});
     QTemporaryDir dir;
-    const QString path = link ? dir.filePath("Tivor.mdb") : first.path();
-    if (link) QVERIFY(QFile::link(first.path(), path));
+    const QString path = link ? dir.filePath("Tivor.mdb") : first.Path();
+    if (link) QVERIFY(QFile::link(first.Path(), path));
     auto dict = Open(path);
     QCOMPARE(Words(*dict, QString()), QStringList({"alpha", "beta"}));
     if (link) {
         QVERIFY(QFile::remove(path));
-        QVERIFY(QFile::link(second.path(), path));
+        QVERIFY(QFile::link(second.Path(), path));
     } else {
-        QVERIFY(test::ReplaceFile(second.path(), path));
+        QVERIFY(test::ReplaceFile(second.Path(), path));
     }
     if (lookFirst) QVERIFY(!dict->CatchUp());
     const store::DbError e = dict->Insert("baru", "new");
-    QVERIFY2(e.changedElsewhere(), qPrintable(e.text()));
-    QVERIFY2(e.text().contains("\"baru\" was not saved"), qPrintable(e.text()));
+    QVERIFY2(e.ChangedElsewhere(), qPrintable(e.Text()));
+    QVERIFY2(e.Text().contains("\"baru\" was not saved"), qPrintable(e.Text()));
     QCOMPARE(Words(*dict, QString()), QStringList({"kata"}));
     QVERIFY(!dict->Insert("baru", "new"));
-    QCOMPARE(OtherConnection(path).words(), QStringList({"kata", "baru"}));
-    if (link) QCOMPARE(OtherConnection(first.path()).words(), QStringList({"alpha", "beta"}));
+    QCOMPARE(OtherConnection(path).Words(), QStringList({"kata", "baru"}));
+    if (link) QCOMPARE(OtherConnection(first.Path()).Words(), QStringList({"alpha", "beta"}));
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()), QStringList({"baru", "kata"}));
 }
@@ -587,11 +587,11 @@ void StoreTest::aKeyDoesNotWaitForANewFilesLock() {
 #endif
     DictionaryFile first({{"alpha", "a"}});
     DictionaryFile second({{"kata", "word"}});
-    auto dict = Open(first.path());
+    auto dict = Open(first.Path());
     QCOMPARE(Words(*dict, QString()), QStringList({"alpha"}));
-    QVERIFY(test::ReplaceFile(second.path(), first.path()));
-    OtherConnection holder(first.path());
-    holder.exec("BEGIN EXCLUSIVE");
+    QVERIFY(test::ReplaceFile(second.Path(), first.Path()));
+    OtherConnection holder(first.Path());
+    holder.Exec("BEGIN EXCLUSIVE");
     store::SetLockWait(20000);  // a key that waited would wait this long
     const auto start = std::chrono::steady_clock::now();
     store::Listing listing;
@@ -599,9 +599,9 @@ void StoreTest::aKeyDoesNotWaitForANewFilesLock() {
     const store::DbError again = dict->Search(QString(), &listing);
     const auto took = std::chrono::steady_clock::now() - start;
     store::SetLockWait(kTestLockWait);
-    QVERIFY(e.busy() && again.busy());
+    QVERIFY(e.Busy() && again.Busy());
     QVERIFY(took < std::chrono::seconds(10));
-    holder.exec("COMMIT");
+    holder.Exec("COMMIT");
     QCOMPARE(Words(*dict, QString()), QStringList({"kata"}));
 }
 
@@ -609,18 +609,18 @@ void StoreTest::aKeyDoesNotWaitForANewFilesLock() {
 // and the index's ranges, which compare their bounds as text, are not used for them.
 void StoreTest::numbersInAWordColumnOfNumericAffinity() {
     DictionaryFile file;
-    OtherConnection other(file.path());
-    other.exec(
+    OtherConnection other(file.Path());
+    other.Exec(
         "DROP TABLE EngToMalay; CREATE TABLE EngToMalay(Id INTEGER PRIMARY KEY AUTOINCREMENT, "
         "Istilah STRING, IstilahDesc TEXT); CREATE INDEX i ON EngToMalay(Istilah COLLATE "
         "NOCASE); INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('2024', 'year'), "
         "('apel', 'apple'), ('-7', 'minus'), ('bulan', 'moon')");
     store::SetRangeLoadMinRows(0);
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     const auto first = ListedRows(*dict);
     store::SetRangeLoadMinRows(50000);
-    QCOMPARE(first, test::ReferenceSearch(file.path(), QString()));
-    other.insert("cinta", "love");
+    QCOMPARE(first, test::ReferenceSearch(file.Path(), QString()));
+    other.Insert("cinta", "love");
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()), QStringList({"-7", "2024", "apel", "bulan", "cinta"}));
 }
@@ -631,15 +631,15 @@ void StoreTest::changesShowUnderAStreamOfCommits() {
     std::vector<test::Word> words;
     for (int i = 0; i < 50000; ++i) words.push_back({QString("w%1").arg(i), "m"});
     DictionaryFile file(words);
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     QCOMPARE(Words(*dict, "w49999"), QStringList({"w49999"}));
-    OtherConnection(file.path()).exec("UPDATE EngToMalay SET Istilah = 'changed' WHERE Id = 7");
+    OtherConnection(file.Path()).Exec("UPDATE EngToMalay SET Istilah = 'changed' WHERE Id = 7");
     std::atomic<bool> stop{false};
     std::thread writer([&] {
-        OtherConnection other(file.path());
-        other.exec("PRAGMA busy_timeout = 20000");
+        OtherConnection other(file.Path());
+        other.Exec("PRAGMA busy_timeout = 20000");
         for (int i = 0; !stop && i < 20000; ++i) {
-            other.insert(QString("stream%1").arg(i), "m");
+            other.Insert(QString("stream%1").arg(i), "m");
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -653,7 +653,7 @@ void StoreTest::changesShowUnderAStreamOfCommits() {
     writer.join();
     QVERIFY(shown);
     Settle(*dict);
-    QCOMPARE(ListedRows(*dict), test::ReferenceSearch(file.path(), QString()));
+    QCOMPARE(ListedRows(*dict), test::ReferenceSearch(file.Path(), QString()));
 }
 
 // Whether a background read found other words is told by the index's digest of its rows:
@@ -712,8 +712,8 @@ void StoreTest::filesWithRulesOfTheirOwnStayTrue_data() {
 void StoreTest::filesWithRulesOfTheirOwnStayTrue() {
     QFETCH(QString, schema);
     DictionaryFile file;
-    OtherConnection(file.path()).exec(qPrintable(schema));
-    auto dict = Open(file.path());
+    OtherConnection(file.Path()).Exec(qPrintable(schema));
+    auto dict = Open(file.Path());
     QVERIFY(dict);
     auto listed = [&] { return ListedRows(*dict); };
     auto exported = [&] {
@@ -722,20 +722,20 @@ void StoreTest::filesWithRulesOfTheirOwnStayTrue() {
             words << QString::fromUtf8(word);
             return true;
         });
-        if (e) qWarning("%s", qPrintable(e.text()));
+        if (e) qWarning("%s", qPrintable(e.Text()));
         return words;
     };
     QCOMPARE(listed().size(), std::size_t(3));
     // A unique word may refuse the Save; whatever the file did, the words show it.
     (void)dict->Insert("apel", "again");
-    QCOMPARE(listed(), test::ReferenceSearch(file.path(), QString()));
+    QCOMPARE(listed(), test::ReferenceSearch(file.Path(), QString()));
     QStringList inFile;
-    for (const auto& [id, word] : test::ReferenceSearch(file.path(), QString())) inFile << word;
+    for (const auto& [id, word] : test::ReferenceSearch(file.Path(), QString())) inFile << word;
     QCOMPARE(exported(), inFile);
     QVERIFY(!DeleteAsShown(*dict, 2));  // bulan
-    QCOMPARE(listed(), test::ReferenceSearch(file.path(), QString()));
+    QCOMPARE(listed(), test::ReferenceSearch(file.Path(), QString()));
     inFile.clear();
-    for (const auto& [id, word] : test::ReferenceSearch(file.path(), QString())) inFile << word;
+    for (const auto& [id, word] : test::ReferenceSearch(file.Path(), QString())) inFile << word;
     QCOMPARE(exported(), inFile);
     QVERIFY(!inFile.contains("bulan"));
 }
@@ -791,14 +791,14 @@ void StoreTest::refusesFilesItCannotUse() {
     QTemporaryDir dir;
     const QString path = dir.filePath("Tivor.mdb");
     if (content != "-") test::WriteFile(path, content);
-    if (!schema.isEmpty()) OtherConnection(path).exec(qPrintable(schema));
+    if (!schema.isEmpty()) OtherConnection(path).Exec(qPrintable(schema));
     const QByteArray before = FileBytes(path);
     store::DbError e;
     QVERIFY(!store::Dictionary::OpenDictionary(path, &e));
     QCOMPARE(e.code, code);
     QVERIFY(!e.message.isEmpty());
     if (code == 20)
-        QVERIFY2(e.text().contains("Nothing in the file was changed"), qPrintable(e.text()));
+        QVERIFY2(e.Text().contains("Nothing in the file was changed"), qPrintable(e.Text()));
     // Never created, never changed.
     QCOMPARE(QFile::exists(path), content != "-");
     QCOMPARE(FileBytes(path), before);
@@ -823,11 +823,11 @@ void StoreTest::listsMoreThanSixteenBitsOfRows() {
     for (int i = 0; i < 70000; ++i)
         words.push_back({QString("w%1").arg(i, 6, 10, QChar('0')), "m"});
     DictionaryFile file(words);
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     store::Listing listing;
     QVERIFY(!dict->Search(QString(), &listing));
     QCOMPARE(listing.size(), std::size_t(70000));
-    QCOMPARE(QString::fromUtf8(listing.wordAt(69999)), QString("w069999"));
+    QCOMPARE(QString::fromUtf8(listing.WordAt(69999)), QString("w069999"));
     QVERIFY(!dict->Search("w0", &listing));
     QCOMPARE(listing.size(), std::size_t(70000));
 }
@@ -861,26 +861,26 @@ void StoreTest::fastSearchAgreesWithReference() {
     std::vector<test::Word> words;
     for (int i = 0; i < 3000; ++i) words.push_back({randomText(8), "m"});
     DictionaryFile file(words);
-    OtherConnection other(file.path());
+    OtherConnection other(file.Path());
     // Words that are no text: the ranges must still list them where one query would.
-    other.exec(
+    other.Exec(
         "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (NULL, 'n'), (NULL, 'n'),"
         "(X'626C6F62', 'b'), (42, 'i'), ('', 'e')");
-    if (wal) other.exec("PRAGMA journal_mode=WAL");
+    if (wal) other.Exec("PRAGMA journal_mode=WAL");
     store::SetRangeLoadMinRows(inRanges ? 0 : std::numeric_limits<qint64>::max());
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     for (int round = 0; round < 300; ++round) {
         // Writes from both sides keep the in-memory copy honest.
         if (round % 10 == 0) QVERIFY(!dict->Insert(randomText(6), "ours"));
-        if (round % 25 == 0) other.insert(randomText(6), "theirs");
+        if (round % 25 == 0) other.Insert(randomText(6), "theirs");
         if (round % 30 == 0) {
             const store::DbError e = DeleteAsShown(*dict, rng.bounded(1, 3000));
-            QVERIFY2(!e || e.changedElsewhere(), qPrintable(e.text()));  // or deleted already
+            QVERIFY2(!e || e.ChangedElsewhere(), qPrintable(e.Text()));  // or deleted already
         }
         const QString term = round % 3 == 0 ? QString() : randomText(3);
         store::Listing listing;
         QVERIFY(!dict->Search(term, &listing));
-        const auto expected = test::ReferenceSearch(file.path(), term);
+        const auto expected = test::ReferenceSearch(file.Path(), term);
         if (test::Rows(listing) != expected)
             QFAIL(qPrintable(QString("term '%1': %2 rows, reference %3")
                                  .arg(term)
@@ -892,17 +892,17 @@ void StoreTest::fastSearchAgreesWithReference() {
 
 void StoreTest::failedWriteChangesNothing() {
     DictionaryFile file({{"apel", "apple"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
-    OtherConnection other(file.path());
-    other.exec("BEGIN EXCLUSIVE");
+    OtherConnection other(file.Path());
+    other.Exec("BEGIN EXCLUSIVE");
     const store::DbError e = dict->Insert("bulan", "moon");
     QCOMPARE(e.code, 5);  // SQLITE_BUSY after the short wait
     QVERIFY(!e.message.isEmpty());
-    QVERIFY(dict->Delete(store::StoredEntry(1, "apel", "apple")).busy());
-    other.exec("COMMIT");
+    QVERIFY(dict->Delete(store::StoredEntry(1, "apel", "apple")).Busy());
+    other.Exec("COMMIT");
     QCOMPARE(Words(*dict, QString()), QStringList({"apel"}));
-    QCOMPARE(other.count(), 1);
+    QCOMPARE(other.Count(), 1);
     // Once the lock is gone the same write goes through.
     QVERIFY(!dict->Insert("bulan", "moon"));
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan"}));
@@ -912,17 +912,17 @@ void StoreTest::failedWriteChangesNothing() {
 // open, and the next write after the reader lets go goes through.
 void StoreTest::failedCommitIsRolledBack() {
     DictionaryFile file({{"apel", "apple"}});
-    auto dict = Open(file.path());
-    OtherConnection reader(file.path());
-    reader.exec("BEGIN");
-    QCOMPARE(reader.count(), 1);  // holds a shared lock until it ends
+    auto dict = Open(file.Path());
+    OtherConnection reader(file.Path());
+    reader.Exec("BEGIN");
+    QCOMPARE(reader.Count(), 1);  // holds a shared lock until it ends
     const store::DbError e = dict->Insert("bulan", "moon");
     QCOMPARE(e.code, 5);
-    reader.exec("COMMIT");
-    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel"}));
+    reader.Exec("COMMIT");
+    QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({"apel"}));
     qint64 id = 0;
     QVERIFY(!dict->Insert("cinta", "love", &id));
-    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "cinta"}));
+    QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({"apel", "cinta"}));
     QCOMPARE(Words(*dict, QString()), QStringList({"apel", "cinta"}));
     QCOMPARE(MeaningOf(*dict, id), QString("love"));
 }
@@ -930,29 +930,29 @@ void StoreTest::failedCommitIsRolledBack() {
 // A lock let go while we wait for it costs the user nothing.
 void StoreTest::lockReleasedWithinTheWait() {
     DictionaryFile file({{"apel", "apple"}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     store::SetLockWait(5000);
-    OtherConnection holder(file.path());
-    holder.exec("BEGIN EXCLUSIVE");
+    OtherConnection holder(file.Path());
+    holder.Exec("BEGIN EXCLUSIVE");
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        holder.exec("COMMIT");
+        holder.Exec("COMMIT");
     });
     const store::DbError e = dict->Insert("bulan", "moon");
     release.join();
     store::SetLockWait(kTestLockWait);
-    QVERIFY2(!e, qPrintable(e.text()));
-    QCOMPARE(OtherConnection(file.path()).words(), QStringList({"apel", "bulan"}));
+    QVERIFY2(!e, qPrintable(e.Text()));
+    QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({"apel", "bulan"}));
 }
 
 void StoreTest::emptyTextIsTextNotNull() {
     DictionaryFile file;
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     qint64 id = 0;
     QVERIFY(!dict->Insert(QString(), QString(""), &id));
-    OtherConnection other(file.path());
+    OtherConnection other(file.Path());
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(other.handle(),
+    sqlite3_prepare_v2(other.Handle(),
                        "SELECT typeof(Istilah), typeof(IstilahDesc) FROM EngToMalay WHERE Id = ?",
                        -1, &stmt, nullptr);
     sqlite3_bind_int64(stmt, 1, id);
@@ -965,22 +965,22 @@ void StoreTest::emptyTextIsTextNotNull() {
 // The Id comes back from the insert itself, whatever else the connection did meanwhile.
 void StoreTest::entryReadsWordAndMeaningTogether() {
     DictionaryFile file({{"  apel ", " apple "}});
-    auto dict = Open(file.path());
+    auto dict = Open(file.Path());
     store::Entry entry;
     QVERIFY(!dict->ReadEntry(1, &entry));
     QVERIFY(entry.found);
     QCOMPARE(entry.word, QString("apel"));
     QCOMPARE(entry.meaning, QString("apple"));
-    OtherConnection other(file.path());
-    other.exec("UPDATE EngToMalay SET Istilah = 'Apel', IstilahDesc = 'an apple' WHERE Id = 1");
+    OtherConnection other(file.Path());
+    other.Exec("UPDATE EngToMalay SET Istilah = 'Apel', IstilahDesc = 'an apple' WHERE Id = 1");
     store::Listing before;
     QVERIFY(!dict->Search(QString(), &before));
-    other.exec("UPDATE EngToMalay SET Istilah = 'apel hijau', IstilahDesc = 'green' WHERE Id = 1");
+    other.Exec("UPDATE EngToMalay SET Istilah = 'apel hijau', IstilahDesc = 'green' WHERE Id = 1");
     QVERIFY(!dict->ReadEntry(1, &entry));
     QCOMPARE(entry.word, QString("apel hijau"));
     QCOMPARE(entry.meaning, QString("green"));
     QVERIFY(!dict->IsCurrent(before));  // the listing shows the old word
-    other.exec("DELETE FROM EngToMalay");
+    other.Exec("DELETE FROM EngToMalay");
     QVERIFY(!dict->ReadEntry(1, &entry));
     QVERIFY(!entry.found);
     QVERIFY(entry.word.isEmpty() && entry.meaning.isEmpty());

@@ -47,7 +47,7 @@ constexpr int kTestLockWait = 200;
 QStringList FileRows(const QString& path) {
     OtherConnection other(path);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(other.handle(),
+    sqlite3_prepare_v2(other.Handle(),
                        "SELECT Id || ' ' || quote(Istilah) || ' ' || quote(IstilahDesc) "
                        "FROM EngToMalay ORDER BY Id",
                        -1, &stmt, nullptr);
@@ -79,32 +79,32 @@ struct MainWindow {
         redo = window.findChild<QAction*>("mnuRedo");
         update = window.findChild<QAction*>("mnuUpdateWord");
     }
-    QStringList words() const { return Column(list, WordColumn); }
+    QStringList Words() const { return Column(list, WordColumn); }
     // The highlighted row's word; empty when none is.
-    QString highlighted() const {
+    QString Highlighted() const {
         const QModelIndex current = list->currentIndex();
         return current.isValid() ? list->model()->index(current.row(), WordColumn).data().toString()
                                  : QString();
     }
-    void click(const QString& listed) {
-        const int row = static_cast<int>(words().indexOf(listed));
+    void Click(const QString& listed) {
+        const int row = static_cast<int>(Words().indexOf(listed));
         QVERIFY2(row >= 0, qPrintable(listed));
         test::ClickRow(list, row);
     }
     // The list agrees with the file: the same Ids with the same words, in listing order.
-    bool listsTheFile(const QString& path) const {
+    bool ListsTheFile(const QString& path) const {
         QStringList ids;
         for (const auto& [id, listed] : test::ReferenceSearch(path, QString()))
             ids << QString("%1 %2").arg(id).arg(listed);
         QStringList shown;
-        const QStringList listed = words();
+        const QStringList listed = Words();
         const QStringList listedIds = ListedIds(list);
         for (qsizetype i = 0; i < listed.size(); ++i) shown << listedIds[i] + " " + listed[i];
         if (ids != shown) qWarning() << "file" << ids << "list" << shown;
         return ids == shown;
     }
     // Presses Undo ('U') and Redo ('R') in the Edit menu, in turn.
-    void press(const QString& keys) {
+    void Press(const QString& keys) {
         for (QChar key : keys) (key == 'U' ? undo : redo)->trigger();
     }
 
@@ -131,10 +131,10 @@ void Act(MainWindow& w, const QString& action, const QString& csv) {
         QTest::keyClicks(w.meaning, "love");
         QTest::mouseClick(w.save, Qt::LeftButton);
     } else if (action == "delete") {
-        w.click("beta");
+        w.Click("beta");
         QTest::mouseClick(w.remove, Qt::LeftButton);
     } else if (action == "update") {
-        w.click("beta");
+        w.Click("beta");
         w.word->setText("betta");
         w.meaning->setPlainText("bb");
         w.update->trigger();
@@ -250,23 +250,23 @@ void UndoTest::undoAndRedoEachChange() {
     QFETCH(QString, highlighted);
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
     QTemporaryDir dir;
-    MainWindow w(dictionary.path());
+    MainWindow w(dictionary.Path());
     Act(w, action, dir.filePath("words.csv"));  // answers the import's question itself
     AlertWatcher alerts;
-    w.press(keys);
-    QCOMPARE(FileRows(dictionary.path()), file);
-    QCOMPARE(w.words(), listed);
-    QVERIFY(w.listsTheFile(dictionary.path()));
+    w.Press(keys);
+    QCOMPARE(FileRows(dictionary.Path()), file);
+    QCOMPARE(w.Words(), listed);
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
     QCOMPARE(w.status->text(), status);
-    QCOMPARE(w.highlighted(), highlighted);
+    QCOMPARE(w.Highlighted(), highlighted);
     QCOMPARE(w.word->text(), highlighted);
-    QVERIFY(alerts.texts().isEmpty());
+    QVERIFY(alerts.Texts().isEmpty());
     // Every change can be undone until the file is as it was, and made again in full.
     while (w.undo->isEnabled()) w.undo->trigger();
-    QCOMPARE(FileRows(dictionary.path()), kBase);
+    QCOMPARE(FileRows(dictionary.Path()), kBase);
     if (!keys.isEmpty() || action == "update") return;
     while (w.redo->isEnabled()) w.redo->trigger();
-    QCOMPARE(FileRows(dictionary.path()), file);
+    QCOMPARE(FileRows(dictionary.Path()), file);
 }
 
 // The word and meaning as another program stored them, blanks, line breaks, NULL and all.
@@ -282,33 +282,33 @@ void UndoTest::deletedWordComesBackExactly_data() {
 void UndoTest::deletedWordComesBackExactly() {
     QFETCH(QString, values);
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
-    OtherConnection(dictionary.path())
-        .exec(qPrintable("INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES " + values));
-    const QStringList stored = FileRows(dictionary.path());
-    MainWindow w(dictionary.path());
+    OtherConnection(dictionary.Path())
+        .Exec(qPrintable("INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES " + values));
+    const QStringList stored = FileRows(dictionary.Path());
+    MainWindow w(dictionary.Path());
     const int row = static_cast<int>(ListedIds(w.list).indexOf("4"));
     QVERIFY(row >= 0);
     test::ClickRow(w.list, row);
     QTest::mouseClick(w.remove, Qt::LeftButton);
-    QCOMPARE(FileRows(dictionary.path()), kBase);
+    QCOMPARE(FileRows(dictionary.Path()), kBase);
     w.undo->trigger();
-    QCOMPARE(FileRows(dictionary.path()), stored);
-    QVERIFY(w.listsTheFile(dictionary.path()));
+    QCOMPARE(FileRows(dictionary.Path()), stored);
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
     QCOMPARE(w.id->text(), QString("4"));
     w.redo->trigger();
-    QCOMPARE(FileRows(dictionary.path()), kBase);
+    QCOMPARE(FileRows(dictionary.Path()), kBase);
 }
 
 void UndoTest::itemsGreyedWhileThereIsNothingToDo() {
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
-    MainWindow w(dictionary.path());
+    MainWindow w(dictionary.Path());
     auto state = [&] {
         return QString("%1%2%3").arg(w.undo->isEnabled() ? "U" : "-",
                                      w.redo->isEnabled() ? "R" : "-",
                                      w.update->isEnabled() ? "W" : "-");
     };
     QCOMPARE(state(), QString("---"));
-    w.click("beta");
+    w.Click("beta");
     QCOMPARE(state(), QString("---"));  // the editor holds what was loaded
     QTest::keyClicks(w.meaning, "e");
     QCOMPARE(state(), QString("--W"));
@@ -322,12 +322,12 @@ void UndoTest::itemsGreyedWhileThereIsNothingToDo() {
     w.undo->trigger();
     QCOMPARE(state(), QString("-R-"));
     // A new change: what was undone cannot be redone any more.
-    w.click("alpha");
+    w.Click("alpha");
     QTest::mouseClick(w.remove, Qt::LeftButton);
     QCOMPARE(state(), QString("U--"));
     w.undo->trigger();
     w.undo->trigger();  // nothing more to undo: the undone Delete of beta went with the redo
-    QCOMPARE(FileRows(dictionary.path()), kBase);
+    QCOMPARE(FileRows(dictionary.Path()), kBase);
     QCOMPARE(state(), QString("-R-"));
 }
 
@@ -400,16 +400,16 @@ void UndoTest::anotherProgramsChangeIsNeverOverwritten() {
     QFETCH(QString, alert);
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
     QTemporaryDir dir;
-    MainWindow w(dictionary.path());
+    MainWindow w(dictionary.Path());
     Act(w, action, dir.filePath("words.csv"));
-    w.press(before);
-    OtherConnection(dictionary.path()).exec(qPrintable(change));
+    w.Press(before);
+    OtherConnection(dictionary.Path()).Exec(qPrintable(change));
     AlertWatcher alerts;
-    w.press(refused);
-    QCOMPARE(alerts.texts(), QStringList{alert});
-    QCOMPARE(alerts.seen()[0].title, QString("Alert"));
-    QCOMPARE(FileRows(dictionary.path()), file);
-    QVERIFY(w.listsTheFile(dictionary.path()));
+    w.Press(refused);
+    QCOMPARE(alerts.Texts(), QStringList{alert});
+    QCOMPARE(alerts.AllSeen()[0].title, QString("Alert"));
+    QCOMPARE(FileRows(dictionary.Path()), file);
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
     QVERIFY(!w.undo->isEnabled());
     QVERIFY(!w.redo->isEnabled());
 }
@@ -418,16 +418,16 @@ void UndoTest::anotherProgramsChangeIsNeverOverwritten() {
 void UndoTest::undoOfAnImportLeavesOtherWords() {
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
     QTemporaryDir dir;
-    MainWindow w(dictionary.path());
+    MainWindow w(dictionary.Path());
     Act(w, "import", dir.filePath("words.csv"));
-    OtherConnection(dictionary.path()).insert("theirs", "t");
+    OtherConnection(dictionary.Path()).Insert("theirs", "t");
     w.undo->trigger();
-    QCOMPARE(FileRows(dictionary.path()), kBase + QStringList{"6 'theirs' 't'"});
-    QVERIFY(w.listsTheFile(dictionary.path()));
+    QCOMPARE(FileRows(dictionary.Path()), kBase + QStringList{"6 'theirs' 't'"});
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
     w.redo->trigger();
-    QCOMPARE(FileRows(dictionary.path()),
+    QCOMPARE(FileRows(dictionary.Path()),
              kBase + QStringList({"4 'gamma' 'g'", "5 'epsilon' 'e'", "6 'theirs' 't'"}));
-    QVERIFY(w.listsTheFile(dictionary.path()));
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
 }
 
 // An import of more words than the words in memory take one by one: they are read again.
@@ -441,21 +441,21 @@ void UndoTest::manyRowsAtOnce() {
     const QString path = dir.filePath("many.csv");
     test::WriteFile(path, csv);
     windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
-    MainWindow w(dictionary.path());
+    MainWindow w(dictionary.Path());
     {
         AlertWatcher yes(QMessageBox::YesToAll);
         w.window.findChild<QAction*>("mnuImport")->trigger();
     }
     windowing::SetFileChooser({});
-    const QStringList imported = FileRows(dictionary.path());
+    const QStringList imported = FileRows(dictionary.Path());
     QCOMPARE(imported.size(), 800);
     QCOMPARE(imported[500], QString("501 'baru 299' 'n'"));
     w.undo->trigger();
-    QCOMPARE(OtherConnection(dictionary.path()).count(), 500);
-    QVERIFY(w.listsTheFile(dictionary.path()));
+    QCOMPARE(OtherConnection(dictionary.Path()).Count(), 500);
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
     w.redo->trigger();
-    QCOMPARE(FileRows(dictionary.path()), imported);
-    QVERIFY(w.listsTheFile(dictionary.path()));
+    QCOMPARE(FileRows(dictionary.Path()), imported);
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
     QCOMPARE(w.status->text(),
              QString("800 words \u2013 Redid: Import of 300 words from many.csv"));
 }
@@ -519,19 +519,19 @@ void UndoTest::updateWordChecksLikeSave() {
     QFETCH(QString, alert);
     QFETCH(QStringList, file);
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
-    MainWindow w(dictionary.path());
-    if (!click.isEmpty()) w.click(click);
+    MainWindow w(dictionary.Path());
+    if (!click.isEmpty()) w.Click(click);
     w.word->setText(word);
     w.meaning->setPlainText(meaning);
-    if (!change.isEmpty()) OtherConnection(dictionary.path()).exec(qPrintable(change));
+    if (!change.isEmpty()) OtherConnection(dictionary.Path()).Exec(qPrintable(change));
     AlertWatcher alerts;
     w.update->trigger();
-    QCOMPARE(alerts.texts(), alert.isEmpty() ? QStringList() : QStringList{alert});
-    QCOMPARE(FileRows(dictionary.path()), file);
-    QVERIFY(w.listsTheFile(dictionary.path()));
+    QCOMPARE(alerts.Texts(), alert.isEmpty() ? QStringList() : QStringList{alert});
+    QCOMPARE(FileRows(dictionary.Path()), file);
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
     if (alert.isEmpty()) {
         QCOMPARE(w.id->text(), QString("2"));  // the same entry, still highlighted
-        QCOMPARE(w.highlighted(), QString("betta"));
+        QCOMPARE(w.Highlighted(), QString("betta"));
         QCOMPARE(w.word->text(), QString("betta"));  // as listed
         QCOMPARE(w.meaning->toPlainText(), QString("b\nb"));
     } else {
@@ -578,17 +578,17 @@ void UndoTest::keysOutsideTextBoxesOnly() {
     QFETCH(int, modifiers);
     QFETCH(bool, beta);
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
-    MainWindow w(dictionary.path());
+    MainWindow w(dictionary.Path());
     QVERIFY(w.active);
     Act(w, "delete", QString());
-    w.press(before);
+    w.Press(before);
     auto* target = w.window.findChild<QWidget*>(focus);
     QVERIFY(target);
     target->setFocus();
     if (qobject_cast<QLineEdit*>(target) || qobject_cast<QPlainTextEdit*>(target))
         QTest::keyClicks(target, "xy");
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(OtherConnection(dictionary.path()).words().contains("beta"), beta);
+    QCOMPARE(OtherConnection(dictionary.Path()).Words().contains("beta"), beta);
 }
 
 void UndoTest::updateWordKeyWorksWhileTyping_data() {
@@ -605,15 +605,15 @@ void UndoTest::updateWordKeyWorksWhileTyping() {
     QFETCH(QString, focus);
     QFETCH(int, key);
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
-    MainWindow w(dictionary.path());
+    MainWindow w(dictionary.Path());
     QVERIFY(w.active);
-    w.click("beta");
+    w.Click("beta");
     w.meaning->moveCursor(QTextCursor::End);
     QTest::keyClicks(w.meaning, "x");
     auto* target = w.window.findChild<QWidget*>(focus);
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
-    QCOMPARE(FileRows(dictionary.path()),
+    QCOMPARE(FileRows(dictionary.Path()),
              QStringList({"1 'alpha' 'a'", "2 'beta' 'bx'", "3 'delta' 'd'"}));
     QCOMPARE(w.meaning->toPlainText(), QString("bx"));                 // no line break typed
     QCOMPARE(w.update->shortcut().toString(), QString("Ctrl+Enter"));  // as the key is labelled
@@ -634,24 +634,24 @@ void UndoTest::nothingGoesIntoAFileThatTookTheDictionarysPlace() {
     QFETCH(bool, keyFirst);
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
     DictionaryFile replacement({{"kata", "word"}, {"dua", "two"}});
-    MainWindow w(dictionary.path());
+    MainWindow w(dictionary.Path());
     Act(w, "delete", QString());
     Act(w, "save", QString());
-    const QStringList theirs = FileRows(replacement.path());
-    QVERIFY(test::ReplaceFile(replacement.path(), dictionary.path()));
+    const QStringList theirs = FileRows(replacement.Path());
+    QVERIFY(test::ReplaceFile(replacement.Path(), dictionary.Path()));
     if (keyFirst) {
         QTest::keyClicks(w.search, "a");
         QTest::keyClick(w.search, Qt::Key_Backspace);
     }
     AlertWatcher alerts;
     w.undo->trigger();
-    QCOMPARE(alerts.texts().size(), 1);
-    QVERIFY2(alerts.texts()[0].startsWith("Another file has taken the place of"),
-             qPrintable(alerts.texts()[0]));
-    QCOMPARE(FileRows(dictionary.path()), theirs);
+    QCOMPARE(alerts.Texts().size(), 1);
+    QVERIFY2(alerts.Texts()[0].startsWith("Another file has taken the place of"),
+             qPrintable(alerts.Texts()[0]));
+    QCOMPARE(FileRows(dictionary.Path()), theirs);
     QVERIFY(!w.undo->isEnabled());
     QVERIFY(!w.redo->isEnabled());
-    QCOMPARE(w.words(), QStringList({"dua", "kata"}));
+    QCOMPARE(w.Words(), QStringList({"dua", "kata"}));
 }
 
 // The store's side of an import's Undo: each word's Id, across the statements an import is
@@ -672,13 +672,13 @@ void UndoTest::importTellsTheIdOfEachWord() {
     QFETCH(qint64, step);
     DictionaryFile dictionary({{"alpha", "a"}});
     {
-        OtherConnection other(dictionary.path());
-        other.insert("gone", "g");
-        other.exec("DELETE FROM EngToMalay WHERE Istilah = 'gone'");
-        if (!rules.isEmpty()) other.exec(qPrintable(rules));
+        OtherConnection other(dictionary.Path());
+        other.Insert("gone", "g");
+        other.Exec("DELETE FROM EngToMalay WHERE Istilah = 'gone'");
+        if (!rules.isEmpty()) other.Exec(qPrintable(rules));
     }
     store::DbError e;
-    auto dict = store::Dictionary::OpenDictionary(dictionary.path(), &e);
+    auto dict = store::Dictionary::OpenDictionary(dictionary.Path(), &e);
     QVERIFY(dict);
     std::vector<store::NewEntry> entries;
     for (int i = 0; i < 600; ++i)
@@ -687,14 +687,14 @@ void UndoTest::importTellsTheIdOfEachWord() {
     std::vector<qint64> ids;
     QVERIFY(!dict->InsertAll(entries, {}, &cancelled, &ids));
     QCOMPARE(ids.size(), entries.size());
-    OtherConnection other(dictionary.path());
+    OtherConnection other(dictionary.Path());
     QStringList told, stored;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         QCOMPARE(ids[i], 3 + qint64(i) * step);
         told << QString::fromUtf8(entries[i].word + ' ' + entries[i].meaning);
     }
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(other.handle(),
+    sqlite3_prepare_v2(other.Handle(),
                        "SELECT Istilah || ' ' || IstilahDesc FROM EngToMalay WHERE Id = ?", -1,
                        &stmt, nullptr);
     for (qint64 id : ids) {
@@ -707,12 +707,12 @@ void UndoTest::importTellsTheIdOfEachWord() {
     sqlite3_finalize(stmt);
     QCOMPARE(stored, told);
     // Cancelled: nothing added, no Id told.
-    const int count = other.count();
+    const int count = other.Count();
     QVERIFY(!dict->InsertAll(
         entries, [](std::size_t done) { return done < 256; }, &cancelled, &ids));
     QVERIFY(cancelled);
     QVERIFY(ids.empty());
-    QCOMPARE(other.count(), count);
+    QCOMPARE(other.Count(), count);
 }
 
 QTEST_MAIN(UndoTest)

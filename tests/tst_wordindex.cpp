@@ -104,12 +104,12 @@ void WordIndexTest::listingOrderFromRowsAsRead() {
     const auto expected = ReferenceOrder(rows);
     QCOMPARE(index->size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (index->idAt(i) != expected[i].first ||
-            QString::fromUtf8(index->wordAt(i)) != expected[i].second)
+        if (index->IdAt(i) != expected[i].first ||
+            QString::fromUtf8(index->WordAt(i)) != expected[i].second)
             QFAIL(qPrintable(QStringLiteral("row %1: %2 '%3', reference %4 '%5'")
                                  .arg(i)
-                                 .arg(index->idAt(i))
-                                 .arg(QString::fromUtf8(index->wordAt(i)))
+                                 .arg(index->IdAt(i))
+                                 .arg(QString::fromUtf8(index->WordAt(i)))
                                  .arg(expected[i].first)
                                  .arg(expected[i].second)));
     }

@@ -19,7 +19,7 @@ bool CachedScrollBar::Look::operator==(const Look& o) const {
            palette == o.palette && style == o.style && direction == o.direction;
 }
 
-bool CachedScrollBar::atRest() const {
+bool CachedScrollBar::AtRest() const {
     // With no pointer over it and no button held, no part of the bar is hovered or pressed,
     // and the style is handed what QScrollBar itself would hand it. A bar drawn across
     // device pixels, at a fractional scale, is not kept: a copy would not land on the same
@@ -31,7 +31,7 @@ bool CachedScrollBar::atRest() const {
 }
 
 void CachedScrollBar::paintEvent(QPaintEvent* event) {
-    if (!atRest()) {
+    if (!AtRest()) {
         QScrollBar::paintEvent(event);
         return;
     }
@@ -50,10 +50,10 @@ void CachedScrollBar::paintEvent(QPaintEvent* event) {
     look.palette = option.palette.cacheKey();
     look.style = style();
     look.direction = option.direction;
-    QPainter(this).drawPixmap(0, 0, drawingFor(look, option));
+    QPainter(this).drawPixmap(0, 0, DrawingFor(look, option));
 }
 
-const QPixmap& CachedScrollBar::drawingFor(const Look& look, const QStyleOptionSlider& option) {
+const QPixmap& CachedScrollBar::DrawingFor(const Look& look, const QStyleOptionSlider& option) {
     if (!kept_[0].pixmap.isNull() && kept_[0].look == look) return kept_[0].pixmap;
     std::swap(kept_[0], kept_[1]);
     if (!kept_[0].pixmap.isNull() && kept_[0].look == look) return kept_[0].pixmap;

@@ -43,13 +43,13 @@ private:
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool operator==(const Look& other) const;
     };
-    bool atRest() const;
+    bool AtRest() const;
 
     struct Drawing {
         Look look;
         QPixmap pixmap;
     };
-    const QPixmap& drawingFor(const Look& look, const QStyleOptionSlider& option);
+    const QPixmap& DrawingFor(const Look& look, const QStyleOptionSlider& option);
 
     Drawing kept_[2];
 };

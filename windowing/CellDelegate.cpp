@@ -15,7 +15,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
     const QRectF room = option.rect.adjusted(3, 0, -3, 0);  // within kCellPadding
-    const Shaped& line = lineFor(index.data(Qt::DisplayRole).toString(), int(room.width()),
+    const Shaped& line = LineFor(index.data(Qt::DisplayRole).toString(), int(room.width()),
                                  *painter, option.fontMetrics);
     if (!line.layout) return;
     // Centred, and clipped where it overhangs the cell, as drawText places one line.
@@ -29,7 +29,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (clip) painter->restore();
 }
 
-const CellDelegate::Shaped& CellDelegate::lineFor(const QString& text, int width,
+const CellDelegate::Shaped& CellDelegate::LineFor(const QString& text, int width,
                                                   const QPainter& painter,
                                                   const QFontMetrics& metrics) const {
     if (painter.font() != font_ || shaped_.size() >= kMaxShaped) {

@@ -40,7 +40,7 @@ private:
         qreal height = 0;                     // the line's, without leading
         qreal naturalWidth = 0;
     };
-    const Shaped& lineFor(const QString& text, int width, const QPainter& painter,
+    const Shaped& LineFor(const QString& text, int width, const QPainter& painter,
                           const QFontMetrics& metrics) const;
 
     mutable QHash<QString, Shaped> shaped_;

@@ -57,9 +57,9 @@ ReportList::ReportList(QWidget* parent) : QTableView(parent) {
         updateGeometries();
         viewport()->update();
     });
-    fitRowHeight();
+    FitRowHeight();
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (pressOnCurrent_) emit itemClick(index.row());
+        if (pressOnCurrent_) emit ItemClick(index.row());
     });
 }
 
@@ -81,7 +81,7 @@ void ReportList::setModel(QAbstractItemModel* model) {
                  connect(model, &QAbstractItemModel::layoutChanged, this, follow)};
 }
 
-void ReportList::setColumnWidths(std::initializer_list<int> widths) {
+void ReportList::SetColumnWidths(std::initializer_list<int> widths) {
     int column = 0;
     for (int width : widths) {
         setColumnHidden(column, width == 0);
@@ -90,17 +90,17 @@ void ReportList::setColumnWidths(std::initializer_list<int> widths) {
     }
 }
 
-int ReportList::rowCount() const { return model() ? model()->rowCount(rootIndex()) : 0; }
+int ReportList::RowCount() const { return model() ? model()->rowCount(rootIndex()) : 0; }
 
-int ReportList::rowsShown() const { return qMax(1, viewport()->height() / rowHeight_); }
+int ReportList::RowsShown() const { return qMax(1, viewport()->height() / rowHeight_); }
 
-int ReportList::rowAtY(int y) const {
+int ReportList::RowAtY(int y) const {
     if (y < 0) return -1;
     const int row = verticalScrollBar()->value() + y / rowHeight_;
-    return row < rowCount() ? row : -1;
+    return row < RowCount() ? row : -1;
 }
 
-int ReportList::shownColumn(int from, int step) const {
+int ReportList::ShownColumn(int from, int step) const {
     const int columns = model() ? model()->columnCount(rootIndex()) : 0;
     for (int c = from + step; c >= 0 && c < columns; c += step)
         if (!horizontalHeader()->isSectionHidden(c)) return c;
@@ -115,7 +115,7 @@ QRect ReportList::visualRect(const QModelIndex& index) const {
 }
 
 QModelIndex ReportList::indexAt(const QPoint& point) const {
-    const int row = rowAtY(point.y());
+    const int row = RowAtY(point.y());
     const int column = horizontalHeader()->logicalIndexAt(point.x());
     if (row < 0 || column < 0) return {};
     return model()->index(row, column, rootIndex());
@@ -124,7 +124,7 @@ QModelIndex ReportList::indexAt(const QPoint& point) const {
 void ReportList::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (!index.isValid() || !model()) return;
     const int row = index.row();
-    const int shown = rowsShown();
+    const int shown = RowsShown();
     int top = verticalScrollBar()->value();
     switch (hint) {
         case PositionAtTop:
@@ -145,7 +145,7 @@ void ReportList::scrollTo(const QModelIndex& index, ScrollHint hint) {
     }
     verticalScrollBar()->setValue(top);
     // By the first shown column, so that the row numbers stay in sight.
-    const int column = horizontalHeader()->isSectionHidden(0) ? shownColumn(0, 1) : 0;
+    const int column = horizontalHeader()->isSectionHidden(0) ? ShownColumn(0, 1) : 0;
     if (column < 0) return;
     const int x = horizontalHeader()->sectionPosition(column);
     const int width = horizontalHeader()->sectionSize(column);
@@ -170,7 +170,7 @@ void ReportList::setSelection(const QRect& rect, QItemSelectionModel::SelectionF
     const QRect r = rect.normalized();
     const int top = verticalScrollBar()->value();
     const int first = qMax(0, top + qMax(0, r.top()) / rowHeight_);
-    const int last = qMin(rowCount() - 1, top + qMax(0, r.bottom()) / rowHeight_);
+    const int last = qMin(RowCount() - 1, top + qMax(0, r.bottom()) / rowHeight_);
     const int columns = model()->columnCount(rootIndex());
     QItemSelection selection;
     if (r.bottom() >= 0 && first <= last && columns > 0)
@@ -182,7 +182,7 @@ void ReportList::setSelection(const QRect& rect, QItemSelectionModel::SelectionF
 QRegion ReportList::visualRegionForSelection(const QItemSelection& selection) const {
     QRegion region;
     const int top = verticalScrollBar()->value();
-    const int bottom = top + rowsShown();
+    const int bottom = top + RowsShown();
     for (const QItemSelectionRange& range : selection) {
         const int from = qMax(range.top(), top);
         const int to = qMin(range.bottom(), bottom);
@@ -202,7 +202,7 @@ void ReportList::paintEvent(QPaintEvent* event) {
     const QModelIndex current = currentIndex();
     const int columns = model()->columnCount(rootIndex());
     const int top = verticalScrollBar()->value();
-    const int last = qMin(rowCount() - 1, top + viewport()->height() / rowHeight_);
+    const int last = qMin(RowCount() - 1, top + viewport()->height() / rowHeight_);
     for (int row = top; row <= last; ++row) {
         for (int column = 0; column < columns; ++column) {
             if (horizontalHeader()->isSectionHidden(column)) continue;
@@ -227,7 +227,7 @@ void ReportList::DrawFocusMark(QPainter& painter, const QModelIndex& current) {
     const int row = current.isValid() ? current.row() : 0;
     const int y = (row - verticalScrollBar()->value()) * rowHeight_;
     QRect mark = viewport()->rect();
-    const int first = horizontalHeader()->isSectionHidden(0) ? shownColumn(0, 1) : 0;
+    const int first = horizontalHeader()->isSectionHidden(0) ? ShownColumn(0, 1) : 0;
     if (y >= 0 && y < viewport()->height() && first >= 0) {
         const int left = horizontalHeader()->sectionViewportPosition(first);
         const int right = horizontalHeader()->length() - horizontalScrollBar()->value();
@@ -252,9 +252,9 @@ void ReportList::updateGeometries() {
     const QRect area = viewport()->geometry();
     horizontalHeader()->setGeometry(area.left(), area.top() - headerHeight, area.width(),
                                     headerHeight);
-    const int shown = rowsShown();
+    const int shown = RowsShown();
     SetSteps(verticalScrollBar(), 1, shown);
-    verticalScrollBar()->setRange(0, qMax(0, rowCount() - shown));
+    verticalScrollBar()->setRange(0, qMax(0, RowCount() - shown));
     SetSteps(horizontalScrollBar(), qMax(1, rowHeight_), area.width());
     horizontalScrollBar()->setRange(0, qMax(0, horizontalHeader()->length() - area.width()));
     horizontalHeader()->setOffset(horizontalScrollBar()->value());
@@ -270,7 +270,7 @@ void ReportList::scrollContentsBy(int, int) {
 }
 
 void ReportList::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) fitRowHeight();
+    if (event->type() == QEvent::FontChange) FitRowHeight();
     QTableView::changeEvent(event);
 }
 
@@ -288,7 +288,7 @@ void ReportList::currentChanged(const QModelIndex& current, const QModelIndex& p
     // Moves that leave the selection alone (Ctrl+arrows, a drag) still highlight the row.
     selectionModel()->select(current,
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    emit itemClick(current.row());
+    emit ItemClick(current.row());
 }
 
 void ReportList::focusInEvent(QFocusEvent* event) {
@@ -317,7 +317,7 @@ void ReportList::keyPressEvent(QKeyEvent* event) {
             if (current.isValid() && event->modifiers() == Qt::NoModifier) {
                 selectionModel()->select(
                     current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                emit itemClick(current.row());
+                emit ItemClick(current.row());
                 event->accept();
                 return;
             }
@@ -335,10 +335,10 @@ void ReportList::mousePressEvent(QMouseEvent* event) {
 }
 
 QModelIndex ReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
-    const int rows = rowCount();
+    const int rows = RowCount();
     if (rows == 0) return {};
     const QModelIndex current = currentIndex();
-    const int firstColumn = horizontalHeader()->isSectionHidden(0) ? shownColumn(0, 1) : 0;
+    const int firstColumn = horizontalHeader()->isSectionHidden(0) ? ShownColumn(0, 1) : 0;
     if (!current.isValid()) return model()->index(0, qMax(0, firstColumn), rootIndex());
     int row = current.row();
     int column = current.column();
@@ -352,10 +352,10 @@ QModelIndex ReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
             row = qMin(rows - 1, row + 1);
             break;
         case MovePageUp:
-            row = qMax(0, row - rowsShown());
+            row = qMax(0, row - RowsShown());
             break;
         case MovePageDown:
-            row = qMin(rows - 1, row + rowsShown());
+            row = qMin(rows - 1, row + RowsShown());
             break;
         case MoveHome:
             row = 0;
@@ -364,12 +364,12 @@ QModelIndex ReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
             row = rows - 1;
             break;
         case MoveLeft: {
-            const int left = shownColumn(column, -1);
+            const int left = ShownColumn(column, -1);
             if (left >= 0) column = left;
             break;
         }
         case MoveRight: {
-            const int right = shownColumn(column, 1);
+            const int right = ShownColumn(column, 1);
             if (right >= 0) column = right;
             break;
         }
@@ -377,7 +377,7 @@ QModelIndex ReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
     return model()->index(row, column, rootIndex());
 }
 
-void ReportList::fitRowHeight() {
+void ReportList::FitRowHeight() {
     rowHeight_ = fontMetrics().height() + 2;
     updateGeometries();
     viewport()->update();

@@ -29,7 +29,7 @@ public:
     static constexpr int kCellPadding = 8;
 
     // Widths in pixels; a width of 0 hides the column.
-    void setColumnWidths(std::initializer_list<int> widths);
+    void SetColumnWidths(std::initializer_list<int> widths);
 
     void setModel(QAbstractItemModel* model) override;
     QRect visualRect(const QModelIndex& index) const override;
@@ -42,7 +42,7 @@ signals:
     // The user chose a row: clicked it (anywhere on it, any button), moved onto it with the
     // keyboard or a drag, or pressed Enter or Space on it. Gives the row's position from 0.
     // The chosen row is always the one highlighted.
-    void itemClick(int row);
+    void ItemClick(int row);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -67,12 +67,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void fitRowHeight();
+    void FitRowHeight();
     void DrawFocusMark(QPainter& painter, const QModelIndex& current);
-    int rowCount() const;
-    int rowAtY(int y) const;                    // -1 below the last row
-    int rowsShown() const;                      // whole rows the viewport holds, at least 1
-    int shownColumn(int from, int step) const;  // the next shown column that way, or -1
+    int RowCount() const;
+    int RowAtY(int y) const;                    // -1 below the last row
+    int RowsShown() const;                      // whole rows the viewport holds, at least 1
+    int ShownColumn(int from, int step) const;  // the next shown column that way, or -1
 
     QStringListModel noRows_;
     QList<QMetaObject::Connection> followed_;  // to the model's row count

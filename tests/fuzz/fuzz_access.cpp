@@ -45,7 +45,7 @@ void CheckConversion(const QString& path, const QByteArray& original,
     if (Bytes(done.keptAs) != original) Fault("the original was not kept whole", done.keptAs);
     tivor::store::DbError e;
     auto dict = tivor::store::Dictionary::OpenDictionary(path, &e);
-    if (!dict) Fault("the new dictionary cannot be opened", e.text());
+    if (!dict) Fault("the new dictionary cannot be opened", e.Text());
     tivor::store::Listing all;
     if (dict->Search(QString(), &all) || all.size() != done.outcome.count)
         Fault("the new dictionary does not hold the words said", QString());
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.close();
     const tivor::exchange::InPlaceConversion done =
         tivor::exchange::ConvertAccessInPlace(reader, path);
-    if (done.outcome.ok())
+    if (done.outcome.Ok())
         CheckConversion(path, original, done);
     else
         CheckRefusal(path, original, done.outcome.error);

@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const QString path =
         QString("%1/tivor-fuzz-%2.mdb").arg(folder).arg(QCoreApplication::applicationPid());
     QFile::remove(path);
-    if (store::DbError e = store::CreateDictionary(path)) Fail("create", e.text());
+    if (store::DbError e = store::CreateDictionary(path)) Fail("create", e.Text());
     store::DbError e;
     dict = store::Dictionary::OpenDictionary(path, &e);
-    if (!dict) Fail("open", e.text());
+    if (!dict) Fail("open", e.Text());
     std::atexit([] {
         dict.reset();
         QFile::remove(
@@ -65,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t victim = static_cast<unsigned char>(f[1]) % stored.size();
             if (store::DbError e = dict->Delete(store::StoredEntry(
                     stored[victim].id, stored[victim].word, stored[victim].word)))
-                Fail("delete", e.text());
+                Fail("delete", e.Text());
             stored.erase(stored.begin() + static_cast<long>(victim));
             continue;
         }
         const QString word = QString::fromUtf8(f);
         qint64 id = 0;
-        if (store::DbError e = dict->Insert(word, word, &id)) Fail("insert", e.text());
+        if (store::DbError e = dict->Insert(word, word, &id)) Fail("insert", e.Text());
         stored.push_back({id, word});
     }
 
@@ -90,24 +90,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
 
     store::Listing listing;
-    if (store::DbError e = dict->Search(term, &listing)) Fail("search", e.text());
+    if (store::DbError e = dict->Search(term, &listing)) Fail("search", e.Text());
     if (listing.size() != expected.size())
         Fail("row count", QString("term '%1': %2, expected %3")
                               .arg(term)
                               .arg(listing.size())
                               .arg(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (listing.idAt(i) != expected[i].id ||
-            QString::fromUtf8(listing.wordAt(i)) != expected[i].shown)
+        if (listing.IdAt(i) != expected[i].id ||
+            QString::fromUtf8(listing.WordAt(i)) != expected[i].shown)
             Fail("row", QString("term '%1', row %2: '%3', expected '%4'")
                             .arg(term)
                             .arg(i)
-                            .arg(QString::fromUtf8(listing.wordAt(i)), expected[i].shown));
+                            .arg(QString::fromUtf8(listing.WordAt(i)), expected[i].shown));
     }
     // Every input starts from an empty dictionary, so a finding replays on its own.
     for (const Row& r : stored)
         if (store::DbError e = dict->Delete(store::StoredEntry(r.id, r.word, r.word)))
-            Fail("delete", e.text());
+            Fail("delete", e.Text());
     stored.clear();
     return 0;
 }

@@ -11,7 +11,7 @@ namespace {
 std::size_t PageSize(MdbHandle* mdb) { return static_cast<std::size_t>(mdb->fmt->pg_size); }
 
 // What the top byte of a Memo header says about where its bytes are.
-enum Where : std::uint32_t { kInRow = 0x80, kOnePage = 0x40, kPages = 0x00 };
+enum Where : std::uint32_t { InRow = 0x80, OnePage = 0x40, Pages = 0x00 };
 constexpr unsigned char kDataPage = 0x01;
 constexpr std::size_t kPointer = 4;  // each piece of a chain starts with where the next is
 
@@ -70,12 +70,12 @@ bool Memo(MdbHandle* mdb, const MdbColumn& column, std::string* bytes, std::stri
         static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, column.cur_value_start + 4));
     bytes->reserve(declared);
     switch (head >> 24) {
-        case kInRow:
+        case InRow:
             bytes->assign(reinterpret_cast<const char*>(mdb->pg_buf) + column.cur_value_start +
                               MDB_MEMO_OVERHEAD,
                           column.cur_value_len - MDB_MEMO_OVERHEAD);
             break;
-        case kOnePage: {
+        case OnePage: {
             const unsigned char* start = nullptr;
             std::size_t size = 0;
             if (!Piece(mdb, pageRow, &start, &size)) {
@@ -85,7 +85,7 @@ bool Memo(MdbHandle* mdb, const MdbColumn& column, std::string* bytes, std::stri
             bytes->assign(reinterpret_cast<const char*>(start), size);
             break;
         }
-        case kPages:
+        case Pages:
             if (!Chain(mdb, pageRow, declared, bytes, why)) return false;
             break;
         default:

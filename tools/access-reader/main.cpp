@@ -48,12 +48,12 @@ using namespace tivor::access;
 namespace {
 
 enum Exit {
-    kOk = 0,
-    kUsage = 64,
-    kCannotOpen = 65,
-    kNoTable = 66,
-    kNoColumns = 67,
-    kDamaged = 69,
+    Ok = 0,
+    Usage = 64,
+    CannotOpen = 65,
+    NoTable = 66,
+    NoColumns = 67,
+    Damaged = 69,
 };
 
 constexpr const char* kTable = "EngToMalay";
@@ -113,7 +113,7 @@ int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* ou
     MdbColumn* text[2] = {Column(table, columns[1]), Column(table, columns[2])};
     for (MdbColumn* c : text) {
         if (c->col_type != MDB_TEXT && c->col_type != MDB_MEMO)
-            return Fail(kNoColumns,
+            return Fail(NoColumns,
                         std::string(kTable) + "'s column " + c->name + " does not hold text");
     }
     mdb_set_bind_size(mdb, kIdBuffer);
@@ -126,12 +126,12 @@ int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* ou
     std::string bytes, why;
     while (mdb_fetch_row(table)) {
         if (++rows > table->num_rows)
-            return Fail(kDamaged, "the " + std::string(kTable) + " table declares " +
-                                      std::to_string(table->num_rows) + " rows, but holds more");
+            return Fail(Damaged, "the " + std::string(kTable) + " table declares " +
+                                     std::to_string(table->num_rows) + " rows, but holds more");
         Text values[2];
         for (int i = 0; i < 2; ++i) {
             if (!StoredBytes(mdb, *text[i], &bytes, &why))
-                return Fail(kDamaged,
+                return Fail(Damaged,
                             std::string(i == 0 ? "the word" : "the meaning") + " of row " +
                                 std::to_string(rows) + " (Id " +
                                 std::string(id, std::min<std::size_t>(idLength, kIdBuffer)) + ") " +
@@ -145,31 +145,30 @@ int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* ou
         std::fwrite(values[1].utf8.data(), 1, values[1].utf8.size(), out);
     }
     if (rows != table->num_rows)
-        return Fail(kDamaged, "the " + std::string(kTable) + " table declares " +
-                                  std::to_string(table->num_rows) + " rows, but " +
-                                  std::to_string(rows) + " could be read");
+        return Fail(Damaged, "the " + std::string(kTable) + " table declares " +
+                                 std::to_string(table->num_rows) + " rows, but " +
+                                 std::to_string(rows) + " could be read");
     std::fprintf(out, "E %lu\n", rows);
-    return std::fflush(out) == 0 ? kOk : Fail(kCannotOpen, "cannot write the rows");
+    return std::fflush(out) == 0 ? Ok : Fail(CannotOpen, "cannot write the rows");
 }
 
 int Read(MdbHandle* mdb, std::uintmax_t fileSize, FILE* out) {
     if (fileSize % static_cast<std::uintmax_t>(mdb->fmt->pg_size) != 0)
-        return Fail(kDamaged, "it ends inside a page: the file was cut short");
+        return Fail(Damaged, "it ends inside a page: the file was cut short");
     const auto pages = static_cast<unsigned long>(fileSize / mdb->fmt->pg_size);
     Found found = FindTable(mdb, kTable, pages);
     if (!found.table) {
-        if (found.damaged) return Fail(kDamaged, found.why);
-        return Fail(kNoTable, std::string("no ") + kTable + " table");
+        if (found.damaged) return Fail(Damaged, found.why);
+        return Fail(NoTable, std::string("no ") + kTable + " table");
     }
-    int code = kNoColumns;
+    int code = NoColumns;
     if (!mdb_read_columns(found.table)) {
-        code =
-            Fail(kDamaged, std::string("the columns of the ") + kTable + " table cannot be read");
+        code = Fail(Damaged, std::string("the columns of the ") + kTable + " table cannot be read");
     } else {
         const int columns[3] = {FindColumn(found.table, "Id"), FindColumn(found.table, "Istilah"),
                                 FindColumn(found.table, "IstilahDesc")};
         if (columns[0] < 0 || columns[1] < 0 || columns[2] < 0)
-            code = Fail(kNoColumns,
+            code = Fail(NoColumns,
                         std::string(kTable) + " lacks the column Id, Istilah or IstilahDesc");
         else
             code = PrintRows(mdb, found.table, columns, out);
@@ -181,10 +180,10 @@ int Read(MdbHandle* mdb, std::uintmax_t fileSize, FILE* out) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) return Fail(kUsage, "usage: tivor-access-reader FILE");
+    if (argc != 2) return Fail(Usage, "usage: tivor-access-reader FILE");
     BoundMemory();
     FILE* out = RowStream();
-    if (!out) return Fail(kCannotOpen, "cannot write the rows");
+    if (!out) return Fail(CannotOpen, "cannot write the rows");
     // At once, so that a slow start (a virus scanner's look at a new program, say) is not
     // taken for libmdb looping on the file.
     std::fputs("TIVOR-ACCESS 2\n", out);
@@ -192,7 +191,7 @@ int main(int argc, char* argv[]) {
     std::error_code error;
     const std::uintmax_t fileSize = std::filesystem::file_size(argv[1], error);
     MdbHandle* mdb = error ? nullptr : mdb_open(argv[1], MDB_NOFLAGS);
-    if (!mdb) return Fail(kCannotOpen, "not an Access database that can be read");
+    if (!mdb) return Fail(CannotOpen, "not an Access database that can be read");
     const int code = Read(mdb, fileSize, out);
     mdb_close(mdb);
     return code;

@@ -32,7 +32,7 @@ int Make(const QString& output, const std::vector<tivor::store::NewEntry>& entri
         output +
         QStringLiteral(".%1.partial").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (tivor::store::DbError e = tivor::store::CreateDictionary(partial, entries)) {
-        Err() << partial << ": " << e.text() << '\n';
+        Err() << partial << ": " << e.Text() << '\n';
         QFile::remove(partial);
         return 1;
     }
@@ -49,11 +49,11 @@ int Export(const QString& dictionary, const QString& output) {
     tivor::store::DbError e;
     auto dict = tivor::store::Dictionary::OpenDictionary(dictionary, &e);
     if (!dict) {
-        Err() << dictionary << ": " << e.text() << '\n';
+        Err() << dictionary << ": " << e.Text() << '\n';
         return 1;
     }
     const tivor::exchange::Outcome outcome = tivor::exchange::ExportTo(*dict, output, {});
-    if (!outcome.ok()) {
+    if (!outcome.Ok()) {
         Err() << outcome.error << '\n';
         return 1;
     }

@@ -40,6 +40,7 @@ public:
 
 private:
     enum class State { kHeader, kDeclared, kRows, kValues, kDone, kWrong };
+    bool Take(QByteArrayView bytes);  // bytes that fit in Room()
     bool Line(QByteArrayView line);
     bool Row(QByteArrayView line);
     bool End(QByteArrayView line);

@@ -298,8 +298,14 @@ void AccessTest::fuzzFindingsAreRefused_data() {
     QTest::newRow("libmdb takes memory without end (a table's properties)")
         << "testV1997.mdb" << Patches({{95512, QByteArray(1, '\0')}})
         << QStringList({stopped, kStalled});
+    // Debian 12's libmdb 1.0.0 reads past the page for the table's usage map and dies; 1.0.1,
+    // which the Windows reader is built with, checks that row and refuses the definition,
+    // and the reader then finds the list of tables damaged. Both are a refusal.
     QTest::newRow("libmdb crashes (the definition of the list of tables)")
-        << "small-jet4.mdb" << Patches({{2 * jet4::kPage + 55, "\xee"}}) << QStringList({stopped});
+        << "small-jet4.mdb" << Patches({{2 * jet4::kPage + 55, "\xee"}})
+        << QStringList({stopped,
+                        "Tivor.mdb cannot be brought over: the file is damaged (its "
+                        "list of tables cannot be read whole)."});
 }
 
 void AccessTest::fuzzFindingsAreRefused() {

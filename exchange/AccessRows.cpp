@@ -47,10 +47,23 @@ bool AccessRows::Wrong(const QString& why) {
     return false;
 }
 
+// The output is read as if it came byte by byte: a fault is told the same way however the
+// pipe splits it (under Windows it comes in larger pieces), and the room checked is the
+// room known at that byte, which grows once the rows' count is read.
 bool AccessRows::Feed(QByteArrayView bytes) {
-    if (state_ == State::Wrong) return false;
+    while (!bytes.isEmpty()) {
+        if (state_ == State::Wrong) return false;
+        const qint64 room = Room() - received_;
+        if (room <= 0) return TooMuch();
+        const qsizetype piece = qsizetype(std::min<qint64>(room, bytes.size()));
+        if (!Take(bytes.first(piece))) return false;
+        bytes = bytes.sliced(piece);
+    }
+    return state_ != State::Wrong;
+}
+
+bool AccessRows::Take(QByteArrayView bytes) {
     received_ += bytes.size();
-    if (received_ > Room()) return TooMuch();
     pending_ += bytes;
     qsizetype at = 0;
     for (;;) {

@@ -40,6 +40,7 @@ public:
 
 private:
     enum class State { Header, Declared, Rows, Values, Done, Wrong };
+    bool Take(QByteArrayView bytes);  // bytes that fit in Room()
     bool Line(QByteArrayView line);
     bool Row(QByteArrayView line);
     bool End(QByteArrayView line);

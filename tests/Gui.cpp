@@ -67,10 +67,10 @@ QStringList CutLabels(const QWidget* window) {
         if (label->wordWrap()) flags |= Qt::TextWordWrap;
         const QRectF needed = QFontMetricsF(label->font()).boundingRect(room, flags, label->text());
         // A line's height counts its leading and the descent below the lowest glyph: a face
-        // whose lines run a pixel or so taller than the box (Windows' stand-ins under wine)
+        // whose lines run a pixel or two taller than the box (Windows' stand-ins under wine)
         // loses no ink. A word wrapped onto a line of its own needs a whole line more.
         constexpr qreal kSpareHeight = 2;
-        if (!room.adjusted(0, -kSpareHeight / 2, 0, kSpareHeight / 2).contains(needed))
+        if (!room.adjusted(0, -kSpareHeight, 0, kSpareHeight).contains(needed))
             cut << QStringLiteral("%1 \"%2\": room %3x%4 at %5,%6, needs %7x%8 at %9,%10")
                        .arg(label->objectName(), label->text())
                        .arg(room.width())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Old Access dictionaries brought over: every row and Id exact, or the original untouched.
 #include "Access.h"
+#include "AccessRows.h"
 #include "Dictionary.h"
 #include "Fixture.h"
 
@@ -129,6 +130,8 @@ private slots:
     void fuzzFindingsAreRefused();
     void misbehavingReadersAreStopped_data();
     void misbehavingReadersAreStopped();
+    void outputIsReadAlikeHoweverItComes_data();
+    void outputIsReadAlikeHoweverItComes();
     void aFloodOfWarningsPassesInBoundedMemory();
     void unreadableTextIsCountedAndNamed();
     void inPlaceKeepsTheOriginalBeside();
@@ -295,8 +298,14 @@ void AccessTest::fuzzFindingsAreRefused_data() {
     QTest::newRow("libmdb takes memory without end (a table's properties)")
         << "testV1997.mdb" << Patches({{95512, QByteArray(1, '\0')}})
         << QStringList({stopped, kStalled});
+    // Debian 12's libmdb 1.0.0 reads past the page for the table's usage map and dies; 1.0.1,
+    // which the Windows reader is built with, checks that row and refuses the definition,
+    // and the reader then finds the list of tables damaged. Both are a refusal.
     QTest::newRow("libmdb crashes (the definition of the list of tables)")
-        << "small-jet4.mdb" << Patches({{2 * jet4::kPage + 55, "\xee"}}) << QStringList({stopped});
+        << "small-jet4.mdb" << Patches({{2 * jet4::kPage + 55, "\xee"}})
+        << QStringList({stopped,
+                        "Tivor.mdb cannot be brought over: the file is damaged (its "
+                        "list of tables cannot be read whole)."});
 }
 
 void AccessTest::fuzzFindingsAreRefused() {
@@ -335,6 +344,35 @@ void AccessTest::misbehavingReadersAreStopped() {
         Refusal(Bytes(kData + "small-jet4.mdb"), Reader("tivor-fake-access-reader"));
     qunsetenv("FAKE_READER");
     QCOMPARE(got, error);
+}
+
+// The pipe hands the reader's output over in pieces of any size (larger under Windows than
+// under Linux): what is wrong with it is told the same however it is split.
+void AccessTest::outputIsReadAlikeHoweverItComes_data() {
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("error");
+    const QByteArray head = "TIVOR-ACCESS 2\nN 1\n";
+    QTest::newRow("a line without end, longer than the file has room for")
+        << head + "R 1 " + QByteArray(1 << 20, '1') << "the Access reader's output cannot be read";
+    QByteArray meanings = "TIVOR-ACCESS 2\nN 100\n";
+    for (int id = 1; id <= 10; ++id)
+        meanings += "R " + QByteArray::number(id) + " 0 30000 0\n" + QByteArray(30000, 'a');
+    QTest::newRow("more text than the file has room for")
+        << meanings << "the file is damaged (its rows hold more text than it has room for)";
+}
+
+void AccessTest::outputIsReadAlikeHoweverItComes() {
+    QFETCH(QByteArray, output);
+    QFETCH(QString, error);
+    constexpr qint64 kFileBytes = 64 << 10;
+    for (const qsizetype piece : {qsizetype(1), qsizetype(4096), output.size()}) {
+        exchange::AccessRows rows(kFileBytes);
+        for (qsizetype at = 0; at < output.size() && rows.Feed(QByteArrayView(output).sliced(
+                                                         at, std::min(piece, output.size() - at)));
+             at += piece) {
+        }
+        QCOMPARE(rows.Error(), error);
+    }
 }
 
 // libmdb writes warnings without end on some damaged files: only their tail is kept.

@@ -160,11 +160,11 @@ def main():
     parser.add_argument("columns", nargs="*", metavar="TITLE=GLOB[,GLOB...]")
     args = parser.parse_args()
     columns = []
-    for spec in args.columns or README_COLUMNS:
-        title, _, patterns = spec.partition("=")
+    for column in args.columns or README_COLUMNS:
+        title, _, patterns = column.partition("=")
         paths = sorted(p for pattern in patterns.split(",") for p in glob.glob(pattern))
         if not paths:
-            sys.exit(f"{spec}: no runs")
+            sys.exit(f"{column}: no runs")
         columns.append((title, [load_run(p) for p in paths]))
     made = table(columns)
     if not args.readme:

@@ -11,30 +11,28 @@
 
 namespace tivor::store {
 
-DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
-                         const InsertProgress& progress, bool* cancelled,
-                         std::vector<qint64>* ids) {
+DbError InsertRows(sqlite3* db, bool ownRules, const std::vector<NewEntry>& entries,
+                   const InsertProgress& progress, bool* cancelled, std::vector<qint64>* ids) {
     *cancelled = false;
     std::vector<qint64> given;  // the Ids so far, in the entries' order
     given.reserve(entries.size());
-    BulkCache cache(c.db);
-    if (DbError e = c.begin.Run()) return e;
     // Many rows a statement: SQLite then notes the AUTOINCREMENT sequence once a statement,
     // not once a row.
     constexpr std::size_t kBatch = 256;
-    auto prepare = [&c](Statement* s, std::size_t rows) {
+    auto prepare = [db, ownRules](Statement* s, std::size_t rows) {
         QByteArray sql = "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES (?,?)";
         for (std::size_t i = 1; i < rows; ++i) sql += ",(?,?)";
         // Only a file with rules of its own needs to be told each Id (below).
-        if (c.hasOwnRules) sql += " RETURNING Id";
-        return s->Prepare(c.db, sql.constData());
+        if (ownRules) sql += " RETURNING Id";
+        return s->Prepare(db, sql.constData());
     };
     Statement full;
     DbError e = prepare(&full, kBatch);
+    std::vector<qint64> batchIds;
     for (std::size_t at = 0; !e && at < entries.size(); at += kBatch) {
         if (progress && !progress(at)) {
             *cancelled = true;
-            break;
+            return {};
         }
         const std::size_t rows = qMin(kBatch, entries.size() - at);
         Statement rest;
@@ -45,27 +43,42 @@ DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
         }
         for (std::size_t i = 0; !e && i < rows; ++i) {
             const NewEntry& entry = entries[at + i];
-            e = insert->Bind(int(2 * i + 1), QByteArrayView(entry.word));
-            if (!e) e = insert->Bind(int(2 * i + 2), QByteArrayView(entry.meaning));
+            // The entries outlive both statements.
+            e = insert->BindKept(int(2 * i + 1), QByteArrayView(entry.word));
+            if (!e) e = insert->BindKept(int(2 * i + 2), QByteArrayView(entry.meaning));
         }
-        if (!e && !c.hasOwnRules) {
+        batchIds.clear();
+        if (!e && !ownRules) {
             // AUTOINCREMENT gives each new row a higher Id than any before it, and nothing
             // else adds rows inside our transaction: the Ids are the ones up to the last.
             e = insert->Run();
-            const qint64 last = sqlite3_last_insert_rowid(c.db);
-            for (qint64 id = last - qint64(rows) + 1; !e && id <= last; ++id) given.push_back(id);
+            const qint64 last = sqlite3_last_insert_rowid(db);
+            for (qint64 id = last - qint64(rows) + 1; !e && id <= last; ++id)
+                batchIds.push_back(id);
         } else if (!e) {
             // A trigger may add rows in between. RETURNING gives the Ids in no set order, but
             // in ascending order they are the rows' own (each higher than any before it).
             ResetOnExit reset(*insert);
-            const std::size_t first = given.size();
-            while (insert->Step(&e)) given.push_back(insert->Int64(0));
-            std::sort(given.begin() + std::ptrdiff_t(first), given.end());
+            while (insert->Step(&e)) batchIds.push_back(insert->Int64(0));
+            std::sort(batchIds.begin(), batchIds.end());
         }
-        if (!e && (sqlite3_changes64(c.db) != qint64(rows) || given.size() != at + rows))
+        if (!e && (sqlite3_changes64(db) != qint64(rows) || batchIds.size() != rows))
             e = {SQLITE_MISMATCH, QStringLiteral("the database did not add every word"), {}};
+        if (!e) given.insert(given.end(), batchIds.begin(), batchIds.end());
     }
-    if (!e && !*cancelled && progress && !progress(entries.size())) *cancelled = true;
+    if (!e && progress && !progress(entries.size())) *cancelled = true;
+    if (!e && !*cancelled && ids) *ids = std::move(given);
+    return e;
+}
+
+DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
+                         const InsertProgress& progress, bool* cancelled,
+                         std::vector<qint64>* ids) {
+    *cancelled = false;
+    BulkCache cache(c.db);
+    if (DbError e = c.begin.Run()) return e;
+    std::vector<qint64> given;
+    DbError e = InsertRows(c.db, c.hasOwnRules, entries, progress, cancelled, &given);
     if (!e && !*cancelled) e = c.commit.Run();
     if (e || *cancelled) {
         if (c.InTransaction()) (void)c.rollback.Run();

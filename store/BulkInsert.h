@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+struct sqlite3;
+
 namespace tivor::store {
 
 struct Connection;
@@ -18,8 +20,16 @@ struct NewEntry;
 // transaction: it must not run an event loop.
 using InsertProgress = std::function<bool(std::size_t done)>;
 
+// Adds the entries, each with a new Id, inside the transaction the caller holds on db, in
+// their order. ownRules: the file has triggers of its own, which may add rows in
+// between. A cancel stops early and sets *cancelled; the caller rolls back. ids, when given,
+// receives the Ids the rows got, in the entries' order.
+DbError InsertRows(sqlite3* db, bool ownRules, const std::vector<NewEntry>& entries,
+                   const InsertProgress& progress, bool* cancelled, std::vector<qint64>* ids);
+
 // Adds all entries, each with a new Id, in one transaction on the connection: all or nothing.
-// A cancel adds nothing and sets *cancelled. ids, when given, receives the Ids the rows got.
+// A cancel adds nothing and sets *cancelled. ids, when given, receives the Ids the rows got,
+// in the entries' order.
 // The caller has checked that the file is the one meant.
 DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
                          const InsertProgress& progress, bool* cancelled, std::vector<qint64>* ids);

@@ -547,6 +547,20 @@ DbError Dictionary::Explained(DbError e) const {
 
 namespace {
 
+// Entries of an older file keep their Ids, in the order given.
+DbError InsertWithIds(sqlite3* db, const std::vector<NewEntry>& entries) {
+    Statement insert;
+    DbError e =
+        insert.Prepare(db, "INSERT INTO EngToMalay(Id, Istilah, IstilahDesc) VALUES (?, ?, ?)");
+    for (auto it = entries.begin(); !e && it != entries.end(); ++it) {
+        e = it->hasId ? insert.Bind(1, it->id) : insert.BindNull(1);
+        if (!e) e = insert.Bind(2, QByteArrayView(it->word));
+        if (!e) e = insert.Bind(3, QByteArrayView(it->meaning));
+        if (!e) e = insert.Run();
+    }
+    return e;
+}
+
 DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
     if (DbError e = Exec(db, "BEGIN")) return e;
     // The word index is made after the rows: one sort, where adding each row to it would
@@ -555,21 +569,12 @@ DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
     const qsizetype index = schema.indexOf("CREATE INDEX");
     DbError e = Exec(db, schema.left(index).constData());
     BulkCache cache(db);
-    {
-        Statement insert, insertWithId;
-        if (!e) e = insert.Prepare(db, kInsertStatement);
-        if (!e)
-            e = insertWithId.Prepare(
-                db, "INSERT INTO EngToMalay(Id, Istilah, IstilahDesc) VALUES (?, ?, ?)");
-        for (auto it = entries.begin(); !e && it != entries.end(); ++it) {
-            Statement& s = it->hasId ? insertWithId : insert;
-            const int first = it->hasId ? 2 : 1;
-            if (it->hasId) e = s.Bind(1, it->id);
-            if (!e) e = s.Bind(first, QByteArrayView(it->word));
-            if (!e) e = s.Bind(first + 1, QByteArrayView(it->meaning));
-            if (!e) e = s.Run();
-        }
-    }
+    const bool anyId = std::any_of(entries.begin(), entries.end(),
+                                   [](const NewEntry& entry) { return entry.hasId; });
+    bool cancelled = false;
+    if (!e)
+        e = anyId ? InsertWithIds(db, entries)
+                  : InsertRows(db, false, entries, {}, &cancelled, nullptr);
     if (!e) e = Exec(db, schema.sliced(index).constData());
     if (!e) e = Exec(db, "COMMIT");
     return e;

@@ -27,14 +27,27 @@ DbError Statement::Prepare(sqlite3* db, const char* sql) {
     return {};
 }
 
-DbError Statement::Bind(int index, QByteArrayView utf8) {
+namespace {
+
+DbError BindText(sqlite3* db, sqlite3_stmt* stmt, int index, QByteArrayView utf8,
+                 void (*keep)(void*)) {
     // A null pointer would bind NULL; an empty word is empty text.
     static const char kEmpty[] = "";
     const char* data = utf8.data() ? utf8.data() : kEmpty;
-    if (sqlite3_bind_text64(stmt_, index, data, static_cast<sqlite3_uint64>(utf8.size()),
-                            SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-        return LastError(db_);
+    if (sqlite3_bind_text64(stmt, index, data, static_cast<sqlite3_uint64>(utf8.size()), keep,
+                            SQLITE_UTF8) != SQLITE_OK)
+        return LastError(db);
     return {};
+}
+
+}  // namespace
+
+DbError Statement::Bind(int index, QByteArrayView utf8) {
+    return BindText(db_, stmt_, index, utf8, SQLITE_TRANSIENT);
+}
+
+DbError Statement::BindKept(int index, QByteArrayView utf8) {
+    return BindText(db_, stmt_, index, utf8, SQLITE_STATIC);
 }
 
 DbError Statement::Bind(int index, qint64 value) {

@@ -28,6 +28,9 @@ public:
     // Binds are 1-based, as in SQLite. Text is bound as UTF-8 with its exact length,
     // so NUL characters and any other code points are stored as given.
     DbError Bind(int index, QByteArrayView utf8);
+    // The same without a copy, for bulk work: the text must stay as it is until the
+    // statement is finalized or that parameter is bound again.
+    DbError BindKept(int index, QByteArrayView utf8);
     DbError Bind(int index, qint64 value);
     DbError BindNull(int index);
 

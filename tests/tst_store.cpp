@@ -108,6 +108,8 @@ private slots:
     void wholeReadsSeeWordsChangedInPlace();
     void backgroundReadsFromBeforeAWriteAreNotTakenIn();
     void writesDoNotWaitForTheBackgroundRead();
+    void bulkAddsKeepTheOrderOfAlikeWords_data();
+    void bulkAddsKeepTheOrderOfAlikeWords();
     void keysDoNotWaitForAnotherWriter();
     void deleteRemovesOnlyTheRowAsShown_data();
     void deleteRemovesOnlyTheRowAsShown();
@@ -461,6 +463,77 @@ void StoreTest::writesDoNotWaitForTheBackgroundRead() {
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         store::Reloader::Pause pause(read);
         other.Exec("BEGIN EXCLUSIVE; COMMIT");
+    }
+}
+
+// Many words at once are added in the listing's order, for speed: still, each entry gets its
+// own row, the Ids told are those rows' in the entries' order (Undo relies on them), and words
+// that list alike keep the order they came in, as they do when added one by one.
+void StoreTest::bulkAddsKeepTheOrderOfAlikeWords_data() {
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::newRow("case and blanks")
+        << QList<QByteArray>{"apel", " apel", "Apel", "APEL ", "bulan", "apel", "  Apel"};
+    QTest::newRow("accents") << QList<QByteArray>{"été", "ete", "Été", "ETE", "eté"};
+    QTest::newRow("long shared start")
+        << QList<QByteArray>{"abcdefghij2", "abcdefghij1", "ABCDEFGHIJ1", "abcdefgh",
+                             "abcdefghi",   "abcdefghij",  "ABCDEFGH"};
+    QTest::newRow("NUL inside") << QList<QByteArray>{QByteArray("a\0b", 3), "a",
+                                                     QByteArray("a\0", 2), QByteArray("A\0b", 3)};
+    QList<QByteArray> many;
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray word = "kata" + QByteArray::number(rng.bounded(400));
+        if (i % 3 == 0) word = word.toUpper();
+        if (i % 5 == 0) word = " " + word;
+        many << word;
+    }
+    QTest::newRow("many in no order") << many;
+}
+
+void StoreTest::bulkAddsKeepTheOrderOfAlikeWords() {
+    QFETCH(QList<QByteArray>, words);
+    std::vector<store::NewEntry> entries;
+    for (int i = 0; i < words.size(); ++i)
+        entries.push_back({words[i], "m" + QByteArray::number(i)});
+    std::vector<QByteArray> keys;
+    for (const store::NewEntry& entry : entries)
+        keys.push_back(test::ReferenceSortKey(QString::fromUtf8(entry.word)));
+    QTemporaryDir dir;
+    const QString added = dir.filePath("added.mdb"), made = dir.filePath("made.mdb");
+    DictionaryFile file({{"zebra", "first"}});
+    QVERIFY(QFile::copy(file.Path(), added));
+    std::vector<qint64> ids;
+    {
+        auto dict = Open(added);
+        bool cancelled = false;
+        const store::DbError e = dict->InsertAll(entries, {}, &cancelled, &ids);
+        QVERIFY2(!e && !cancelled, qPrintable(e.Text()));
+    }
+    QVERIFY(!store::CreateDictionary(made, entries));
+    for (const QString& path : {added, made}) {
+        // The row of each entry, found by its meaning.
+        OtherConnection db(path);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db.Handle(), "SELECT Id, Istilah, IstilahDesc FROM EngToMalay", -1,
+                           &stmt, nullptr);
+        std::vector<qint64> idOf(entries.size(), 0);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QByteArray meaning(static_cast<const char*>(sqlite3_column_blob(stmt, 2)),
+                                     sqlite3_column_bytes(stmt, 2));
+            if (!meaning.startsWith('m')) continue;
+            const int at = meaning.mid(1).toInt();
+            const QByteArray word(static_cast<const char*>(sqlite3_column_blob(stmt, 1)),
+                                  sqlite3_column_bytes(stmt, 1));
+            QCOMPARE(word, entries[std::size_t(at)].word);
+            QCOMPARE(idOf[std::size_t(at)], qint64(0));
+            idOf[std::size_t(at)] = sqlite3_column_int64(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+        QVERIFY(std::find(idOf.begin(), idOf.end(), 0) == idOf.end());
+        if (path == added) QCOMPARE(ids, idOf);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            for (std::size_t j = i + 1; j < entries.size(); ++j)
+                if (keys[i] == keys[j]) QVERIFY2(idOf[i] < idOf[j], qPrintable(path));
     }
 }
 

@@ -11,6 +11,44 @@
 
 namespace tivor::store {
 
+namespace {
+
+// The SQL that made the word index, or nothing when the file has none; and how many rows it has.
+DbError ReadIndexAndCount(sqlite3* db, QByteArray* indexSql, qint64* rows) {
+    Statement index, count;
+    DbError e = index.Prepare(db,
+                              "SELECT sql FROM sqlite_master "
+                              "WHERE type = 'index' AND name = 'EngToMalay_Istilah'");
+    if (!e && index.Step(&e)) *indexSql = index.Bytes(0).toByteArray();
+    if (!e) e = count.Prepare(db, "SELECT count(*) FROM EngToMalay");
+    if (!e && count.Step(&e)) *rows = count.Int64(0);
+    return e;
+}
+
+// Adds the rows, and for an import at least as large as the dictionary makes the word index
+// again afterwards, from the file's own SQL: one sort of every key costs less than placing
+// each new key at a random place of the index (1M shuffled rows into an empty dictionary
+// took 5.4 s, and 3.5 s so). All inside the caller's transaction, so a failure or a cancel
+// leaves the index as it was. A file with rules of its own keeps its index throughout.
+DbError InsertRowsWithIndex(Connection& c, const std::vector<NewEntry>& entries,
+                            const InsertProgress& progress, bool* cancelled,
+                            std::vector<qint64>* ids) {
+    QByteArray indexSql;
+    qint64 rows = 0;
+    DbError e;
+    if (!c.hasOwnRules) e = ReadIndexAndCount(c.db, &indexSql, &rows);
+    const bool remake = !e && !indexSql.isEmpty() && qint64(entries.size()) >= rows;
+    if (remake) e = Exec(c.db, "DROP INDEX EngToMalay_Istilah");
+    if (!e) e = InsertRows(c.db, c.hasOwnRules, entries, progress, cancelled, ids);
+    if (e || *cancelled || !remake) return e;
+    // Only the first statement of the text, the one SQLite itself made the index from.
+    Statement create;
+    e = create.Prepare(c.db, indexSql.constData());
+    return e ? e : create.Run();
+}
+
+}  // namespace
+
 DbError InsertRows(sqlite3* db, bool ownRules, const std::vector<NewEntry>& entries,
                    const InsertProgress& progress, bool* cancelled, std::vector<qint64>* ids) {
     *cancelled = false;
@@ -78,7 +116,7 @@ DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
     BulkCache cache(c.db);
     if (DbError e = c.begin.Run()) return e;
     std::vector<qint64> given;
-    DbError e = InsertRows(c.db, c.hasOwnRules, entries, progress, cancelled, &given);
+    DbError e = InsertRowsWithIndex(c, entries, progress, cancelled, &given);
     if (!e && !*cancelled) e = c.commit.Run();
     if (e || *cancelled) {
         if (c.InTransaction()) (void)c.rollback.Run();

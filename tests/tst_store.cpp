@@ -110,6 +110,8 @@ private slots:
     void writesDoNotWaitForTheBackgroundRead();
     void bulkAddsKeepTheOrderOfAlikeWords_data();
     void bulkAddsKeepTheOrderOfAlikeWords();
+    void largeImportsMakeTheWordIndexAgain_data();
+    void largeImportsMakeTheWordIndexAgain();
     void keysDoNotWaitForAnotherWriter();
     void deleteRemovesOnlyTheRowAsShown_data();
     void deleteRemovesOnlyTheRowAsShown();
@@ -535,6 +537,79 @@ void StoreTest::bulkAddsKeepTheOrderOfAlikeWords() {
             for (std::size_t j = i + 1; j < entries.size(); ++j)
                 if (keys[i] == keys[j]) QVERIFY2(idOf[i] < idOf[j], qPrintable(path));
     }
+}
+
+// An import at least as large as the dictionary makes its word index again after the rows:
+// the index is the file's own afterwards, all or nothing holds, and of the index's stored text
+// only the statement SQLite itself made it from is run.
+void StoreTest::largeImportsMakeTheWordIndexAgain_data() {
+    QTest::addColumn<int>("added");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QByteArray>("storedText");  // appended to the index's SQL, if any
+    QTest::newRow("as many as there are") << 3 << false << QByteArray();
+    QTest::newRow("many more") << 500 << false << QByteArray();
+    QTest::newRow("fewer") << 2 << false << QByteArray();
+    QTest::newRow("cancelled") << 500 << true << QByteArray();
+    QTest::newRow("a second statement stored with the index")
+        << 500 << false << QByteArray("; DELETE FROM EngToMalay");
+}
+
+void StoreTest::largeImportsMakeTheWordIndexAgain() {
+    QFETCH(int, added);
+    QFETCH(bool, cancel);
+    QFETCH(QByteArray, storedText);
+    DictionaryFile file({{"apel", "apple"}, {"bulan", "moon"}, {"Zebra", "zebra"}});
+    auto schema = [&file] {
+        OtherConnection db(file.Path());
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db.Handle(),
+                           "SELECT group_concat(type || ' ' || name || ' ' || sql, '\n') "
+                           "FROM (SELECT * FROM sqlite_master ORDER BY name)",
+                           -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const QByteArray text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return text;
+    };
+    if (!storedText.isEmpty()) {
+        OtherConnection db(file.Path());
+        db.Exec(QByteArray("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '" +
+                           QByteArray(storedText).replace("'", "''") +
+                           "' WHERE name = 'EngToMalay_Istilah'; PRAGMA writable_schema = OFF")
+                    .constData());
+    }
+    const QByteArray before = schema();
+    std::vector<store::NewEntry> entries;
+    for (int i = 0; i < added; ++i)
+        entries.push_back({"kata" + QByteArray::number(added - i), "arti"});
+    {
+        auto dict = Open(file.Path());
+        bool cancelled = false;
+        const store::DbError e = dict->InsertAll(
+            entries, [cancel](std::size_t done) { return !cancel || done < 256; }, &cancelled);
+        QVERIFY2(!e, qPrintable(e.Text()));
+        QCOMPARE(cancelled, cancel);
+        QCOMPARE(Words(*dict, "apel"), QStringList({"apel"}));
+        const auto containing = std::count_if(entries.begin(), entries.end(), [](auto& entry) {
+            return entry.word.contains("kata1");
+        });
+        QCOMPARE(Words(*dict, "kata1").size(), cancel ? 0 : qsizetype(containing));
+    }
+    // Made again, the index is stored with the text of that one statement.
+    QCOMPARE(schema(), cancel ? before : QByteArray(before).replace(storedText, ""));
+    OtherConnection db(file.Path());
+    QCOMPARE(db.Count(), 3 + (cancel ? 0 : added));
+    QCOMPARE(db.IntegrityCheck(), QString("ok"));
+    // The index is there and used: a search of the file by word does not scan the table.
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db.Handle(),
+                       "EXPLAIN QUERY PLAN SELECT Id FROM EngToMalay "
+                       "WHERE Istilah = 'kata1' COLLATE NOCASE",
+                       -1, &stmt, nullptr);
+    QVERIFY(sqlite3_step(stmt) == SQLITE_ROW);
+    const QByteArray plan(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+    QVERIFY2(plan.contains("EngToMalay_Istilah"), plan.constData());
 }
 
 // A writer that has begun but not committed holds only a lock that plain readers pass: the

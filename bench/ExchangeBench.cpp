@@ -120,6 +120,26 @@ void ImportShuffledIntoAFullDictionary(benchmark::State& state) {
     }
 }
 
+// The same into a new, empty dictionary: the word index is made again after the rows.
+void ImportShuffledIntoANewDictionary(benchmark::State& state) {
+    const QString path = Source(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const QString csv = ShuffledCsv(path, dir.filePath("shuffled.csv"));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = dir.filePath(QStringLiteral("new%1.mdb").arg(round++));
+        (void)store::CreateDictionary(target);
+        state.ResumeTiming();
+        const exchange::ImportPlan plan = exchange::ReadImport(csv);
+        const exchange::Outcome out = exchange::ImportInto(target, plan, false, {});
+        if (!out.Ok()) state.SkipWithError(qPrintable(out.error));
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+    }
+}
+
 // As tivor-makedb --from-csv makes a new dictionary of a shuffled file.
 void MakeFromShuffled(benchmark::State& state) {
     const QString path = Source(static_cast<int>(state.range(0)));
@@ -140,6 +160,11 @@ BENCHMARK(ReadEveryRow)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(Export)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Import)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(ImportShuffledIntoAFullDictionary)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(ImportShuffledIntoANewDictionary)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Pasting into the main window's single-line boxes: a line copied with its break, or lines
 // dropped from elsewhere, arrive as one line, however the user pastes.
+#include "DictionaryLocation.h"
 #include "Fixture.h"
 #include "frmMain.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace tivor;
@@ -61,6 +64,7 @@ void PasteInto(QLineEdit* box, const QString& text, How how) {
 class PasteTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void pastedLinesBecomeOne_data();
@@ -73,7 +77,15 @@ private:
     mainwindow::frmMain* window_ = nullptr;
 };
 
+// The window reads the user's settings file, and Search Meanings Too left on there adds its
+// note to the status bar: on the user's machine, or on Windows after another test program,
+// which no environment variable keeps out of the user's file there. Qt's folder for tests
+// stands in for the user's, and every window starts with no settings at all.
+void PasteTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
 void PasteTest::init() {
+    QFile::remove(windowing::SettingsFile());
+    QVERIFY(!QFile::exists(windowing::SettingsFile()));
     file_ = new test::DictionaryFile(
         {{"house", "rumah"}, {"greenhouse", "rumah kaca"}, {"mouse", "tikus"}});
     window_ = new mainwindow::frmMain;

@@ -31,8 +31,7 @@ echo "  permissions and file-size limits), install (the Debian package), and two
 echo "  read our files with Linux programs: tst_exchange's csvMatchesAnIndependentReader"
 echo "  (python3) and tst_about's helpFileHoldsItsPages (chmlib's tools), and two that stand"
 echo "  POSIX resource limits in for a small memory and a full disk: tst_exchange's"
-echo "  aFileOfBlankLinesIsNoBurden and exportOntoAFullDiskSaysWhy; and tst_paste, whose"
-echo "  search-box cases do not pass under wine yet (the word box's do)"
+echo "  aFileOfBlankLinesIsNoBurden and exportOntoAFullDiskSaysWhy"
 
 # The test programs find Qt's plugins beside them, as tivor.exe does in its portable folder,
 # and Qt's test library, which the program does not ship; all else comes from the portable
@@ -50,8 +49,8 @@ export WINEPATH=$portable
 failed=()
 # TIVOR_WINE_TESTS runs only the ones it names.
 for t in ${TIVOR_WINE_TESTS:-tst_store tst_scan tst_exchange tst_access tst_location tst_makedb \
-    tst_about tst_filedialogs tst_listdrawing tst_layout tst_mainwindow tst_undo \
-    tst_meanings}; do
+    tst_about tst_filedialogs tst_listdrawing tst_layout tst_mainwindow tst_undo tst_meanings \
+    tst_paste}; do
     [ -f "$bin/$t.exe" ] || { echo "missing: $t.exe"; failed+=("$t"); continue; }
     echo "== $t"
     # The results go to a file: wine hands a console program's output to a pipe unreliably.

@@ -4,8 +4,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace tivor::test {
@@ -83,6 +86,29 @@ QStringList CutLabels(const QWidget* window) {
                        .arg(needed.y());
     }
     return cut;
+}
+
+namespace {
+
+QString SettingsFolder() {
+    QStandardPaths::setTestModeEnabled(true);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tivor");
+}
+
+}  // namespace
+
+void StartWithNoSettings() {
+    const QString file = SettingsFolder() + QStringLiteral("/tivor.ini");
+    if (QFile::exists(file) && !QFile::remove(file)) qFatal("cannot remove %s", qPrintable(file));
+}
+
+void RemoveSettings() {
+    QDir folder(SettingsFolder());
+    folder.removeRecursively();
+    // Qt's folders for tests too, when nothing else is in them.
+    for (int up = 0; up < 2 && folder.cdUp(); ++up)
+        if (!QDir().rmdir(folder.absolutePath())) break;
 }
 
 }  // namespace tivor::test

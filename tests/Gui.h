@@ -41,6 +41,13 @@ void ClickRow(QAbstractItemView* view, int row, int column = 1);
 // The texts of one column of a view's model, top to bottom.
 QStringList Column(QAbstractItemView* view, int column);
 
+// The windows keep settings (Search Meanings Too, the folder a file dialog last showed) in the
+// user's tivor.ini. A test uses Qt's folder for tests instead, on every platform (Windows
+// heeds no environment variable for it), and starts each case without the file;
+// RemoveSettings at the end of the test program takes that folder away.
+void StartWithNoSettings();
+void RemoveSettings();
+
 // The labels under `window` whose text does not fit their room as they draw it (cut, or
 // wrapped past their height), each named with the room it has and the room it needs.
 QStringList CutLabels(const QWidget* window);

@@ -31,6 +31,7 @@ private slots:
     void cleanupTestCase() {
         delete window_;
         delete file_;
+        test::RemoveSettings();
     }
     void controlsAtTheirPlaces_data();
     void controlsAtTheirPlaces();
@@ -63,6 +64,7 @@ private:
 };
 
 void LayoutTest::initTestCase() {
+    test::StartWithNoSettings();
     file_ = new test::DictionaryFile({{"apel", "apple"}, {"bulan", "moon"}});
     window_ = new mainwindow::frmMain;
     QVERIFY(window_->Load(file_->Path()));

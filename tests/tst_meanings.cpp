@@ -151,20 +151,17 @@ private slots:
     void listAndStatusFollowTheItem();
     void rememberedAcrossRuns();
     void undoBringsTheMeaningBackToo();
-
-private:
-    QTemporaryDir settings_;
+    void cleanupTestCase() { test::RemoveSettings(); }
 };
 
 void MeaningsTest::initTestCase() {
     store::SetLockWait(kTestLockWait);
-    // The windows' settings file lives in a folder of the test's own.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_.path()));
+    test::StartWithNoSettings();
 }
 
 void MeaningsTest::cleanup() {
     store::SetRangeLoadMinRows(50000);
-    QFile::remove(settings_.filePath(QStringLiteral("tivor/tivor.ini")));
+    test::StartWithNoSettings();
 }
 
 void MeaningsTest::findsWordsByTheirMeaning_data() {

@@ -3,6 +3,7 @@
 // dropped from elsewhere, arrive as one line, however the user pastes.
 #include "DictionaryLocation.h"
 #include "Fixture.h"
+#include "Gui.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace tivor;
@@ -67,6 +67,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase() { test::RemoveSettings(); }
     void pastedLinesBecomeOne_data();
     void pastedLinesBecomeOne();
     void pasteIsOneUndoStep();
@@ -77,14 +78,12 @@ private:
     mainwindow::frmMain* window_ = nullptr;
 };
 
-// The window reads the user's settings file, and Search Meanings Too left on there adds its
-// note to the status bar: on the user's machine, or on Windows after another test program,
-// which no environment variable keeps out of the user's file there. Qt's folder for tests
-// stands in for the user's, and every window starts with no settings at all.
-void PasteTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+// Search Meanings Too left on in a settings file would add its note to the status bar: every
+// window starts with no settings at all.
+void PasteTest::initTestCase() { test::StartWithNoSettings(); }
 
 void PasteTest::init() {
-    QFile::remove(windowing::SettingsFile());
+    test::StartWithNoSettings();
     QVERIFY(!QFile::exists(windowing::SettingsFile()));
     file_ = new test::DictionaryFile(
         {{"house", "rumah"}, {"greenhouse", "rumah kaca"}, {"mouse", "tikus"}});

@@ -85,6 +85,8 @@ class ReliabilityTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { store::SetLockWait(200); }
+    void init() { test::StartWithNoSettings(); }
+    void cleanupTestCase() { test::RemoveSettings(); }
     void malformedFilesStopCleanly_data();
     void malformedFilesStopCleanly();
     void refusedWritesLoseNothing_data();

@@ -153,6 +153,8 @@ class UndoTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { store::SetLockWait(kTestLockWait); }
+    void init() { test::StartWithNoSettings(); }
+    void cleanupTestCase() { test::RemoveSettings(); }
     void undoAndRedoEachChange_data();
     void undoAndRedoEachChange();
     void deletedWordComesBackExactly_data();

@@ -478,14 +478,25 @@ void AccessTest::leftoversGoUnlessAConversionIsOn() {
         "Tivor.mdb.converting." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
     const QStringList left = {partial, partial + "-journal", "Tivor.mdb.converting-journal"};
     for (const QString& name : left) test::WriteFile(dict.Folder() + "/" + name, "left");
-    test::WriteFile(dict.Folder() + "/Tivor.mdb.converting.old", "the user's");
+    // Names alike that no conversion writes are the user's.
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QStringList users = {"Tivor.mdb.converting.old",
+                               "Tivor.mdb.converting." + uuid.toUpper() + ".partial",
+                               "Tivor.mdb.converting." + uuid + ".partial.bak",
+                               "Tivor.mdb.converting." + uuid,
+                               "Tivor.mdb.converting-journal.txt",
+                               "Tivor.mdb.convertingx",
+                               "Tivor.mdb.converting.partial"};
+    for (const QString& name : users) test::WriteFile(dict.Folder() + "/" + name, "the user's");
     QLockFile other(dict.Path() + ".converting.lock");
     if (converting) QVERIFY(other.tryLock());
     exchange::RemoveConversionLeftovers(dict.Path());
-    QStringList expected = QStringList({"Tivor.mdb", "Tivor.mdb.converting.old"});
+    QStringList expected = QStringList({"Tivor.mdb"}) + users;
     if (converting) expected += left + QStringList({"Tivor.mdb.converting.lock"});
     expected.sort();
-    QCOMPARE(QDir(dict.Folder()).entryList(QDir::Files | QDir::Hidden), expected);
+    QStringList there = QDir(dict.Folder()).entryList(QDir::Files | QDir::Hidden);
+    there.sort();
+    QCOMPARE(there, expected);
     QCOMPARE(test::OtherConnection(dict.Path()).Count(), 1);
 }
 

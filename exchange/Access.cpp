@@ -193,17 +193,16 @@ bool IsWrittenUuid(QStringView text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != u'-' : !(c.isDigit() || (c >= u'a' && c <= u'f'))) return false;
+        if (dash ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
     }
     return true;
 }
 
 // What a conversion of path cut off (a crash, a kill) left beside it: the converted file
 // and its SQLite journals, and its parts written aside ("Tivor.mdb.converting.<uuid>.partial").
-// Told apart by hand, not by QRegularExpression: this runs on the conversion's thread, and a
-// match leaves that thread a thread_local of Qt's whose destructor MinGW's runtime runs after
-// it has freed the thread's storage; the fault it meets there, when the thread ends, keeps
-// the Windows program from ever ending.
+// Told apart by hand, not by QRegularExpression: this runs on the conversion's thread, where
+// no regular expression may run (Job.h says why).
 bool Leftover(const QString& fileName, const QString& candidate) {
     static const QString kConverting = QStringLiteral(".converting");
     static const QString kPartial = QStringLiteral(".partial");

@@ -12,7 +12,6 @@
 #include "frmAbout.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>

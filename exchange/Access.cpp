@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRegularExpression>
+#include <QStringView>
 #include <QUuid>
 
 namespace tivor::exchange {
@@ -187,14 +187,31 @@ Conversion Convert(const AccessReader& reader, const QString& accessPath, const 
     return done;
 }
 
+// A UUID as QUuid::WithoutBraces writes it: lower-case hex digits in groups of 8-4-4-4-12.
+bool IsWrittenUuid(QStringView text) {
+    if (text.size() != 36) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
 // What a conversion of path cut off (a crash, a kill) left beside it: the converted file
 // and its SQLite journals, and its parts written aside ("Tivor.mdb.converting.<uuid>.partial").
+// Told apart by hand, not by QRegularExpression: this runs on the conversion's thread, where
+// no regular expression may run (Job.h says why).
 bool Leftover(const QString& fileName, const QString& candidate) {
-    static const QRegularExpression kPattern(QStringLiteral(
-        "^\\.converting(\\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.partial)?"
-        "(-journal|-wal|-shm)?$"));
-    return candidate.startsWith(fileName) &&
-           kPattern.match(candidate.sliced(fileName.size())).hasMatch();
+    static const QString kConverting = QStringLiteral(".converting");
+    static const QString kPartial = QStringLiteral(".partial");
+    if (!candidate.startsWith(fileName + kConverting)) return false;
+    QStringView rest = QStringView(candidate).sliced(fileName.size() + kConverting.size());
+    if (rest.startsWith(u'.') && rest.size() >= 1 + 36 + kPartial.size() &&
+        IsWrittenUuid(rest.sliced(1, 36)) && rest.sliced(37).startsWith(kPartial))
+        rest = rest.sliced(37 + kPartial.size());
+    return rest.isEmpty() || rest == u"-journal" || rest == u"-wal" || rest == u"-shm";
 }
 
 void RemoveLeftovers(const QString& path) {

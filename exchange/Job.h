@@ -12,10 +12,13 @@ class QThread;
 
 namespace tivor::exchange {
 
-// Long work (an import's reading or writing) on a thread of its own, so that the window
-// keeps painting and no event loop runs inside the work's transaction. It reports by
-// signal, on the thread that made the job. The work may read what its maker handed it and
-// write its results; the maker touches neither until finished().
+// Long work (an import's reading or writing, an export, the Access conversion at start) on a
+// thread of its own, so that the window keeps painting and no event loop runs inside the
+// work's transaction. It reports by signal, on the thread that made the job. The work may
+// read what its maker handed it and write its results; the maker touches neither until
+// finished(). It must not match a QRegularExpression: the thread_local Qt keeps for that is,
+// with MinGW's runtime, destroyed after the thread's storage has been freed, and the fault
+// there, as the thread ends, keeps the Windows program from ever ending.
 //
 // State: work_ is what runs, once; cancelled_ is set by Cancel() from the maker's thread
 // and read by the work; reported_ is the last progress signalled, so that a busy work does

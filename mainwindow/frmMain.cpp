@@ -5,13 +5,13 @@
 #include "Alert.h"
 #include "Application.h"
 #include "CountText.h"
+#include "Job.h"
 #include "MeaningEdit.h"
 #include "ReportList.h"
 #include "WordListModel.h"
 #include "frmAbout.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -105,12 +105,18 @@ void frmMain::ShowChangedElsewhere(const store::DbError& error) {
 bool frmMain::BringOverAccess(const QString& path) {
     exchange::AccessReader reader;
     reader.program = windowing::AppFile(QStringLiteral(TIVOR_ACCESS_READER_NAME));
-    // On the window's thread, before the window shows: the reader is a process of its own,
-    // bounded in time and memory. Started from a thread of its own, a process left the Windows
-    // program unable to end (the C++ runtime's detach waited for that thread's state).
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(reader, path);
-    QApplication::restoreOverrideCursor();
+    // On a thread of its own, behind a progress dialog: the window is not shown yet, but the
+    // dialog paints and can stop a reader that takes long.
+    exchange::InPlaceConversion done;
+    RunWithProgress(
+        QStringLiteral("Bringing over the words of %1\u2026").arg(QFileInfo(path).fileName()),
+        [&](exchange::Job& job) {
+            done = exchange::ConvertAccessInPlace(reader, path,
+                                                  [&job](std::size_t read, std::size_t declared) {
+                                                      job.Report(read, declared);
+                                                      return !job.Cancelled();
+                                                  });
+        });
     if (!done.outcome.Ok()) {
         const QString why = done.outcome.cancelled
                                 ? QStringLiteral("Bringing the words over was cancelled.")

@@ -138,6 +138,7 @@ private slots:
     void oneConversionOfAFileAtATime();
     void leftoversGoUnlessAConversionIsOn_data();
     void leftoversGoUnlessAConversionIsOn();
+    void cancellingLeavesNothing_data();
     void cancellingLeavesNothing();
     void makedbRefusesADamagedFile();
 };
@@ -478,30 +479,60 @@ void AccessTest::leftoversGoUnlessAConversionIsOn() {
         "Tivor.mdb.converting." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
     const QStringList left = {partial, partial + "-journal", "Tivor.mdb.converting-journal"};
     for (const QString& name : left) test::WriteFile(dict.Folder() + "/" + name, "left");
-    test::WriteFile(dict.Folder() + "/Tivor.mdb.converting.old", "the user's");
+    // Names alike that no conversion writes are the user's.
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QStringList users = {"Tivor.mdb.converting.old",
+                               "Tivor.mdb.converting." + uuid.toUpper() + ".partial",
+                               "Tivor.mdb.converting." + uuid + ".partial.bak",
+                               "Tivor.mdb.converting." + uuid,
+                               "Tivor.mdb.converting-journal.txt",
+                               "Tivor.mdb.convertingx",
+                               "Tivor.mdb.converting.partial"};
+    for (const QString& name : users) test::WriteFile(dict.Folder() + "/" + name, "the user's");
     QLockFile other(dict.Path() + ".converting.lock");
     if (converting) QVERIFY(other.tryLock());
     exchange::RemoveConversionLeftovers(dict.Path());
-    QStringList expected = QStringList({"Tivor.mdb", "Tivor.mdb.converting.old"});
+    QStringList expected = QStringList({"Tivor.mdb"}) + users;
     if (converting) expected += left + QStringList({"Tivor.mdb.converting.lock"});
     expected.sort();
-    QCOMPARE(QDir(dict.Folder()).entryList(QDir::Files | QDir::Hidden), expected);
+    QStringList there = QDir(dict.Folder()).entryList(QDir::Files | QDir::Hidden);
+    there.sort();
+    QCOMPARE(there, expected);
     QCOMPARE(test::OtherConnection(dict.Path()).Count(), 1);
 }
 
+// Cancelled once the reader has said how many rows there are: nothing is made, and in place
+// the Access file stays at its name as it was, with nothing beside it.
+void AccessTest::cancellingLeavesNothing_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("into a new file") << false;
+    QTest::newRow("in place, at start") << true;
+}
+
 void AccessTest::cancellingLeavesNothing() {
+    QFETCH(bool, inPlace);
     QTemporaryDir dir;
+    const QString path = dir.filePath("Tivor.mdb");
+    const QByteArray original = Bytes(kData + "small-jet4.mdb");
     std::size_t told = 0;
-    const exchange::Conversion done =
-        exchange::ConvertAccess(Reader(), kData + "small-jet4.mdb", dir.filePath("Tivor.mdb"),
-                                [&](std::size_t, std::size_t declared) {
-                                    told = declared;
-                                    return declared == 0;  // on until the count is said
-                                });
-    QVERIFY(done.outcome.cancelled);
-    QVERIFY(done.outcome.error.isEmpty());
+    const auto progress = [&](std::size_t, std::size_t declared) {
+        told = declared;
+        return declared == 0;  // on until the count is said
+    };
+    exchange::Outcome outcome;
+    if (inPlace) {
+        test::WriteFile(path, original);
+        outcome = exchange::ConvertAccessInPlace(Reader(), path, progress).outcome;
+    } else {
+        outcome =
+            exchange::ConvertAccess(Reader(), kData + "small-jet4.mdb", path, progress).outcome;
+    }
+    QVERIFY(outcome.cancelled);
+    QVERIFY(outcome.error.isEmpty());
     QCOMPARE(told, std::size_t(6));
-    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             inPlace ? QStringList({"Tivor.mdb"}) : QStringList());
+    if (inPlace) QCOMPARE(Bytes(path), original);
 }
 
 void AccessTest::makedbRefusesADamagedFile() {

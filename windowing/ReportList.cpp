@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace tivor::windowing {
 
 namespace {
@@ -68,6 +70,8 @@ void ReportList::setModel(QAbstractItemModel* model) {
     followed_.clear();
     QTableView::setModel(model);
     verticalHeader()->setModel(&noRows_);
+    columns_.SetSource(model);
+    horizontalHeader()->setModel(&columns_);
     if (!model) return;
     // The table view follows the row count through its row header, which is kept off the
     // model here: the list follows it itself, at once.
@@ -203,21 +207,77 @@ void ReportList::paintEvent(QPaintEvent* event) {
     const int columns = model()->columnCount(rootIndex());
     const int top = verticalScrollBar()->value();
     const int last = qMin(RowCount() - 1, top + viewport()->height() / rowHeight_);
+    const bool keep = KeepsCells(base);
+    if (keep) cells_.Begin(LookOf(base));
+    QList<QPoint> drawnLater;  // where the cells drawn afresh go, in order
+    QStyleOptionViewItem option = base;
     for (int row = top; row <= last; ++row) {
         for (int column = 0; column < columns; ++column) {
             if (horizontalHeader()->isSectionHidden(column)) continue;
             const QModelIndex index = model()->index(row, column, rootIndex());
-            QStyleOptionViewItem option = base;
             option.rect = visualRect(index);
             if (!event->rect().intersects(option.rect)) continue;
+            option.state = base.state;
             if (selectionModel() && selectionModel()->isSelected(index))
                 option.state |= QStyle::State_Selected;
             if (focus && index == current) option.state |= QStyle::State_HasFocus;
-            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
-            itemDelegateForIndex(index)->paint(&painter, option, index);
+            QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+            if (!keep || delegate != itemDelegate()) {
+                DrawCell(painter, option, index);
+                continue;
+            }
+            const CellImages::Cell cell{index.data(Qt::DisplayRole).toString(), option.rect.size(),
+                                        int(option.state)};
+            if (const QImage* image = cells_.Find(cell)) {
+                painter.drawImage(option.rect.topLeft(), *image);
+                continue;
+            }
+            drawnLater.append(option.rect.topLeft());
+            cells_.Want(cell, [this, option, index](QPainter& p, const QRect& rect) {
+                QStyleOptionViewItem at = option;
+                at.rect = rect;
+                DrawCell(p, at, index);
+            });
         }
     }
+    if (keep) {
+        const QList<QImage> drawn = cells_.DrawNew();
+        for (qsizetype i = 0; i < drawn.size(); ++i) painter.drawImage(drawnLater[i], drawn[i]);
+        // Two screens: the list shown and the one before it, as when a term is taken back.
+        cells_.End(2 * qsizetype(RowsShown() + 2) * qMax(1, columns));
+    }
     if (focus) DrawFocusMark(painter, current);
+}
+
+void ReportList::DrawCell(QPainter& painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) {
+    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+    itemDelegateForIndex(index)->paint(&painter, option, index);
+}
+
+// Cells are kept as drawn where a copy comes out as drawing them in place: on the list's
+// own plain background, by the list's own delegate, at a whole device-pixel ratio.
+bool ReportList::KeepsCells(const QStyleOptionViewItem& base) const {
+    const QWidget* area = viewport();
+    const QBrush background = area->palette().brush(area->backgroundRole());
+    const QBrush highlight = base.palette.brush(QPalette::Highlight);
+    const qreal ratio = area->devicePixelRatioF();
+    return dynamic_cast<const CellDelegate*>(itemDelegate()) && area->autoFillBackground() &&
+           background.style() == Qt::SolidPattern && background.color().alpha() == 255 &&
+           highlight.style() == Qt::SolidPattern && ratio == std::floor(ratio) &&
+           !style()->inherits("QStyleSheetStyle");
+}
+
+CellImages::Look ReportList::LookOf(const QStyleOptionViewItem& base) const {
+    const QWidget* area = viewport();
+    CellImages::Look look;
+    look.font = base.font;
+    look.palette = base.palette.cacheKey();
+    look.style = style();
+    look.ratio = area->devicePixelRatioF();
+    look.direction = area->layoutDirection();
+    look.background = area->palette().brush(area->backgroundRole()).color().rgba();
+    return look;
 }
 
 // A dotted line round the row the keys act on: the current row, or before there is one the
@@ -248,7 +308,9 @@ void ReportList::updateGeometries() {
         horizontalHeader()->isHidden()
             ? 0
             : qMax(horizontalHeader()->minimumHeight(), horizontalHeader()->sizeHint().height());
-    setViewportMargins(0, headerHeight, 0, 0);
+    // Setting them lays out the whole scroll area, even when they stay as they were.
+    if (viewportMargins() != QMargins(0, headerHeight, 0, 0))
+        setViewportMargins(0, headerHeight, 0, 0);
     const QRect area = viewport()->geometry();
     horizontalHeader()->setGeometry(area.left(), area.top() - headerHeight, area.width(),
                                     headerHeight);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "CellImages.h"
+#include "HeaderColumns.h"
+
 #include <QStringListModel>
 #include <QTableView>
 
@@ -19,7 +22,10 @@ namespace tivor::windowing {
 // State: rowHeight_ is every row's height in pixels; the vertical scroll bar's value is the
 // row at the top of the viewport, the horizontal one's the pixels scrolled past; the
 // horizontal header holds the column widths and which columns are hidden; the row header
-// is hidden and kept on noRows_, so that it never counts the rows.
+// is hidden and kept on noRows_, so that it never counts the rows, and the column header
+// is kept on columns_, which mirrors the model's columns, so that a refill leaves it alone
+// (its reset would lay it out and paint it again at every keystroke); cells_ holds the cells of
+// the last two screens as drawn, for as long as the list looks the same.
 class ReportList : public QTableView {
     Q_OBJECT
 public:
@@ -69,12 +75,17 @@ protected:
 private:
     void FitRowHeight();
     void DrawFocusMark(QPainter& painter, const QModelIndex& current);
+    void DrawCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index);
+    bool KeepsCells(const QStyleOptionViewItem& base) const;
+    CellImages::Look LookOf(const QStyleOptionViewItem& base) const;
     int RowCount() const;
     int RowAtY(int y) const;                    // -1 below the last row
     int RowsShown() const;                      // whole rows the viewport holds, at least 1
     int ShownColumn(int from, int step) const;  // the next shown column that way, or -1
 
     QStringListModel noRows_;
+    HeaderColumns columns_;
+    CellImages cells_;
     QList<QMetaObject::Connection> followed_;  // to the model's row count
     int rowHeight_ = 1;
     bool inGeometries_ = false;  // setting the viewport margins calls updateGeometries again

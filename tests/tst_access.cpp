@@ -341,8 +341,11 @@ void AccessTest::misbehavingReadersAreStopped() {
     QFETCH(QString, fake);
     QFETCH(QString, error);
     qputenv("FAKE_READER", fake.toUtf8());
-    const QString got =
-        Refusal(Bytes(kData + "small-jet4.mdb"), Reader("tivor-fake-access-reader"));
+    // Only the readers meant to stall meet the short wait: on a busy machine the others may
+    // take longer than that to start and write their first line, under wine above all.
+    exchange::AccessReader reader = Reader("tivor-fake-access-reader");
+    if (error != kStalled) reader.limits.stallMs = reader.limits.totalMs;
+    const QString got = Refusal(Bytes(kData + "small-jet4.mdb"), reader);
     qunsetenv("FAKE_READER");
     QCOMPARE(got, error);
 }

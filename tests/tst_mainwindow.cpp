@@ -87,6 +87,8 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { store::SetLockWait(kTestLockWait); }
+    void init() { test::StartWithNoSettings(); }
+    void cleanupTestCase() { test::RemoveSettings(); }
     void startsWithEveryWordNumbered();
     void screenReadersSeeTheListAsATable();
     void typingNarrowsOneRefillPerEdit();

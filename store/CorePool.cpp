@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace tivor::store {
 
@@ -15,20 +16,53 @@ CorePool& CorePool::Instance() {
     return pool;
 }
 
+namespace {
+
+// How long a thread waits awake for what another is about to do, before it sleeps: long
+// enough to span the gap between the batches of one search, short enough that an idle
+// program uses no processor.
+constexpr auto kStayAwake = std::chrono::microseconds(40);
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Whether `ready` came true within kStayAwake.
+template <typename Ready>
+bool SpinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kStayAwake;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            Pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return ready();
+    }
+}
+
+}  // namespace
+
 CorePool::CorePool() {
     // The cores this process may run on, not all the machine has: a container or a CPU
     // affinity mask may allow only some.
     const int cores = QThread::idealThreadCount();
     const unsigned helpers = cores > 1 ? std::min(unsigned(cores) - 1, 31u) : 0u;
-    for (unsigned i = 0; i < helpers; ++i) workers_.emplace_back([this] { Loop(); });
+    for (unsigned i = 0; i < helpers; ++i) bells_.push_back(std::make_unique<Bell>());
+    for (unsigned i = 0; i < helpers; ++i) workers_.emplace_back([this, i] { Loop(i); });
 }
 
 CorePool::~CorePool() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+    for (auto& bell : bells_) {
+        {
+            std::lock_guard<std::mutex> lock(bell->mutex);
+            bell->stopping = true;
+        }
+        bell->rung.notify_one();
     }
-    wake_.notify_all();
     for (std::thread& t : workers_) t.join();
 }
 
@@ -46,25 +80,38 @@ void CorePool::Run(std::size_t tasks, const std::function<void(std::size_t)>& ta
     std::lock_guard<std::mutex> turn(turn_);
     const std::size_t helpers =
         std::min({threads ? threads - 1 : workers_.size(), workers_.size(), tasks - 1});
+    std::uint64_t batch;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         task_ = &task;
         tasks_ = tasks;
-        next_ = 0;
-        done_ = 0;
-        helpers_ = helpers;
-        joined_ = 0;
-        ++batch_;
+        next_.store(0, std::memory_order_relaxed);
+        done_.store(0, std::memory_order_relaxed);
+        batch = ++batch_;
     }
-    if (helpers == workers_.size()) {
-        wake_.notify_all();
-    } else {
-        for (std::size_t i = 0; i < helpers; ++i) wake_.notify_one();
-    }
-    Work();
+    Ring(helpers, batch);
+    Work(task, tasks);
+    // The last tasks are short ones on other cores: waiting awake spares a wake-up.
+    SpinUntil([&] { return done_.load(std::memory_order_acquire) == tasks; });
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return done_ == tasks_; });
-    task_ = nullptr;
+    Finish(lock);
+}
+
+void CorePool::Finish(std::unique_lock<std::mutex>& lock) {
+    finished_.wait(lock, [this] { return done_.load(std::memory_order_acquire) == tasks_; });
+    task_ = nullptr;  // a worker woken late finds the batch gone
+    finished_.wait(lock, [this] { return inside_ == 0; });
+}
+
+void CorePool::Ring(std::size_t workers, std::uint64_t batch) {
+    for (std::size_t i = 0; i < workers; ++i) {
+        Bell& bell = *bells_[i];
+        {
+            std::lock_guard<std::mutex> lock(bell.mutex);
+            bell.batch.store(batch, std::memory_order_relaxed);
+        }
+        bell.rung.notify_one();
+    }
 }
 
 void CorePool::RunOnOwnThreads(std::size_t tasks, const std::function<void(std::size_t)>& task,
@@ -82,34 +129,47 @@ void CorePool::RunOnOwnThreads(std::size_t tasks, const std::function<void(std::
     for (std::thread& t : helpers) t.join();
 }
 
-void CorePool::Work() {
+void CorePool::Work(const std::function<void(std::size_t)>& task, std::size_t tasks) {
     for (;;) {
-        std::size_t mine;
-        const std::function<void(std::size_t)>* task;
-        {
+        const std::size_t mine = next_.fetch_add(1, std::memory_order_relaxed);
+        if (mine >= tasks) return;
+        task(mine);
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!task_ || next_ >= tasks_) return;
-            mine = next_++;
-            task = task_;
+            finished_.notify_one();
         }
-        (*task)(mine);
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (++done_ == tasks_) finished_.notify_one();
     }
 }
 
-void CorePool::Loop() {
+void CorePool::Join(std::uint64_t batch) {
+    const std::function<void(std::size_t)>* task;
+    std::size_t tasks;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (batch_ != batch || !task_) return;
+        task = task_;
+        tasks = tasks_;
+        ++inside_;
+    }
+    Work(*task, tasks);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--inside_ == 0) finished_.notify_one();
+}
+
+std::uint64_t CorePool::WaitForBell(std::size_t worker, std::uint64_t seen) {
+    Bell& bell = *bells_[worker];
+    SpinUntil([&] { return bell.batch.load(std::memory_order_relaxed) != seen; });
+    std::unique_lock<std::mutex> lock(bell.mutex);
+    bell.rung.wait(lock, [&] { return bell.stopping || bell.batch != seen; });
+    return bell.stopping ? 0 : bell.batch.load(std::memory_order_relaxed);
+}
+
+void CorePool::Loop(std::size_t worker) {
     std::uint64_t seen = 0;
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || batch_ != seen; });
-            if (stopping_) return;
-            seen = batch_;
-            if (joined_ >= helpers_) continue;  // the batch has all the threads it may have
-            ++joined_;
-        }
-        Work();
+        seen = WaitForBell(worker, seen);
+        if (seen == 0) return;
+        Join(seen);
     }
 }
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,12 +18,21 @@ namespace tivor::store {
 // that a keystroke pays for waking them, not for starting them. Work handed to them must be
 // a pure function of what the caller holds still until Run returns.
 //
-// State: task_ is the batch being run (null between batches), tasks_ its number of tasks,
-// next_ the first not yet taken, done_ how many have finished (next_ >= done_); helpers_
-// how many workers may join the batch and joined_ how many have; batch_
-// counts batches so that a sleeping worker knows a new one has come; mode is, for its own
-// thread only, how that thread's batches run: on the workers, alone while an Alone lives
-// there, on threads of their own while an OwnThreads does.
+// Each worker sleeps on a bell of its own, which the caller rings: woken threads do not
+// queue for one lock, and the caller starts on the tasks at once, the workers joining as
+// they wake. Tasks are taken and counted without the lock. A thread that has just finished
+// stays awake a few tens of microseconds (a worker for the next batch of the same search,
+// as a scan's rows are gathered by another; the caller for the last tasks on other cores)
+// before it sleeps.
+//
+// State, under mutex_: task_ is the batch being run (null between batches and once all its
+// tasks are done), tasks_ its number of tasks, inside_ how many workers are taking its tasks
+// now, batch_ counts batches so that a worker woken late knows its batch has gone. Beside
+// it, atomics read by the taking threads: next_ the first task not yet taken, done_ how many
+// have finished. A bell's batch is the last batch its worker was called to, stopping that
+// the pool is going (under the bell's mutex). mode is, for its own thread only, how that
+// thread's batches run: on the workers, alone while an Alone lives there, on threads of
+// their own while an OwnThreads does.
 class CorePool {
 public:
     static CorePool& Instance();
@@ -68,9 +79,17 @@ public:
 
 private:
     CorePool();
-    // Takes tasks of the current batch until none is left.
-    void Work();
-    void Loop();
+    // Takes tasks of the current batch, which has `tasks`, until none is left.
+    void Work(const std::function<void(std::size_t)>& task, std::size_t tasks);
+    // Joins batch `batch` if it is still open and takes its tasks.
+    void Join(std::uint64_t batch);
+    void Loop(std::size_t worker);
+    // Calls the first `workers` workers to batch `batch`.
+    void Ring(std::size_t workers, std::uint64_t batch);
+    // The next batch worker `worker` is called to after `seen`, 0 once the pool stops.
+    std::uint64_t WaitForBell(std::size_t worker, std::uint64_t seen);
+    // Waits, under `lock`, until every task is done and every worker gone, then closes.
+    void Finish(std::unique_lock<std::mutex>& lock);
 
     struct Mode {
         enum { Shared, Alone, OwnThreads };
@@ -78,16 +97,24 @@ private:
     void RunOnOwnThreads(std::size_t tasks, const std::function<void(std::size_t)>& task,
                          std::size_t threads);
 
+    struct Bell {
+        std::mutex mutex;
+        std::condition_variable rung;
+        std::atomic<std::uint64_t> batch{0};
+        bool stopping = false;
+    };
+
     static thread_local int mode_;
 
+    std::vector<std::unique_ptr<Bell>> bells_;
     std::vector<std::thread> workers_;
     std::mutex turn_;  // held by the caller for a whole batch
     std::mutex mutex_;
-    std::condition_variable wake_, finished_;
+    std::condition_variable finished_;
     const std::function<void(std::size_t)>* task_ = nullptr;
-    std::size_t tasks_ = 0, next_ = 0, done_ = 0, helpers_ = 0, joined_ = 0;
+    std::size_t tasks_ = 0, inside_ = 0;
     std::uint64_t batch_ = 0;
-    bool stopping_ = false;
+    std::atomic<std::size_t> next_{0}, done_{0};
 };
 
 // Splits 0..count into about equal ranges, one task each on the pool's cores, each given

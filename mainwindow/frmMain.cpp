@@ -65,8 +65,11 @@ bool frmMain::Load(const QString& dictionaryPath) {
     exchange::RemoveConversionLeftovers(dictionaryPath);
     if (exchange::IsAccessFile(dictionaryPath) && !BringOverAccess(dictionaryPath)) return false;
     store::DbError error;
+    // Called on the background read's thread. By name, not as a functor: a functor's call
+    // object would be made by our code on that thread and read on this one, handed over
+    // through the event queue's lock inside Qt, which ThreadSanitizer cannot see.
     gConn = store::Dictionary::OpenDictionary(dictionaryPath, &error, [this] {
-        QMetaObject::invokeMethod(this, &frmMain::TakeInOutsideChanges, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "TakeInOutsideChanges", Qt::QueuedConnection);
     });
     if (!gConn) {
         windowing::ShowAlert(this, error.Text() + QStringLiteral("\n\n") + dictionaryPath);

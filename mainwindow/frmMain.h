@@ -76,8 +76,9 @@ private:
     void ShowDbError(const store::DbError& error);
     void NoteReadTrouble(const store::DbError& error);
     // Other programs' writes, looked for now and then and when a background read has ended:
-    // the list is filled again when the words differ from what it shows.
-    void TakeInOutsideChanges();
+    // the list is filled again when the words differ from what it shows. Invokable, so that
+    // the background read can ask for it by name: Qt then makes the queued call itself.
+    Q_INVOKABLE void TakeInOutsideChanges();
     // A write refused because the file no longer held what was shown: the list shows what
     // it holds now, and the user is told.
     void ShowChangedElsewhere(const store::DbError& error);

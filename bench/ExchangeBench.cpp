@@ -99,17 +99,21 @@ QString ShuffledCsv(const QString& dictionary, const QString& csv) {
     return csv;
 }
 
-// As the window adds a shuffled file's words: read, then added on a connection of its own
-// into a dictionary that already holds as many.
-void ImportShuffledIntoAFullDictionary(benchmark::State& state) {
+// As the window adds a shuffled file's words: read, then added on a connection of its own,
+// into a copy of the dictionary (full) or a new, empty one, whose word index is then made
+// again after the rows.
+void ImportShuffled(benchmark::State& state, bool full) {
     const QString path = Source(static_cast<int>(state.range(0)));
     QTemporaryDir dir;
     const QString csv = ShuffledCsv(path, dir.filePath("shuffled.csv"));
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString target = dir.filePath(QStringLiteral("copy%1.mdb").arg(round++));
-        QFile::copy(path, target);
+        const QString target = dir.filePath(QStringLiteral("target%1.mdb").arg(round++));
+        if (full)
+            QFile::copy(path, target);
+        else
+            (void)store::CreateDictionary(target);
         state.ResumeTiming();
         const exchange::ImportPlan plan = exchange::ReadImport(csv);
         const exchange::Outcome out = exchange::ImportInto(target, plan, false, {});
@@ -120,25 +124,8 @@ void ImportShuffledIntoAFullDictionary(benchmark::State& state) {
     }
 }
 
-// The same into a new, empty dictionary: the word index is made again after the rows.
-void ImportShuffledIntoANewDictionary(benchmark::State& state) {
-    const QString path = Source(static_cast<int>(state.range(0)));
-    QTemporaryDir dir;
-    const QString csv = ShuffledCsv(path, dir.filePath("shuffled.csv"));
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString target = dir.filePath(QStringLiteral("new%1.mdb").arg(round++));
-        (void)store::CreateDictionary(target);
-        state.ResumeTiming();
-        const exchange::ImportPlan plan = exchange::ReadImport(csv);
-        const exchange::Outcome out = exchange::ImportInto(target, plan, false, {});
-        if (!out.Ok()) state.SkipWithError(qPrintable(out.error));
-        state.PauseTiming();
-        QFile::remove(target);
-        state.ResumeTiming();
-    }
-}
+void ImportShuffledIntoAFullDictionary(benchmark::State& state) { ImportShuffled(state, true); }
+void ImportShuffledIntoANewDictionary(benchmark::State& state) { ImportShuffled(state, false); }
 
 // As tivor-makedb --from-csv makes a new dictionary of a shuffled file.
 void MakeFromShuffled(benchmark::State& state) {

@@ -187,16 +187,9 @@ Conversion Convert(const AccessReader& reader, const QString& accessPath, const 
     return done;
 }
 
-// A UUID as QUuid::WithoutBraces writes it: lower-case hex digits in groups of 8-4-4-4-12.
+// A UUID as QUuid::WithoutBraces writes it (lower case, 8-4-4-4-12): one it reads back to.
 bool IsWrittenUuid(QStringView text) {
-    if (text.size() != 36) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    }
-    return true;
+    return QUuid::fromString(text).toString(QUuid::WithoutBraces) == text;
 }
 
 // What a conversion of path cut off (a crash, a kill) left beside it: the converted file

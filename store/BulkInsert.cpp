@@ -4,6 +4,7 @@
 #include "BulkCache.h"
 #include "Connection.h"
 #include "Dictionary.h"
+#include "IndexSort.h"
 
 #include <sqlite3.h>
 
@@ -44,6 +45,7 @@ DbError InsertRowsWithIndex(Connection& c, const std::vector<NewEntry>& entries,
     // Only the first statement of the text, the one SQLite itself made the index from.
     Statement create;
     e = create.Prepare(c.db, indexSql.constData());
+    IndexSort sort(c.db);
     return e ? e : create.Run();
 }
 

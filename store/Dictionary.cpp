@@ -5,6 +5,7 @@
 #include "BulkInsert.h"
 #include "Connection.h"
 #include "Fold.h"
+#include "IndexSort.h"
 #include "ListingWalk.h"
 #include "RangeLoad.h"
 #include "Reloader.h"
@@ -575,7 +576,10 @@ DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
     if (!e)
         e = anyId ? InsertWithIds(db, entries)
                   : InsertRows(db, false, entries, {}, &cancelled, nullptr);
-    if (!e) e = Exec(db, schema.sliced(index).constData());
+    if (!e) {
+        IndexSort sort(db);
+        e = Exec(db, schema.sliced(index).constData());
+    }
     if (!e) e = Exec(db, "COMMIT");
     return e;
 }

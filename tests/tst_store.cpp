@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The dictionary store on real files: opening, listing order, search, writes.
+#include "BulkInsert.h"
 #include "Connection.h"
 #include "Dictionary.h"
 #include "Fixture.h"
@@ -112,6 +113,7 @@ private slots:
     void bulkAddsKeepTheOrderOfAlikeWords();
     void largeImportsMakeTheWordIndexAgain_data();
     void largeImportsMakeTheWordIndexAgain();
+    void bulkAddsPutTheConnectionsSettingsBack();
     void keysDoNotWaitForAnotherWriter();
     void deleteRemovesOnlyTheRowAsShown_data();
     void deleteRemovesOnlyTheRowAsShown();
@@ -549,6 +551,8 @@ void StoreTest::largeImportsMakeTheWordIndexAgain_data() {
     QTest::newRow("as many as there are") << 3 << false << QByteArray();
     QTest::newRow("many more") << 500 << false << QByteArray();
     QTest::newRow("fewer") << 2 << false << QByteArray();
+    // Keys of more than one of the sorter's runs, in no order and of mixed case.
+    QTest::newRow("more than one sorting run") << 120000 << false << QByteArray();
     QTest::newRow("cancelled") << 500 << true << QByteArray();
     QTest::newRow("a second statement stored with the index")
         << 500 << false << QByteArray("; DELETE FROM EngToMalay");
@@ -580,8 +584,10 @@ void StoreTest::largeImportsMakeTheWordIndexAgain() {
     }
     const QByteArray before = schema();
     std::vector<store::NewEntry> entries;
+    const QByteArray starts[] = {"kata", "KATA", "Kata"};
     for (int i = 0; i < added; ++i)
-        entries.push_back({"kata" + QByteArray::number(added - i), "arti"});
+        entries.push_back(
+            {starts[i % 3] + QByteArray::number(quint32(i) * 2654435761u % added), "arti"});
     {
         auto dict = Open(file.Path());
         bool cancelled = false;
@@ -591,7 +597,7 @@ void StoreTest::largeImportsMakeTheWordIndexAgain() {
         QCOMPARE(cancelled, cancel);
         QCOMPARE(Words(*dict, "apel"), QStringList({"apel"}));
         const auto containing = std::count_if(entries.begin(), entries.end(), [](auto& entry) {
-            return entry.word.contains("kata1");
+            return entry.word.toLower().contains("kata1");
         });
         QCOMPARE(Words(*dict, "kata1").size(), cancel ? 0 : qsizetype(containing));
     }
@@ -610,6 +616,33 @@ void StoreTest::largeImportsMakeTheWordIndexAgain() {
     const QByteArray plan(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
     sqlite3_finalize(stmt);
     QVERIFY2(plan.contains("EngToMalay_Istilah"), plan.constData());
+}
+
+// The word index is made with settings of its own; the connection goes on with its own.
+void StoreTest::bulkAddsPutTheConnectionsSettingsBack() {
+    DictionaryFile file({{"apel", "apple"}});
+    store::DbError e;
+    std::unique_ptr<store::Connection> c = store::Connection::Open(file.Path(), &e);
+    QVERIFY2(c, qPrintable(e.Text()));
+    auto settings = [&c] {
+        QByteArray text;
+        for (const char* sql : {"PRAGMA cache_size", "PRAGMA threads", "PRAGMA cache_spill"}) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(c->db, sql, -1, &stmt, nullptr);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                text += QByteArray(sql) + " " + QByteArray::number(sqlite3_column_int64(stmt, 0)) +
+                        "\n";
+            sqlite3_finalize(stmt);
+        }
+        return text;
+    };
+    const QByteArray before = settings();
+    bool cancelled = false;
+    e = store::InsertAllEntries(*c, {{"bulan", "moon"}, {"Zebra", "zebra"}}, {}, &cancelled,
+                                nullptr);
+    QVERIFY2(!e, qPrintable(e.Text()));
+    QCOMPARE(settings(), before);
+    QCOMPARE(OtherConnection(file.Path()).Count(), 3);
 }
 
 // A writer that has begun but not committed holds only a lock that plain readers pass: the

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "RawBuffer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -122,26 +125,67 @@ private:
 void ForRangesOnAllCores(std::size_t count, std::size_t minPerCore,
                          const std::function<void(std::size_t begin, std::size_t end)>& range);
 
-// std::sort over the pool's cores: stretches sorted at once, then merged pairwise, each
-// round's merges at once. Not stable, like std::sort.
+namespace detail {
+
+// How many of a's items come first among the first d of a and b merged (a's first on ties,
+// as std::merge takes them): the merge's output can so be cut anywhere and each piece
+// merged apart.
+template <typename It, typename Less>
+std::size_t TakenFromFirst(It a, std::size_t na, It b, std::size_t nb, std::size_t d, Less& less) {
+    std::size_t lo = d > nb ? d - nb : 0, hi = std::min(d, na);
+    while (lo < hi) {
+        const std::size_t i = lo + (hi - lo) / 2;
+        if (!less(b[std::ptrdiff_t(d - i - 1)], a[std::ptrdiff_t(i)]))
+            lo = i + 1;  // a[i] goes before b[d - i - 1]: more of a is taken
+        else
+            hi = i;
+    }
+    return lo;
+}
+
+}  // namespace detail
+
+// std::sort of items[0 .. n) over the pool's cores: stretches sorted at once, then merged
+// pairwise into a second buffer and back, each round on every core (a pair's merge cut into
+// pieces when there are fewer pairs than cores, as in the last rounds). Not stable, like
+// std::sort.
 template <typename T, typename Less>
-void SortOnAllCores(std::vector<T>& items, Less less) {
-    const std::size_t n = items.size();
-    const std::size_t parts = std::min(CorePool::Instance().Cores(), n / 16384);
+void SortOnAllCores(T* items, std::size_t n, Less less) {
+    CorePool& pool = CorePool::Instance();
+    const std::size_t parts = std::min(pool.Cores(), n / 16384);
     if (parts < 2) {
-        std::sort(items.begin(), items.end(), less);
+        std::sort(items, items + n, less);
         return;
     }
-    auto bound = [&](std::size_t i) { return items.begin() + std::ptrdiff_t(n * i / parts); };
-    CorePool::Instance().Run(parts,
-                             [&](std::size_t i) { std::sort(bound(i), bound(i + 1), less); });
+    auto bound = [&](std::size_t i) { return n * i / parts; };
+    pool.Run(parts,
+             [&](std::size_t i) { std::sort(items + bound(i), items + bound(i + 1), less); });
+    RawBuffer<T> scratch(n);
+    T* from = items;
+    T* to = scratch.data();
     for (std::size_t width = 1; width < parts; width *= 2) {
         const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
-        CorePool::Instance().Run(pairs, [&](std::size_t p) {
-            const std::size_t first = 2 * width * p;
-            const std::size_t middle = std::min(first + width, parts);
-            const std::size_t last = std::min(first + 2 * width, parts);
-            if (middle < last) std::inplace_merge(bound(first), bound(middle), bound(last), less);
+        const std::size_t pieces = std::max<std::size_t>(1, parts / pairs);
+        pool.Run(pairs * pieces, [&](std::size_t task) {
+            const std::size_t p = task / pieces, piece = task % pieces;
+            const std::size_t first = bound(2 * width * p);
+            const std::size_t middle = bound(std::min(2 * width * p + width, parts));
+            const std::size_t last = bound(std::min(2 * width * (p + 1), parts));
+            const std::size_t na = middle - first, nb = last - middle, total = na + nb;
+            const std::size_t d0 = total * piece / pieces, d1 = total * (piece + 1) / pieces;
+            const T* a = from + first;
+            const T* b = from + middle;
+            const std::size_t i0 = detail::TakenFromFirst(a, na, b, nb, d0, less);
+            const std::size_t i1 = detail::TakenFromFirst(a, na, b, nb, d1, less);
+            std::merge(std::make_move_iterator(a + i0), std::make_move_iterator(a + i1),
+                       std::make_move_iterator(b + (d0 - i0)),
+                       std::make_move_iterator(b + (d1 - i1)), to + first + d0, less);
+        });
+        std::swap(from, to);
+    }
+    if (from != items) {
+        ForRangesOnAllCores(n, 16384, [&](std::size_t begin, std::size_t end) {
+            std::move(from + begin, from + end, items + begin);
         });
     }
 }

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace tivor::store {
 
@@ -101,9 +102,9 @@ DbError Dictionary::Reload() {
         while (load.Step(&e)) words.Add(load.Int64(0), load.Bytes(1));
         if (e) return e;
     }
-    words_ = words.Finish();
-    // The rows as the cores read them are freed; their threads' heaps would keep them.
-    ReturnFreedMemory();
+    std::shared_ptr<const WordIndex> asRead;
+    std::shared_ptr<const WordIndex> before = std::exchange(words_, words.Finish(&asRead));
+    tidy_.Release({std::move(asRead), std::move(before)});
     changes_.clear();  // the file as read holds them
     seenVersion_ = version;
     trouble_ = {};

@@ -3,6 +3,7 @@
 
 #include "DbError.h"
 #include "Listing.h"
+#include "Tidy.h"
 
 #include <QString>
 
@@ -235,6 +236,7 @@ private:
     bool meaningsWanted_ = false;
 
     std::function<void()> readLanded_;
+    Tidy tidy_;                           // lets go of what a read of every word left over
     std::unique_ptr<Reloader> reloader_;  // last: its thread ends before the rest goes
 };
 

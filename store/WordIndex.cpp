@@ -3,6 +3,7 @@
 
 #include "CorePool.h"
 #include "Fold.h"
+#include "RawBuffer.h"
 #include "RowDigest.h"
 #include "Scan.h"
 
@@ -207,12 +208,11 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
         const int c = a.key.compare(b.key, Qt::CaseSensitive);
         return c != 0 ? c < 0 : a.id < b.id;
     };
-    std::vector<Item> items;
-    items.resize(misfits.size());
+    RawBuffer<Item> items(misfits.size());
     ForRangesOnAllCores(misfits.size(), 50000, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) items[i] = itemFor(misfits[i]);
     });
-    SortOnAllCores(items, itemLess);
+    SortOnAllCores(items.data(), items.size(), itemLess);
     // The two runs merged in stretches of the sorted misfits, each on a core of its own: where
     // a stretch's kept rows begin is found by a binary search (no two rows are equal: their
     // Ids differ).
@@ -252,23 +252,42 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
     sorted->keyStart_.resize(n + 1);
     sorted->wordStart_.resize(n + 1);
     sorted->keyStart_[0] = sorted->wordStart_[0] = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t row = order[i];
-        sorted->keyStart_[i + 1] = sorted->keyStart_[i] + (keyStart_[row + 1] - keyStart_[row]);
-        sorted->wordStart_[i + 1] = sorted->wordStart_[i] + (wordStart_[row + 1] - wordStart_[row]);
+    // Where each row begins: the lengths summed within stretches of rows on all cores, then
+    // each stretch shifted by the sums of those before it.
+    const std::size_t pieces =
+        std::max<std::size_t>(1, std::min(CorePool::Instance().Cores(), n / 50000));
+    auto pieceBound = [&](std::size_t p) { return n * p / pieces; };
+    std::vector<std::uint32_t> keyShift(pieces + 1, 0), wordShift(pieces + 1, 0);
+    CorePool::Instance().Run(pieces, [&](std::size_t p) {
+        std::uint32_t key = 0, word = 0;
+        for (std::size_t i = pieceBound(p); i < pieceBound(p + 1); ++i) {
+            const std::uint32_t row = order[i];
+            key += keyStart_[row + 1] - keyStart_[row];
+            word += wordStart_[row + 1] - wordStart_[row];
+            sorted->keyStart_[i + 1] = key;
+            sorted->wordStart_[i + 1] = word;
+        }
+    });
+    for (std::size_t p = 0; p < pieces; ++p) {
+        keyShift[p + 1] = keyShift[p] + sorted->keyStart_[pieceBound(p + 1)];
+        wordShift[p + 1] = wordShift[p] + sorted->wordStart_[pieceBound(p + 1)];
     }
-    sorted->keys_.resize(sorted->keyStart_[n]);
-    sorted->words_.resize(sorted->wordStart_[n]);
+    sorted->keys_.resize(keyShift[pieces]);
+    sorted->words_.resize(wordShift[pieces]);
     char* keys = sorted->keys_.data();
     char* words = sorted->words_.data();
-    ForRangesOnAllCores(n, 50000, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
+    // A piece writes the starts after its first row only, so no two pieces write one entry.
+    CorePool::Instance().Run(pieces, [&](std::size_t p) {
+        std::uint32_t key = keyShift[p], word = wordShift[p];
+        for (std::size_t i = pieceBound(p); i < pieceBound(p + 1); ++i) {
             const std::uint32_t row = order[i];
             sorted->ids_[i] = ids_[row];
-            std::memcpy(keys + sorted->keyStart_[i], keys_.constData() + keyStart_[row],
-                        keyStart_[row + 1] - keyStart_[row]);
-            std::memcpy(words + sorted->wordStart_[i], words_.constData() + wordStart_[row],
-                        wordStart_[row + 1] - wordStart_[row]);
+            const std::uint32_t keyEnd = keyShift[p] + sorted->keyStart_[i + 1];
+            const std::uint32_t wordEnd = wordShift[p] + sorted->wordStart_[i + 1];
+            std::memcpy(keys + key, keys_.constData() + keyStart_[row], keyEnd - key);
+            std::memcpy(words + word, words_.constData() + wordStart_[row], wordEnd - word);
+            sorted->keyStart_[i + 1] = key = keyEnd;
+            sorted->wordStart_[i + 1] = word = wordEnd;
         }
     });
     return sorted;
@@ -350,7 +369,8 @@ void WordIndex::Builder::AddMeaning(qint64 id, QByteArrayView meaning) {
     added_.Add(id, meaning);
 }
 
-std::shared_ptr<const WordIndex> WordIndex::Builder::Finish() {
+std::shared_ptr<const WordIndex> WordIndex::Builder::Finish(
+    std::shared_ptr<const WordIndex>* asRead) {
     if (!folded_) index_->FoldAll();
     if (!index_->ids_.empty())
         index_->maxId_ = *std::max_element(index_->ids_.begin(), index_->ids_.end());
@@ -360,6 +380,7 @@ std::shared_ptr<const WordIndex> WordIndex::Builder::Finish() {
         meanings_.Take(std::move(added_));
         done->AttachMeanings(meanings_);
     }
+    if (asRead && done != index_) *asRead = std::move(index_);
     index_ = std::make_shared<WordIndex>();
     folded_ = false;
     withMeanings_ = false;
@@ -577,7 +598,7 @@ void WordIndex::DropMeanings() {
 namespace {
 
 // Offsets at and after `from` move by `by` bytes.
-void Shift(std::vector<std::uint32_t>& starts, std::size_t from, std::int64_t by) {
+void Shift(UnsetVector<std::uint32_t>& starts, std::size_t from, std::int64_t by) {
     for (std::size_t i = from; i < starts.size(); ++i)
         starts[i] = static_cast<std::uint32_t>(starts[i] + by);
 }

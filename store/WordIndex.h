@@ -3,6 +3,7 @@
 
 #include "MeaningBlocks.h"
 #include "MeaningRows.h"
+#include "RawBuffer.h"
 #include "RowNumbers.h"
 
 #include <QByteArray>
@@ -44,7 +45,9 @@ public:
         // with AddMeaning. A row with none has an empty one.
         void SetMeanings(MeaningRead read);
         void AddMeaning(qint64 id, QByteArrayView meaning);  // as stored
-        std::shared_ptr<const WordIndex> Finish();
+        // asRead, when given, receives the rows in the order read if they were put in order
+        // into an index of their own, for the caller to let go of where it likes.
+        std::shared_ptr<const WordIndex> Finish(std::shared_ptr<const WordIndex>* asRead = nullptr);
 
     private:
         std::shared_ptr<WordIndex> index_;
@@ -108,14 +111,14 @@ private:
     // Lays out the meanings of every row in row order, on all cores.
     void AttachMeanings(MeaningRead& read);
 
-    std::vector<qint64> ids_;
+    UnsetVector<qint64> ids_;
     // keys_ holds every folded word in row order, each followed by a 0xFF byte, which
     // valid UTF-8 never contains, so no match can run from one word into the next.
     QByteArray keys_;
-    std::vector<std::uint32_t> keyStart_;  // size()+1 offsets into keys_
+    UnsetVector<std::uint32_t> keyStart_;  // size()+1 offsets into keys_
     // words_ holds the words as stored (WordAt trims them), keys_ their folds.
     QByteArray words_;
-    std::vector<std::uint32_t> wordStart_;  // size()+1 offsets into words_
+    UnsetVector<std::uint32_t> wordStart_;  // size()+1 offsets into words_
     // The sum, wrapping, of a hash of every row's Id and stored word: the same for the same
     // rows in any order.
     std::uint64_t digest_ = 0;

@@ -2,6 +2,7 @@
 // The word index put in listing order from rows as readers bring them: one by one, or
 // stretch by stretch as the cores folded them; large enough that the rows are sorted and
 // merged on several cores, with rows out of place at the stretches' seams.
+#include "CorePool.h"
 #include "Fixture.h"
 #include "WordIndex.h"
 
@@ -21,8 +22,9 @@ struct Row {
 
 // Mostly plain words in ascending order, as the file's NOCASE index gives them, with words
 // that are not plain ASCII, words with blanks around them, and now and then a plain word out
-// of place (before the last one, or far before it); every part of the rows has them.
-std::vector<Row> ReadOrder(int count, bool descending) {
+// of place (before the last one, or far before it); every part of the rows has them. One row
+// in oddEvery is not plain.
+std::vector<Row> ReadOrder(int count, bool descending, int oddEvery) {
     QRandomGenerator rng{quint32(count)};
     const char* const odd[] = {"é", "Ärger", "ß", "  spasi ", "ω", "日本", "Zebra", "a", "ö"};
     std::vector<Row> rows;
@@ -30,7 +32,7 @@ std::vector<Row> ReadOrder(int count, bool descending) {
     for (int i = 0; i < count; ++i) {
         const int n = descending ? count - i : i;
         QByteArray word = "w" + QByteArray::number(n).rightJustified(7, '0');
-        if (i % 997 == 0) word = odd[rng.bounded(int(std::size(odd)))] + QByteArray::number(i);
+        if (i % oddEvery == 0) word = odd[rng.bounded(int(std::size(odd)))] + QByteArray::number(i);
         if (i % 50000 == 49999) word = "a" + word;  // far before
         if (i % 1013 == 5) word = "w" + QByteArray::number(n - 3).rightJustified(7, '0');
         rows.push_back({qint64(count - i) * 3 + (i % 7), word});  // Ids in any order
@@ -67,17 +69,22 @@ class WordIndexTest : public QObject {
 private slots:
     void listingOrderFromRowsAsRead_data();
     void listingOrderFromRowsAsRead();
+    void sortOnAllCoresAgreesWithStdSort_data();
+    void sortOnAllCoresAgreesWithStdSort();
 };
 
 void WordIndexTest::listingOrderFromRowsAsRead_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("descending");
     QTest::addColumn<bool>("folded");
+    QTest::addColumn<int>("oddEvery");
     for (bool folded : {false, true}) {
         const char* how = folded ? "stretches folded by readers" : "one by one";
-        QTest::addRow("few, %s", how) << 2000 << false << folded;
-        QTest::addRow("many in index order, %s", how) << 320000 << false << folded;
-        QTest::addRow("many in reverse, %s", how) << 320000 << true << folded;
+        QTest::addRow("few, %s", how) << 2000 << false << folded << 997;
+        QTest::addRow("many in index order, %s", how) << 320000 << false << folded << 997;
+        QTest::addRow("many in reverse, %s", how) << 320000 << true << folded << 997;
+        // As in a dictionary of several scripts: enough rows to sort that all cores sort them.
+        QTest::addRow("half not plain, %s", how) << 200000 << false << folded << 2;
     }
 }
 
@@ -85,7 +92,8 @@ void WordIndexTest::listingOrderFromRowsAsRead() {
     QFETCH(int, count);
     QFETCH(bool, descending);
     QFETCH(bool, folded);
-    const std::vector<Row> rows = ReadOrder(count, descending);
+    QFETCH(int, oddEvery);
+    const std::vector<Row> rows = ReadOrder(count, descending, oddEvery);
     store::WordIndex::Builder builder(rows.size());
     if (folded) {
         // Stretches of uneven sizes, some of them empty, as the ranges of the index fall.
@@ -117,6 +125,46 @@ void WordIndexTest::listingOrderFromRowsAsRead() {
     store::WordIndex::Builder again;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) again.Add(it->id, it->word);
     QVERIFY(again.Finish()->SameRows(*index));
+}
+
+void WordIndexTest::sortOnAllCoresAgreesWithStdSort_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("distinct");  // how many different keys
+    QTest::newRow("none") << 0 << 1;
+    QTest::newRow("too few to share") << 32767 << 1000000;
+    QTest::newRow("two stretches") << 32768 << 1000000;
+    QTest::newRow("uneven stretches") << 16384 * 5 + 7 << 1000000;
+    QTest::newRow("many, all different") << 500003 << (1 << 30);
+    QTest::newRow("many, few keys") << 500003 << 3;
+    QTest::newRow("many, one key") << 300000 << 1;
+}
+
+// Every item comes out once, in order; ties included, which a wrongly cut merge loses or doubles.
+void WordIndexTest::sortOnAllCoresAgreesWithStdSort() {
+    QFETCH(int, count);
+    QFETCH(int, distinct);
+    struct Item {
+        quint32 key, tag;
+    };
+    QRandomGenerator rng(quint32(count) ^ quint32(distinct));
+    std::vector<Item> items(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        items[std::size_t(i)] = {rng.bounded(quint32(distinct)), quint32(i)};
+    std::vector<Item> expected = items;
+    auto byKey = [](const Item& a, const Item& b) { return a.key < b.key; };
+    std::sort(expected.begin(), expected.end(), byKey);
+    store::SortOnAllCores(items.data(), items.size(), byKey);
+    std::vector<bool> seen(items.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].key != expected[i].key)
+            QFAIL(qPrintable(QStringLiteral("item %1: key %2, std::sort's %3")
+                                 .arg(i)
+                                 .arg(items[i].key)
+                                 .arg(expected[i].key)));
+        QVERIFY2(items[i].tag < items.size(), "an item came out that never went in");
+        QVERIFY2(!seen[items[i].tag], "an item came out twice");
+        seen[items[i].tag] = true;
+    }
 }
 
 QTEST_GUILESS_MAIN(WordIndexTest)

@@ -3,6 +3,7 @@
 // the memory a start-up takes at its highest, each size in a process of its own
 // (tivor-bench-peak), against the file's size.
 #include "Data.h"
+#include "Dictionary.h"
 #include "ReportList.h"
 #include "frmMain.h"
 
@@ -70,8 +71,43 @@ void StartupAgainstShell(benchmark::State& state) {
 
 const int kPeakSizes[] = {10000, 100000, 1000000, 0};
 
+// The growth of resident memory (KiB) of a start-up on the dictionary at path, in a process of
+// its own, at its highest and at the end; false when the process gave no figures.
+bool StartupGrowth(const QString& path, long* peak, long* resident) {
+    QTemporaryDir settings;  // so that the user's own settings play no part
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tivor-bench-peak")),
+        {path});
+    child.waitForFinished(120000);
+    long before = 0, highest = 0, after = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%ld %ld %ld", &before, &highest,
+                    &after) != 3)
+        return false;
+    *peak = highest - before;
+    *resident = after - before;
+    return true;
+}
+
+// The peak growth of a start-up on a dictionary without words: what opening any dictionary
+// costs (the database engine's code, first touched then, is most of it). Measured once.
+long EmptyStartupGrowth() {
+    static const long growth = [] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("empty.mdb"));
+        long peak = -1, resident = 0;
+        if (store::CreateDictionary(path) || !StartupGrowth(path, &peak, &resident)) return -1L;
+        return peak;
+    }();
+    return growth;
+}
+
 // A start-up in a process of its own: the growth of resident memory at its highest, and at the
-// end, against the file.
+// end, against the file; and the peak growth beyond a start-up on a dictionary without words.
 void StartupMemory(benchmark::State& state) {
     const int rows = kPeakSizes[state.range(0)];
     const QString path =
@@ -80,32 +116,30 @@ void StartupMemory(benchmark::State& state) {
         state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
         return;
     }
-    QTemporaryDir settings;  // so that the user's own settings play no part
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const long empty = EmptyStartupGrowth();
+    if (empty < 0) {
+        state.SkipWithError("no figures for a dictionary without words");
+        return;
+    }
     const double file = double(QFile(path).size()) * 1.0;
-    double peak = 0, resident = 0;
+    double peak = 0, resident = 0, beyondEmpty = 0;
     for (auto _ : state) {
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.start(QDir(QCoreApplication::applicationDirPath())
-                        .filePath(QStringLiteral("tivor-bench-peak")),
-                    {path});
-        child.waitForFinished(120000);
-        long before = 0, highest = 0, after = 0;
-        if (std::sscanf(child.readAllStandardOutput().constData(), "%ld %ld %ld", &before, &highest,
-                        &after) != 3) {
+        long highest = 0, after = 0;
+        if (!StartupGrowth(path, &highest, &after)) {
             state.SkipWithError("tivor-bench-peak gave no figures");
             return;
         }
-        peak = double(highest - before) * 1024.0 / file;
-        resident = double(after - before) * 1024.0 / file;
+        peak = double(highest) * 1024.0 / file;
+        resident = double(after) * 1024.0 / file;
+        beyondEmpty = double(highest - empty) * 1024.0 / file;
     }
     state.counters["peak_growth_over_file"] = peak;
     state.counters["rss_growth_over_file"] = resident;
+    state.counters["peak_beyond_empty_over_file"] = beyondEmpty;
+    state.counters["empty_growth_MB"] = double(empty) * 1024.0 / 1e6;
     state.counters["file_MB"] = file / 1e6;
     noted["peak/" + std::to_string(state.range(0))] = peak;
+    noted["beyond/" + std::to_string(state.range(0))] = beyondEmpty;
 }
 
 }  // namespace
@@ -119,14 +153,19 @@ void FinishStartupBench() {
             "\nStart-up, real dictionary: %.0f ms = %.2fx the sqlite3 shell reading every "
             "word (%.0f ms)\n",
             noted["startup"], noted["startup"] / noted["shell"], noted["shell"]);
-    bool any = false;
-    for (int i = 0; i < 4; ++i) {
-        const auto found = noted.find("peak/" + std::to_string(i));
-        if (found == noted.end()) continue;
-        if (!any) std::printf("Start-up's peak memory growth, against the file:");
-        any = true;
-        std::printf(" %s %.2fx", kPeakSizes[i] ? std::to_string(kPeakSizes[i]).c_str() : "real",
-                    found->second);
+    for (const char* kind : {"peak/", "beyond/"}) {
+        bool any = false;
+        for (int i = 0; i < 4; ++i) {
+            const auto found = noted.find(kind + std::to_string(i));
+            if (found == noted.end()) continue;
+            if (!any)
+                std::printf(kind == std::string("peak/")
+                                ? "Start-up's peak memory growth, against the file:"
+                                : "The same beyond a start-up on a dictionary without words:");
+            any = true;
+            std::printf(" %s %.2fx", kPeakSizes[i] ? std::to_string(kPeakSizes[i]).c_str() : "real",
+                        found->second);
+        }
+        if (any) std::printf("\n");
     }
-    if (any) std::printf("\n");
 }

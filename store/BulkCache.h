@@ -3,33 +3,44 @@
 
 #include "Statement.h"
 
+#include <QByteArray>
+
 #include <sqlite3.h>
 
 namespace tivor::store {
 
-// While it lives, SQLite may keep up to 256 MiB of the file's pages: a whole-dictionary
-// read in listing order, or a bulk insert into (or removal from) the word index, touches every page
-// in an order of its own, and the default cache would read most of them again and again.
-class BulkCache {
+// While it lives, SQLite keeps at most `size` of the file's pages on db (as PRAGMA
+// cache_size counts: pages, or KiB when negative), and then what it kept before.
+class CacheSize {
 public:
-    explicit BulkCache(sqlite3* db) : db_(db) {
+    CacheSize(sqlite3* db, long long size) : db_(db) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW)
             old_ = sqlite3_column_int64(stmt, 0);
         sqlite3_finalize(stmt);
-        (void)Exec(db_, "PRAGMA cache_size = -262144");
+        Set(size);
     }
-    ~BulkCache() {
-        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(old_);
-        (void)Exec(db_, restore.constData());
-    }
-    BulkCache(const BulkCache&) = delete;
-    BulkCache& operator=(const BulkCache&) = delete;
+    ~CacheSize() { Set(old_); }
+    CacheSize(const CacheSize&) = delete;
+    CacheSize& operator=(const CacheSize&) = delete;
 
 private:
+    void Set(long long size) {
+        const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(size);
+        (void)Exec(db_, sql.constData());
+    }
+
     sqlite3* db_;
-    qint64 old_ = -2000;
+    long long old_ = -2000;
+};
+
+// Up to 256 MiB of the file's pages: a whole-dictionary read in listing order, or a bulk
+// insert into (or removal from) the word index, touches every page in an order of its own,
+// and the default cache would read most of them again and again.
+class BulkCache : public CacheSize {
+public:
+    explicit BulkCache(sqlite3* db) : CacheSize(db, -262144) {}
 };
 
 }  // namespace tivor::store

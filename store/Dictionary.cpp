@@ -96,6 +96,9 @@ DbError Dictionary::Reload() {
         c_->db, c_->file, [&] { return ReadVersion(&version); }, &words);
     if (!inRanges) {
         if (DbError e = ReadVersion(&version)) return e;
+        // Each page of the word index is read once: a cache of the usual size would keep
+        // every one of them, for a small dictionary as much again as its words.
+        CacheSize readOnce(c_->db, 16);
         Statement& load = c_->load;
         ResetOnExit reset(load);
         DbError e;

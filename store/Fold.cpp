@@ -82,7 +82,12 @@ QString FoldText(const QString& text) {
 class CharFolds {
 public:
     ~CharFolds() {
-        for (auto& entry : table_) delete entry.load(std::memory_order_relaxed);
+        for (auto& block : blocks_) {
+            Block* b = block.load(std::memory_order_relaxed);
+            if (!b) continue;
+            for (auto& entry : b->entries) delete entry.load(std::memory_order_relaxed);
+            delete b;
+        }
     }
 
     // Appends the fold of utf8 to out; false (out as it was) when the word must be folded
@@ -141,10 +146,25 @@ private:
         QByteArray folded;
     };
 
-    // An entry, once published, never changes, so readers need no lock; only the first
-    // meeting with a character takes one.
+    // The entries of 256 characters in a row: a dictionary meets the blocks of its scripts
+    // only, where a table of the whole plane took half a megabyte at every start.
+    struct Block {
+        std::atomic<const Entry*> entries[256] = {};
+    };
+
+    // A block or entry, once published, never changes, so readers need no lock; only the
+    // first meeting with a character takes one.
     const Entry* At(char32_t cp) {
-        std::atomic<const Entry*>& slot = table_[cp];
+        Block* block = blocks_[cp >> 8].load(std::memory_order_acquire);
+        if (!block) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            block = blocks_[cp >> 8].load(std::memory_order_relaxed);
+            if (!block) {
+                block = new Block;
+                blocks_[cp >> 8].store(block, std::memory_order_release);
+            }
+        }
+        std::atomic<const Entry*>& slot = block->entries[cp & 0xFF];
         if (const Entry* known = slot.load(std::memory_order_acquire)) return known;
         std::lock_guard<std::mutex> lock(mutex_);
         if (const Entry* known = slot.load(std::memory_order_relaxed)) return known;
@@ -155,8 +175,8 @@ private:
         return made;
     }
 
-    std::mutex mutex_;  // taken only to fill a slot
-    std::vector<std::atomic<const Entry*>> table_ = std::vector<std::atomic<const Entry*>>(0x10000);
+    std::mutex mutex_;                        // taken only to fill a slot
+    std::atomic<Block*> blocks_[0x100] = {};  // by a character's high byte
 };
 
 }  // namespace

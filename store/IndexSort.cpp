@@ -34,21 +34,19 @@ void SetPragma(sqlite3* db, const char* name, long long value) {
 
 IndexSort::IndexSort(sqlite3* db)
     : db_(db),
-      cacheSize_(ReadPragma(db, "cache_size", -2000)),
+      cache_(db, -2048),
       threads_(ReadPragma(db, "threads", 0)),
       spill_(ReadPragma(db, "cache_spill", 1)) {
     // The sorter's runs are as large as the page cache: 2 MiB fit the processor's cache.
     // Without spilling, the pages the transaction changed stay in memory over the smaller
     // limit, as they would have in the larger.
     (void)Exec(db_, "PRAGMA cache_spill = OFF");
-    SetPragma(db_, "cache_size", -2048);
     const int helpers = std::clamp(QThread::idealThreadCount() - 1, 1, 6);
     SetPragma(db_, "threads", helpers);
 }
 
 IndexSort::~IndexSort() {
     SetPragma(db_, "threads", threads_);
-    SetPragma(db_, "cache_size", cacheSize_);
     // A number would also set how far the cache grows before spilling; ON leaves that alone.
     if (spill_ != 0) (void)Exec(db_, "PRAGMA cache_spill = ON");
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-struct sqlite3;
+#include "BulkCache.h"
 
 namespace tivor::store {
 
@@ -19,9 +19,9 @@ public:
 
 private:
     sqlite3* db_;
-    long long cacheSize_;  // PRAGMA cache_size before, put back at the end
-    long long threads_;    // PRAGMA threads before
-    long long spill_;      // PRAGMA cache_spill before: 0 when off
+    CacheSize cache_;    // 2 MiB while it lives
+    long long threads_;  // PRAGMA threads before
+    long long spill_;    // PRAGMA cache_spill before: 0 when off
 };
 
 }  // namespace tivor::store

@@ -82,13 +82,14 @@ void WordIndex::AppendRows(const WordIndex& from, std::size_t begin, std::size_t
 }
 
 // Folds every word into keys_, a stretch of rows on each core, then lays the stretches end
-// to end: folding is most of the time it takes to read a large dictionary.
+// to end: folding is most of the time it takes to read a large dictionary. A dictionary
+// folded in one stretch keeps it as it is, not a copy.
 void WordIndex::FoldAll() {
     const std::size_t n = size();
     struct Stretch {
         std::size_t begin = 0, end = 0;
         QByteArray keys;
-        std::vector<std::uint32_t> ends;  // of each key in `keys`, after its end byte
+        UnsetVector<std::uint32_t> starts;  // where each key in `keys` begins, and the end
         std::uint64_t digest = 0;
     };
     std::vector<Stretch> stretches(CorePool::Instance().Cores());
@@ -98,15 +99,22 @@ void WordIndex::FoldAll() {
         mine.begin = begin;
         mine.end = end;
         mine.keys.reserve(wordStart_[end] - wordStart_[begin] + qsizetype(end - begin) + 64);
-        mine.ends.reserve(end - begin);
+        mine.starts.reserve(end - begin + 1);
+        mine.starts.push_back(0);
         for (std::size_t row = begin; row < end; ++row) {
             mine.digest += RowDigest(ids_[row], StoredAt(row));
             AppendFoldKey(StoredAt(row), &mine.keys);
             mine.keys.append(kEndOfKey);
-            mine.ends.push_back(static_cast<std::uint32_t>(mine.keys.size()));
+            mine.starts.push_back(static_cast<std::uint32_t>(mine.keys.size()));
         }
     });
     stretches.resize(used);
+    if (stretches.size() == 1) {
+        keys_ = std::move(stretches[0].keys);
+        keyStart_ = std::move(stretches[0].starts);
+        digest_ = stretches[0].digest;
+        return;
+    }
     std::sort(stretches.begin(), stretches.end(),
               [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
     keys_.clear();
@@ -122,7 +130,8 @@ void WordIndex::FoldAll() {
     for (Stretch& s : stretches) {
         const auto base = static_cast<std::uint32_t>(keys_.size());
         keys_.append(s.keys);
-        for (std::uint32_t e : s.ends) keyStart_.push_back(base + e);
+        for (auto e = s.starts.begin() + 1; e != s.starts.end(); ++e)
+            keyStart_.push_back(base + *e);
         s.keys = QByteArray();
     }
 }

@@ -10,18 +10,23 @@
 namespace tivor::store {
 
 // While it lives, SQLite keeps at most `size` of the file's pages on db (as PRAGMA
-// cache_size counts: pages, or KiB when negative), and then what it kept before.
+// cache_size counts: pages, or KiB when negative), and then what it kept before. When the
+// size before cannot be read, it is left alone.
 class CacheSize {
 public:
     CacheSize(sqlite3* db, long long size) : db_(db) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
+            sqlite3_step(stmt) == SQLITE_ROW) {
             old_ = sqlite3_column_int64(stmt, 0);
+            read_ = true;
+        }
         sqlite3_finalize(stmt);
-        Set(size);
+        if (read_) Set(size);
     }
-    ~CacheSize() { Set(old_); }
+    ~CacheSize() {
+        if (read_) Set(old_);
+    }
     CacheSize(const CacheSize&) = delete;
     CacheSize& operator=(const CacheSize&) = delete;
 
@@ -32,7 +37,8 @@ private:
     }
 
     sqlite3* db_;
-    long long old_ = -2000;
+    long long old_ = 0;
+    bool read_ = false;  // the size before was read, and so is changed and put back
 };
 
 // Up to 256 MiB of the file's pages: a whole-dictionary read in listing order, or a bulk

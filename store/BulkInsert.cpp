@@ -46,7 +46,7 @@ DbError InsertRowsWithIndex(Connection& c, const std::vector<NewEntry>& entries,
     Statement create;
     e = create.Prepare(c.db, indexSql.constData());
     IndexSort sort(c.db);
-    return e ? e : create.Run();
+    return e ? e : sort.Explained(create.Run());
 }
 
 }  // namespace

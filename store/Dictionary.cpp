@@ -582,7 +582,7 @@ DbError Fill(sqlite3* db, const std::vector<NewEntry>& entries) {
                   : InsertRows(db, false, entries, {}, &cancelled, nullptr);
     if (!e) {
         IndexSort sort(db);
-        e = Exec(db, schema.sliced(index).constData());
+        e = sort.Explained(Exec(db, schema.sliced(index).constData()));
     }
     if (!e) e = Exec(db, "COMMIT");
     return e;

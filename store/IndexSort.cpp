@@ -9,15 +9,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace tivor::store {
 
 namespace {
 
-long long ReadPragma(sqlite3* db, const char* name, long long otherwise) {
+std::optional<long long> ReadPragma(sqlite3* db, const char* name) {
     const QByteArray sql = QByteArray("PRAGMA ") + name;
     sqlite3_stmt* stmt = nullptr;
-    long long value = otherwise;
+    std::optional<long long> value;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW)
         value = sqlite3_column_int64(stmt, 0);
@@ -35,20 +36,31 @@ void SetPragma(sqlite3* db, const char* name, long long value) {
 IndexSort::IndexSort(sqlite3* db)
     : db_(db),
       cache_(db, -2048),
-      threads_(ReadPragma(db, "threads", 0)),
-      spill_(ReadPragma(db, "cache_spill", 1)) {
-    // The sorter's runs are as large as the page cache: 2 MiB fit the processor's cache.
-    // Without spilling, the pages the transaction changed stay in memory over the smaller
-    // limit, as they would have in the larger.
-    (void)Exec(db_, "PRAGMA cache_spill = OFF");
+      threads_(ReadPragma(db, "threads")),
+      spill_(ReadPragma(db, "cache_spill")) {
+    // The sorter's runs are as large as the page cache: 2 MiB fit the processor's cache. The
+    // pages the transaction changed would spill to the file beyond that smaller limit; they
+    // are kept up to the bulk cache's.
+    if (spill_ && *spill_ != 0) SetPragma(db_, "cache_spill", -262144);
     const int helpers = std::clamp(QThread::idealThreadCount() - 1, 1, 6);
-    SetPragma(db_, "threads", helpers);
+    if (threads_) SetPragma(db_, "threads", helpers);
 }
 
 IndexSort::~IndexSort() {
-    SetPragma(db_, "threads", threads_);
-    // A number would also set how far the cache grows before spilling; ON leaves that alone.
-    if (spill_ != 0) (void)Exec(db_, "PRAGMA cache_spill = ON");
+    if (threads_) SetPragma(db_, "threads", *threads_);
+    // 1 is SQLite's own least size for spilling, which only the cache's size then bounds.
+    if (spill_ && *spill_ != 0) SetPragma(db_, "cache_spill", 1);
+}
+
+DbError IndexSort::Explained(DbError e) const {
+    const int primary = e.code & 0xFF;
+    if (e && e.cause.isEmpty() &&
+        (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN))
+        e.cause = QStringLiteral(
+            "SQLite could not write while it made the word index. It sorts the words in "
+            "files of its own in the system's temporary folder: that folder may be full or "
+            "not writable, or the dictionary's own disk full. Nothing was added.");
+    return e;
 }
 
 }  // namespace tivor::store

@@ -113,6 +113,7 @@ private slots:
     void bulkAddsKeepTheOrderOfAlikeWords();
     void largeImportsMakeTheWordIndexAgain_data();
     void largeImportsMakeTheWordIndexAgain();
+    void bulkAddsPutTheConnectionsSettingsBack_data();
     void bulkAddsPutTheConnectionsSettingsBack();
     void keysDoNotWaitForAnotherWriter();
     void deleteRemovesOnlyTheRowAsShown_data();
@@ -618,12 +619,22 @@ void StoreTest::largeImportsMakeTheWordIndexAgain() {
     QVERIFY2(plan.contains("EngToMalay_Istilah"), plan.constData());
 }
 
+void StoreTest::bulkAddsPutTheConnectionsSettingsBack_data() {
+    QTest::addColumn<QByteArray>("before");  // run on the connection first
+    QTest::newRow("SQLite's own") << QByteArray();
+    QTest::newRow("spilling off, a cache of its own")
+        << QByteArray("PRAGMA cache_spill = OFF; PRAGMA cache_size = 100");
+}
+
 // The word index is made with settings of its own; the connection goes on with its own.
 void StoreTest::bulkAddsPutTheConnectionsSettingsBack() {
+    QFETCH(QByteArray, before);
     DictionaryFile file({{"apel", "apple"}});
     store::DbError e;
     std::unique_ptr<store::Connection> c = store::Connection::Open(file.Path(), &e);
     QVERIFY2(c, qPrintable(e.Text()));
+    if (!before.isEmpty())
+        QCOMPARE(sqlite3_exec(c->db, before.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     auto settings = [&c] {
         QByteArray text;
         for (const char* sql : {"PRAGMA cache_size", "PRAGMA threads", "PRAGMA cache_spill"}) {
@@ -636,12 +647,12 @@ void StoreTest::bulkAddsPutTheConnectionsSettingsBack() {
         }
         return text;
     };
-    const QByteArray before = settings();
+    const QByteArray settingsBefore = settings();
     bool cancelled = false;
     e = store::InsertAllEntries(*c, {{"bulan", "moon"}, {"Zebra", "zebra"}}, {}, &cancelled,
                                 nullptr);
     QVERIFY2(!e, qPrintable(e.Text()));
-    QCOMPARE(settings(), before);
+    QCOMPARE(settings(), settingsBefore);
     QCOMPARE(OtherConnection(file.Path()).Count(), 3);
 }
 

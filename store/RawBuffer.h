@@ -37,6 +37,7 @@ private:
 // vectors whose every new item is written next, by the cores that fill them.
 template <typename T>
 struct LeftUnset : std::allocator<T> {
+    using value_type = T;
     template <typename U>
     struct rebind {
         using other = LeftUnset<U>;

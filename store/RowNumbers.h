@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "RawBuffer.h"
+
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -19,12 +21,12 @@ void GiveRowBlock(void* block, std::size_t bytes);
 
 }  // namespace detail
 
-// Leaves the elements a vector grows by uninitialised (resize without a value) instead of
-// zeroing them: the scan sizes its output for every row at once and writes only the rows it
-// keeps, and zeroing four bytes a row costs a rare term more than its whole scan. Its memory
-// is kept from one search to the next.
+// Leaves the elements a vector grows by unset (resize without a value) instead of zeroing
+// them, as LeftUnset does, from blocks kept between searches: the scan sizes its output for
+// every row at once and writes only the rows it keeps, and zeroing four bytes a row costs a
+// rare term more than its whole scan. Its memory is kept from one search to the next.
 template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
+struct UninitialisedAllocator : LeftUnset<T> {
     using value_type = T;
     template <typename U>
     struct rebind {
@@ -35,14 +37,6 @@ struct UninitialisedAllocator : std::allocator<T> {
     UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return static_cast<T*>(detail::TakeRowBlock(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { detail::GiveRowBlock(p, n * sizeof(T)); }
-    template <typename U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
 };
 
 // Rows of the word index, as a search finds them.

@@ -3,9 +3,7 @@
 
 #include "Statement.h"
 
-#include <QByteArray>
-
-#include <sqlite3.h>
+#include <optional>
 
 namespace tivor::store {
 
@@ -14,31 +12,18 @@ namespace tivor::store {
 // size before cannot be read, it is left alone.
 class CacheSize {
 public:
-    CacheSize(sqlite3* db, long long size) : db_(db) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW) {
-            old_ = sqlite3_column_int64(stmt, 0);
-            read_ = true;
-        }
-        sqlite3_finalize(stmt);
-        if (read_) Set(size);
+    CacheSize(sqlite3* db, long long size) : db_(db), old_(ReadPragma(db, "cache_size")) {
+        if (old_) SetPragma(db_, "cache_size", size);
     }
     ~CacheSize() {
-        if (read_) Set(old_);
+        if (old_) SetPragma(db_, "cache_size", *old_);
     }
     CacheSize(const CacheSize&) = delete;
     CacheSize& operator=(const CacheSize&) = delete;
 
 private:
-    void Set(long long size) {
-        const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(size);
-        (void)Exec(db_, sql.constData());
-    }
-
     sqlite3* db_;
-    long long old_ = 0;
-    bool read_ = false;  // the size before was read, and so is changed and put back
+    std::optional<long long> old_;  // the size before, when it could be read
 };
 
 // Up to 256 MiB of the file's pages: a whole-dictionary read in listing order, or a bulk

@@ -3,7 +3,6 @@
 
 #include "Statement.h"
 
-#include <QByteArray>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -12,26 +11,6 @@
 #include <optional>
 
 namespace tivor::store {
-
-namespace {
-
-std::optional<long long> ReadPragma(sqlite3* db, const char* name) {
-    const QByteArray sql = QByteArray("PRAGMA ") + name;
-    sqlite3_stmt* stmt = nullptr;
-    std::optional<long long> value;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        value = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    return value;
-}
-
-void SetPragma(sqlite3* db, const char* name, long long value) {
-    const QByteArray sql = QByteArray("PRAGMA ") + name + " = " + QByteArray::number(value);
-    (void)Exec(db, sql.constData());
-}
-
-}  // namespace
 
 IndexSort::IndexSort(sqlite3* db)
     : db_(db),

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Statement.h"
 
+#include <QByteArray>
+
 #include <sqlite3.h>
 
 namespace tivor::store {
@@ -14,6 +16,22 @@ DbError LastError(sqlite3* db) {
 DbError Exec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return LastError(db);
     return {};
+}
+
+std::optional<long long> ReadPragma(sqlite3* db, const char* name) {
+    const QByteArray sql = QByteArray("PRAGMA ") + name;
+    sqlite3_stmt* stmt = nullptr;
+    std::optional<long long> value;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+void SetPragma(sqlite3* db, const char* name, long long value) {
+    const QByteArray sql = QByteArray("PRAGMA ") + name + " = " + QByteArray::number(value);
+    (void)Exec(db, sql.constData());
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }

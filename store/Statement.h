@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -14,6 +16,10 @@ namespace tivor::store {
 DbError LastError(sqlite3* db);
 // Runs SQL text that returns no rows (several statements may follow one another).
 DbError Exec(sqlite3* db, const char* sql);
+// A setting of the connection (PRAGMA name), or nothing when it cannot be read; and a setting
+// made, which cannot fail in a way that matters: at worst the setting stays as it was.
+std::optional<long long> ReadPragma(sqlite3* db, const char* name);
+void SetPragma(sqlite3* db, const char* name, long long value);
 
 // One prepared statement, reset after each use so it holds no lock between calls.
 class Statement {

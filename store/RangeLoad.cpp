@@ -6,8 +6,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 namespace tivor::store {
 
@@ -18,19 +21,55 @@ std::atomic<qint64> gMinRows{50000};
 // Bounds between ranges, ascending under NOCASE: the text before "0", digits, upper-case
 // letters (which NOCASE puts among the lower-case ones) and so on. Words of one script share
 // their first bytes, so the ranges above ASCII follow the lead bytes of UTF-8: Latin
-// letters with accents, Greek and Cyrillic, kana, the common CJK blocks.
-const char* const kBounds[] = {
+// letters with accents, Greek and Cyrillic, kana, the common CJK blocks. A read on one
+// connection uses them; a read on several samples its own.
+const char* const kFixedBounds[] = {
     "",         "0",    "[",    "\\",   "a",    "b",    "c",    "d",    "e",    "f",
     "g",        "h",    "i",    "j",    "k",    "l",    "m",    "n",    "o",    "p",
     "q",        "r",    "s",    "sch",  "t",    "u",    "v",    "w",    "x",    "y",
     "z",        "{",    "\x80", "\xC4", "\xC6", "\xCE", "\xD0", "\xE0", "\xE3", "\xE3\x82",
     "\xE3\x83", "\xE4", "\xE5", "\xE6", "\xE7", "\xE8", "\xE9", "\xEA"};
-constexpr int kBoundCount = int(std::size(kBounds));
 
-// Range 0 is the NULL words, 1 what sorts below any text, 2 .. kBoundCount+1 the text from
+// SQLite's NOCASE comparison itself, as the index and the range statements compare: text
+// with a NUL character compares as if it ended there, then by length.
+int NoCaseCompare(QByteArrayView a, QByteArrayView b) {
+    const int r = sqlite3_strnicmp(a.data(), b.data(), int(std::min(a.size(), b.size())));
+    return r != 0 ? r : a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The bounds between the ranges of text: ascending under NOCASE, no two equal, the first
+// "". Range 0 is the NULL words, 1 what sorts below any text, 2 .. Count()+1 the text from
 // one bound up to the next; the last one runs to the end, blobs included. Together they are
-// the load statement's rows in its order.
-constexpr int kRanges = kBoundCount + 2;
+// the load statement's rows in its order, whatever the bounds.
+class RangeBounds {
+public:
+    static RangeBounds Fixed() {
+        RangeBounds b;
+        for (const char* bound : kFixedBounds) b.bounds_.push_back(QByteArray(bound));
+        return b;
+    }
+    // Bounds that cut the sampled words into about `ranges` stretches of as many rows, so
+    // that however the words fall (a dictionary of one script, or thousands of entries that
+    // begin alike) no range is much larger than the others.
+    static RangeBounds FromSamples(std::vector<QByteArray> samples, int ranges) {
+        std::sort(samples.begin(), samples.end(),
+                  [](const QByteArray& a, const QByteArray& b) { return NoCaseCompare(a, b) < 0; });
+        RangeBounds b;
+        b.bounds_.push_back(QByteArray(""));
+        const std::size_t n = samples.size();
+        for (int k = 1; k < ranges && n > 0; ++k) {
+            const QByteArray& bound = samples[n * std::size_t(k) / std::size_t(ranges)];
+            if (NoCaseCompare(bound, b.bounds_.back()) > 0) b.bounds_.push_back(bound);
+        }
+        return b;
+    }
+    int Count() const { return int(bounds_.size()); }
+    int Ranges() const { return Count() + 2; }
+    QByteArrayView At(int k) const { return bounds_[std::size_t(k)]; }
+
+private:
+    std::vector<QByteArray> bounds_;
+};
 
 // The rows of a range, folded by the core that read them.
 using Rows = WordIndex::FoldedRows;
@@ -78,6 +117,11 @@ public:
                                  "Istilah >= ?1 COLLATE NOCASE AND "
                                  "Istilah < ?2 COLLATE NOCASE" TIVOR_ORDER);
         if (!e) e = from_.Prepare(db_, TIVOR_SELECT "Istilah >= ?1 COLLATE NOCASE" TIVOR_ORDER);
+        // The word of the first row at or after an Id whose word is text.
+        if (!e)
+            e = sample_.Prepare(db_,
+                                "SELECT Istilah FROM EngToMalay WHERE Id >= ?1 AND "
+                                "typeof(Istilah) = 'text' ORDER BY Id LIMIT 1");
 #undef TIVOR_SELECT
 #undef TIVOR_ORDER
         return e;
@@ -88,19 +132,30 @@ public:
     }
     sqlite3* Db() const { return db_; }
 
-    DbError Read(int range, Rows* rows) {
+    DbError Read(const RangeBounds& bounds, int range, Rows* rows) {
         Statement* s = range == 0 ? &nulls_ : range == 1 ? &below_ : nullptr;
         if (!s) {
             const int bound = range - 2;
-            s = bound + 1 < kBoundCount ? &between_ : &from_;
-            if (DbError e = s->Bind(1, QByteArrayView(kBounds[bound]))) return e;
+            s = bound + 1 < bounds.Count() ? &between_ : &from_;
+            if (DbError e = s->Bind(1, bounds.At(bound))) return e;
             if (s == &between_)
-                if (DbError e = s->Bind(2, QByteArrayView(kBounds[bound + 1]))) return e;
+                if (DbError e = s->Bind(2, bounds.At(bound + 1))) return e;
         }
         ResetOnExit reset(*s);
         DbError e;
         while (s->Step(&e)) rows->Add(s->Int64(0), s->Bytes(1));
         return e;
+    }
+    // Adds the word at or after each Id to *words (none past the last Id).
+    DbError Sample(const std::vector<qint64>& ids, std::vector<QByteArray>* words) {
+        for (const qint64 id : ids) {
+            if (DbError e = sample_.Bind(1, id)) return e;
+            ResetOnExit reset(sample_);
+            DbError e;
+            if (sample_.Step(&e)) words->push_back(sample_.Bytes(0).toByteArray());
+            if (e) return e;
+        }
+        return {};
     }
 
 private:
@@ -110,7 +165,7 @@ private:
 
     sqlite3* db_ = nullptr;
     bool owned_ = false;
-    Statement nulls_, below_, between_, from_;
+    Statement nulls_, below_, between_, from_, sample_;
 };
 
 // The stretches of Ids the meanings are read in: the Ids from lowest to highest cut into
@@ -119,17 +174,23 @@ class IdStretches {
 public:
     bool Read(sqlite3* db) {
         Statement bounds;
-        DbError e = bounds.Prepare(db, "SELECT min(Id), max(Id) FROM EngToMalay");
+        // Each on its own, so that each is one step down the table: both in one query read
+        // the whole table.
+        DbError e = bounds.Prepare(
+            db, "SELECT (SELECT min(Id) FROM EngToMalay), (SELECT max(Id) FROM EngToMalay)");
         if (e || !bounds.Step(&e)) return false;
         empty_ = bounds.IsNull(0);
         low_ = bounds.Int64(0);
         high_ = bounds.Int64(1);
         return true;
     }
+    bool Empty() const { return empty_; }
     int Count() const { return empty_ ? 0 : kMeaningStretches; }
-    qint64 Lowest(int k) const {
+    qint64 Lowest(int k) const { return Spaced(k, kMeaningStretches); }
+    // The k-th of `of` Ids spaced evenly from the lowest (k = 0) on.
+    qint64 Spaced(int k, int of) const {
         const std::uint64_t span = std::uint64_t(high_) - std::uint64_t(low_);
-        return qint64(std::uint64_t(low_) + span / kMeaningStretches * std::uint64_t(k));
+        return qint64(std::uint64_t(low_) + span / std::uint64_t(of) * std::uint64_t(k));
     }
     bool Last(int k) const { return k + 1 == kMeaningStretches; }
 
@@ -189,30 +250,70 @@ bool CanReadInRanges(sqlite3* db) {
 
 namespace {
 
-// Reads every range on the pool's cores, and with `meanings` every stretch of Ids, the
-// larger meanings first; false when any of them could not be read.
-bool ReadRanges(const QString& path, std::vector<Rows>* ranges, const IdStretches& stretches,
-                std::vector<MeaningRows>* meanings, const std::atomic<bool>* abandon) {
-    ranges->assign(kRanges, Rows());
-    const int stretchCount = meanings ? stretches.Count() : 0;
-    if (meanings) meanings->assign(std::size_t(stretchCount), MeaningRows());
-    const int tasks = stretchCount + kRanges;
-    std::atomic<int> next{0};
+// Words sampled by each reader, and ranges for each: several, so that the readers finish
+// together. About sixteen samples a range keep the ranges within a quarter of one size.
+constexpr int kSamplesPerReader = 64;
+constexpr int kRangesPerReader = 4;
+
+// A worker's connection with its statements.
+struct Reader {
+    RangeReader words;
+    MeaningReader meanings;
+};
+
+// Opens a connection for each core, each sampling the words at its share of evenly spaced
+// Ids; null when any of them could not.
+std::vector<std::unique_ptr<Reader>> OpenReaders(const QString& path, const IdStretches& ids,
+                                                 bool withMeanings,
+                                                 std::vector<QByteArray>* samples,
+                                                 const std::atomic<bool>* abandon) {
+    const std::size_t count = CorePool::Instance().Cores();
+    std::vector<std::unique_ptr<Reader>> readers(count);
+    std::vector<std::vector<QByteArray>> sampled(count);
+    const int spaced = ids.Empty() ? 0 : int(count) * kSamplesPerReader;
     std::atomic<bool> failed{false};
-    const std::size_t readers = std::min<std::size_t>(CorePool::Instance().Cores(), tasks);
-    CorePool::Instance().Run(readers, [&](std::size_t) {
-        RangeReader reader;
-        MeaningReader meaningReader;
-        if (!reader.Open(path, abandon) || (meanings && meaningReader.Use(reader.Db()))) {
+    CorePool::Instance().Run(count, [&](std::size_t r) {
+        auto reader = std::make_unique<Reader>();
+        std::vector<qint64> at;
+        for (int k = int(r); k < spaced; k += int(count)) at.push_back(ids.Spaced(k, spaced));
+        if (!reader->words.Open(path, abandon) ||
+            (withMeanings && reader->meanings.Use(reader->words.Db())) ||
+            reader->words.Sample(at, &sampled[r])) {
             failed = true;
             return;
         }
+        readers[r] = std::move(reader);
+    });
+    if (failed) return {};
+    for (std::vector<QByteArray>& words : sampled)
+        samples->insert(samples->end(), std::make_move_iterator(words.begin()),
+                        std::make_move_iterator(words.end()));
+    return readers;
+}
+
+// Reads every range on the pool's cores, and with `meanings` every stretch of Ids, the
+// larger meanings first; false when any of them could not be read.
+bool ReadRanges(const QString& path, std::vector<Rows>* ranges, const IdStretches& ids,
+                std::vector<MeaningRows>* meanings, const std::atomic<bool>* abandon) {
+    std::vector<QByteArray> samples;
+    const std::vector<std::unique_ptr<Reader>> readers =
+        OpenReaders(path, ids, meanings != nullptr, &samples, abandon);
+    if (readers.empty()) return false;
+    const RangeBounds bounds =
+        RangeBounds::FromSamples(std::move(samples), int(readers.size()) * kRangesPerReader);
+    ranges->assign(std::size_t(bounds.Ranges()), Rows());
+    const int stretchCount = meanings ? ids.Count() : 0;
+    if (meanings) meanings->assign(std::size_t(stretchCount), MeaningRows());
+    const int tasks = stretchCount + bounds.Ranges();
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    CorePool::Instance().Run(readers.size(), [&](std::size_t r) {
+        Reader& reader = *readers[r];
         for (int task = next++; task < tasks && !failed; task = next++) {
-            const DbError e =
-                task < stretchCount
-                    ? meaningReader.Read(stretches, task, &(*meanings)[std::size_t(task)])
-                    : reader.Read(task - stretchCount,
-                                  &(*ranges)[std::size_t(task - stretchCount)]);
+            const DbError e = task < stretchCount
+                                  ? reader.meanings.Read(ids, task, &(*meanings)[std::size_t(task)])
+                                  : reader.words.Read(bounds, task - stretchCount,
+                                                      &(*ranges)[std::size_t(task - stretchCount)]);
             if (e) failed = true;
         }
     });
@@ -239,7 +340,7 @@ bool LoadInRanges(sqlite3* main, const QString& path, const std::function<DbErro
     const bool read = Scalar(main, "SELECT count(*) FROM sqlite_schema", &value) &&
                       Scalar(main, "PRAGMA journal_mode", &value) &&
                       value.compare("wal", Qt::CaseInsensitive) != 0 && !readVersion() &&
-                      (!meanings || ids.Read(main)) &&
+                      ids.Read(main) &&
                       ReadRanges(path, &ranges, ids, meanings ? &stretches : nullptr, abandon);
     if (Exec(main, "COMMIT")) (void)Exec(main, "ROLLBACK");
     if (!read) return false;
@@ -260,11 +361,13 @@ DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed,
     if (!e && meanings) e = meaningReader.Use(db);
     if (!e) e = version.Prepare(db, "PRAGMA data_version");
     qint64 first = 0;
+    const RangeBounds bounds = RangeBounds::Fixed();
+    const int rangeCount = bounds.Ranges();
     std::vector<Rows> ranges;
     // The word ranges, then the stretches of meanings, each in a transaction of its own;
     // the Ids' bounds are read with the first range, so that they belong to its state.
     const int stretchTasks = meanings ? kMeaningStretches : 0;
-    for (int task = 0; !e && !*changed && task < kRanges + stretchTasks; ++task) {
+    for (int task = 0; !e && !*changed && task < rangeCount + stretchTasks; ++task) {
         e = Exec(db, "BEGIN");
         if (!e && version.Step(&e)) {
             if (task == 0) first = version.Int64(0);
@@ -273,12 +376,12 @@ DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed,
         version.Reset();
         if (!e && !*changed && task == 0 && meanings && !ids.Read(db)) e = LastError(db);
         if (!e && !*changed) {
-            if (task < kRanges) {
+            if (task < rangeCount) {
                 ranges.emplace_back();
-                e = reader.Read(task, &ranges.back());
-            } else if (task - kRanges < ids.Count()) {
+                e = reader.Read(bounds, task, &ranges.back());
+            } else if (task - rangeCount < ids.Count()) {
                 MeaningRows rows;
-                e = meaningReader.Read(ids, task - kRanges, &rows);
+                e = meaningReader.Read(ids, task - rangeCount, &rows);
                 if (!e) meanings->Take(std::move(rows));
             }
         }

@@ -122,6 +122,8 @@ private slots:
     void writesAfterAnotherFileTookThePlace();
     void aKeyDoesNotWaitForANewFilesLock();
     void numbersInAWordColumnOfNumericAffinity();
+    void rangesOfSampledWordsListEveryRowOnce_data();
+    void rangesOfSampledWordsListEveryRowOnce();
     void changesShowUnderAStreamOfCommits();
     void digestFollowsEveryChange();
     void filesWithRulesOfTheirOwnStayTrue_data();
@@ -815,6 +817,40 @@ void StoreTest::numbersInAWordColumnOfNumericAffinity() {
     other.Insert("cinta", "love");
     Settle(*dict);
     QCOMPARE(Words(*dict, QString()), QStringList({"-7", "2024", "apel", "bulan", "cinta"}));
+}
+
+// The words read on several connections, by ranges whose bounds are words sampled from the
+// file: however the words fall, every row is listed once, where one query would list it.
+void StoreTest::rangesOfSampledWordsListEveryRowOnce_data() {
+    QTest::addColumn<QString>("rows");  // SQL that fills the table
+    const QString numbered = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+        "INSERT INTO EngToMalay(Istilah, IstilahDesc) SELECT %1, 'm' FROM n");
+    QTest::newRow("one word in its cases")
+        << numbered.arg("CASE i % 3 WHEN 0 THEN 'Apfel' WHEN 1 THEN 'APFEL' ELSE 'apfel' END");
+    QTest::newRow("all beginning alike")
+        << numbered.arg("'[news1]  [nf06]  ' || (i * 7919 % 20000)");
+    QTest::newRow("NUL characters inside")
+        << numbered.arg("CAST(X'6100' || printf('%04X', i % 500) AS TEXT) || 'x'");
+    QTest::newRow("no text but a few") << numbered.arg(
+        "CASE WHEN i % 5000 = 0 THEN 'kata' || i WHEN i % 2 = 0 THEN i "
+        "WHEN i % 3 = 0 THEN NULL ELSE X'00FF' END");
+    QTest::newRow("Ids far apart") << QStringLiteral(
+        "INSERT INTO EngToMalay(Id, Istilah, IstilahDesc) VALUES "
+        "(-9223372036854775807, 'nol', 'm'), (-5, 'Baru', 'm'), (3, 'baru', 'm'), "
+        "(4000000000, 'cinta', 'm'), (9223372036854775806, 'damai', 'm')");
+    QTest::newRow("none") << QStringLiteral("SELECT 1");
+}
+
+void StoreTest::rangesOfSampledWordsListEveryRowOnce() {
+    QFETCH(QString, rows);
+    DictionaryFile file;
+    OtherConnection(file.Path()).Exec(rows.toUtf8().constData());
+    store::SetRangeLoadMinRows(0);
+    auto dict = Open(file.Path());
+    const auto listed = ListedRows(*dict);
+    store::SetRangeLoadMinRows(50000);
+    QCOMPARE(listed, test::ReferenceSearch(file.Path(), QString()));
 }
 
 // Another program commits again and again, faster than every word can be read: a word it

@@ -125,69 +125,67 @@ private:
 void ForRangesOnAllCores(std::size_t count, std::size_t minPerCore,
                          const std::function<void(std::size_t begin, std::size_t end)>& range);
 
-namespace detail {
-
-// How many of a's items come first among the first d of a and b merged (a's first on ties,
-// as std::merge takes them): the merge's output can so be cut anywhere and each piece
-// merged apart.
-template <typename It, typename Less>
-std::size_t TakenFromFirst(It a, std::size_t na, It b, std::size_t nb, std::size_t d, Less& less) {
-    std::size_t lo = d > nb ? d - nb : 0, hi = std::min(d, na);
-    while (lo < hi) {
-        const std::size_t i = lo + (hi - lo) / 2;
-        if (!less(b[std::ptrdiff_t(d - i - 1)], a[std::ptrdiff_t(i)]))
-            lo = i + 1;  // a[i] goes before b[d - i - 1]: more of a is taken
-        else
-            hi = i;
-    }
-    return lo;
-}
-
-}  // namespace detail
-
-// std::sort of items[0 .. n) over the pool's cores: stretches sorted at once, then merged
-// pairwise into a second buffer and back, each round on every core (a pair's merge cut into
-// pieces when there are fewer pairs than cores, as in the last rounds). Not stable, like
-// std::sort.
+// std::sort of items[0 .. n) over the pool's cores, without merging: items sampled at even
+// steps give splitters that cut the items into several buckets a core, each item finds its
+// bucket by a binary search among them, is moved there, and the buckets are sorted each on
+// its own, every item of a bucket before every one of the next. Not stable, like std::sort.
+// Many equal items make one large bucket: right, only slower.
 template <typename T, typename Less>
 void SortOnAllCores(T* items, std::size_t n, Less less) {
     CorePool& pool = CorePool::Instance();
-    const std::size_t parts = std::min(pool.Cores(), n / 16384);
-    if (parts < 2) {
+    const std::size_t pieces = std::min(pool.Cores(), n / 16384);
+    if (pieces < 2) {
         std::sort(items, items + n, less);
         return;
     }
-    auto bound = [&](std::size_t i) { return n * i / parts; };
-    pool.Run(parts,
-             [&](std::size_t i) { std::sort(items + bound(i), items + bound(i + 1), less); });
+    constexpr std::size_t kBucketsPerCore = 4, kSamplesPerBucket = 32;
+    const std::size_t buckets = pieces * kBucketsPerCore;
+    std::vector<T> splitters;
+    {
+        std::vector<T> sample;
+        const std::size_t samples = buckets * kSamplesPerBucket;
+        sample.reserve(samples);
+        for (std::size_t k = 0; k < samples; ++k) sample.push_back(items[n * k / samples]);
+        std::sort(sample.begin(), sample.end(), less);
+        for (std::size_t b = 1; b < buckets; ++b)
+            splitters.push_back(sample[b * kSamplesPerBucket]);
+    }
+    // A piece's items, counted by bucket; then where each piece's share of a bucket begins.
+    auto pieceBound = [&](std::size_t p) { return n * p / pieces; };
+    std::vector<std::uint32_t> bucketOf(n);
+    std::vector<std::size_t> at(pieces * buckets, 0);
+    pool.Run(pieces, [&](std::size_t p) {
+        std::size_t* count = &at[p * buckets];
+        for (std::size_t i = pieceBound(p); i < pieceBound(p + 1); ++i) {
+            const auto b = static_cast<std::uint32_t>(
+                std::upper_bound(splitters.begin(), splitters.end(), items[i], less) -
+                splitters.begin());
+            bucketOf[i] = b;
+            ++count[b];
+        }
+    });
+    std::vector<std::size_t> bucketStart(buckets + 1, 0);
+    for (std::size_t b = 0, sum = 0; b < buckets; ++b) {
+        bucketStart[b] = sum;
+        for (std::size_t p = 0; p < pieces; ++p) {
+            const std::size_t count = at[p * buckets + b];
+            at[p * buckets + b] = sum;
+            sum += count;
+        }
+        bucketStart[b + 1] = sum;
+    }
     RawBuffer<T> scratch(n);
-    T* from = items;
-    T* to = scratch.data();
-    for (std::size_t width = 1; width < parts; width *= 2) {
-        const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
-        const std::size_t pieces = std::max<std::size_t>(1, parts / pairs);
-        pool.Run(pairs * pieces, [&](std::size_t task) {
-            const std::size_t p = task / pieces, piece = task % pieces;
-            const std::size_t first = bound(2 * width * p);
-            const std::size_t middle = bound(std::min(2 * width * p + width, parts));
-            const std::size_t last = bound(std::min(2 * width * (p + 1), parts));
-            const std::size_t na = middle - first, nb = last - middle, total = na + nb;
-            const std::size_t d0 = total * piece / pieces, d1 = total * (piece + 1) / pieces;
-            const T* a = from + first;
-            const T* b = from + middle;
-            const std::size_t i0 = detail::TakenFromFirst(a, na, b, nb, d0, less);
-            const std::size_t i1 = detail::TakenFromFirst(a, na, b, nb, d1, less);
-            std::merge(std::make_move_iterator(a + i0), std::make_move_iterator(a + i1),
-                       std::make_move_iterator(b + (d0 - i0)),
-                       std::make_move_iterator(b + (d1 - i1)), to + first + d0, less);
-        });
-        std::swap(from, to);
-    }
-    if (from != items) {
-        ForRangesOnAllCores(n, 16384, [&](std::size_t begin, std::size_t end) {
-            std::move(from + begin, from + end, items + begin);
-        });
-    }
+    pool.Run(pieces, [&](std::size_t p) {
+        std::size_t* next = &at[p * buckets];
+        for (std::size_t i = pieceBound(p); i < pieceBound(p + 1); ++i)
+            scratch[next[bucketOf[i]]++] = std::move(items[i]);
+    });
+    pool.Run(buckets, [&](std::size_t b) {
+        T* first = scratch.data() + bucketStart[b];
+        T* last = scratch.data() + bucketStart[b + 1];
+        std::sort(first, last, less);
+        std::move(first, last, items + bucketStart[b]);
+    });
 }
 
 }  // namespace tivor::store

@@ -139,7 +139,7 @@ void WordIndexTest::sortOnAllCoresAgreesWithStdSort_data() {
     QTest::newRow("many, one key") << 300000 << 1;
 }
 
-// Every item comes out once, in order; ties included, which a wrongly cut merge loses or doubles.
+// Every item comes out once, in order; ties included, which a bucket cut wrongly loses or doubles.
 void WordIndexTest::sortOnAllCoresAgreesWithStdSort() {
     QFETCH(int, count);
     QFETCH(int, distinct);

@@ -34,6 +34,29 @@ bool KeyLess(QByteArrayView a, qint64 idA, QByteArrayView b, qint64 idB) {
     return c != 0 ? c < 0 : idA < idB;
 }
 
+// A key that sorts where NOCASE puts it: plain ASCII, with no space at either end.
+bool PlainKey(QByteArrayView key) {
+    if (key.isEmpty() || key.front() == ' ' || key.back() == ' ') return false;
+    std::uint64_t high = 0;
+    qsizetype i = 0;
+    for (std::uint64_t word; i + 8 <= key.size(); i += 8) {
+        std::memcpy(&word, key.data() + i, 8);
+        high |= word;
+    }
+    for (; i < key.size(); ++i) high |= static_cast<unsigned char>(key[i]);
+    return (high & 0x8080808080808080u) == 0;
+}
+
+// A key's first eight bytes as one number, first byte highest, padded with zeros.
+std::uint64_t KeyPrefix(QByteArrayView key) {
+    unsigned char bytes[8] = {};
+    if (!key.isEmpty())
+        std::memcpy(bytes, key.data(), std::size_t(std::min<qsizetype>(key.size(), 8)));
+    std::uint64_t prefix = 0;
+    for (unsigned char b : bytes) prefix = prefix << 8 | b;
+    return prefix;
+}
+
 }  // namespace
 
 QByteArrayView WordIndex::KeyAt(std::size_t row) const {
@@ -155,6 +178,7 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
     struct Part {
         std::size_t begin = 0;
         std::vector<std::uint32_t> kept, misfits;
+        std::size_t late = 0;  // its first kept rows that are misfits after all
     };
     std::vector<Part> parts(CorePool::Instance().Cores());
     std::atomic<std::size_t> used{0};
@@ -165,12 +189,7 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
         std::vector<std::uint32_t>& misfits = part.misfits;
         kept.reserve(end - begin);
         for (auto row = static_cast<std::uint32_t>(begin); row < end; ++row) {
-            const QByteArrayView key = KeyAt(row);
-            const bool plain = !key.isEmpty() && key.front() != ' ' && key.back() != ' ' &&
-                               std::all_of(key.begin(), key.end(), [](char c) {
-                                   return static_cast<unsigned char>(c) < 0x80;
-                               });
-            if (!plain) {
+            if (!PlainKey(KeyAt(row))) {
                 misfits.push_back(row);
             } else if (kept.empty() || !less(row, kept.back())) {
                 kept.push_back(row);
@@ -185,16 +204,26 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
     parts.resize(used);
     std::sort(parts.begin(), parts.end(),
               [](const Part& a, const Part& b) { return a.begin < b.begin; });
-    std::vector<std::uint32_t> kept, misfits;
-    kept.reserve(size());
-    for (Part& part : parts) {
-        auto first = part.kept.begin();
-        while (first != part.kept.end() && !kept.empty() && less(*first, kept.back()))
-            misfits.push_back(*first++);
-        kept.insert(kept.end(), first, part.kept.end());
-        misfits.insert(misfits.end(), part.misfits.begin(), part.misfits.end());
-        part = Part();
+    // Where each part's rows go in the two runs; then they are copied there on all cores.
+    std::vector<std::size_t> keptAt(parts.size() + 1, 0), misfitAt(parts.size() + 1, 0);
+    const std::uint32_t* lastKept = nullptr;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        Part& part = parts[p];
+        while (part.late < part.kept.size() && lastKept && less(part.kept[part.late], *lastKept))
+            ++part.late;
+        if (part.late < part.kept.size()) lastKept = &part.kept.back();
+        keptAt[p + 1] = keptAt[p] + part.kept.size() - part.late;
+        misfitAt[p + 1] = misfitAt[p] + part.late + part.misfits.size();
     }
+    RawBuffer<std::uint32_t> kept(keptAt.back()), misfits(misfitAt.back());
+    CorePool::Instance().Run(parts.size(), [&](std::size_t p) {
+        Part& part = parts[p];
+        const auto late = part.kept.begin() + std::ptrdiff_t(part.late);
+        std::copy(late, part.kept.end(), kept.data() + keptAt[p]);
+        std::copy(part.misfits.begin(), part.misfits.end(),
+                  std::copy(part.kept.begin(), late, misfits.data() + misfitAt[p]));
+        part = Part();
+    });
     // The sort compares trimmed keys set out once, not trimmed again at every comparison, and
     // their first eight bytes as one number, so that most comparisons never touch the text.
     struct Item {
@@ -205,10 +234,7 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
     };
     auto itemFor = [this](std::uint32_t row) {
         const QByteArrayView key = TrimSpaces(KeyAt(row));
-        std::uint64_t prefix = 0;
-        for (qsizetype i = 0; i < 8; ++i)
-            prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-        return Item{prefix, key, ids_[row], row};
+        return Item{KeyPrefix(key), key, ids_[row], row};
     };
     // Keys whose first eight bytes differ are in the order of those bytes (a shorter key is
     // padded with zeros, which sorts it first, as a comparison of the text would).
@@ -225,27 +251,31 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
     // The two runs merged in stretches of the sorted misfits, each on a core of its own: where
     // a stretch's kept rows begin is found by a binary search (no two rows are equal: their
     // Ids differ).
-    std::vector<std::uint32_t> order(kept.size() + items.size());
+    RawBuffer<std::uint32_t> order(kept.size() + items.size());
     const std::size_t stretches =
         std::max<std::size_t>(1, std::min(CorePool::Instance().Cores(), items.size() / 50000));
     // How many kept rows sort before an item.
     auto keptBefore = [&](const Item& item) {
         return static_cast<std::size_t>(
-            std::partition_point(kept.begin(), kept.end(),
+            std::partition_point(kept.data(), kept.data() + kept.size(),
                                  [&](std::uint32_t row) { return itemLess(itemFor(row), item); }) -
-            kept.begin());
+            kept.data());
     };
-    std::vector<std::size_t> itemAt(stretches + 1), keptAt(stretches + 1);
+    std::vector<std::size_t> itemAt(stretches + 1), keptFrom(stretches + 1);
     for (std::size_t j = 0; j <= stretches; ++j) {
         itemAt[j] = items.size() * j / stretches;
-        keptAt[j] = j == 0 ? 0 : j == stretches ? kept.size() : keptBefore(items[itemAt[j]]);
+        keptFrom[j] = j == 0 ? 0 : j == stretches ? kept.size() : keptBefore(items[itemAt[j]]);
     }
     CorePool::Instance().Run(stretches, [&](std::size_t j) {
-        auto out = order.begin() + std::ptrdiff_t(itemAt[j] + keptAt[j]);
-        auto k = kept.begin() + std::ptrdiff_t(keptAt[j]);
-        const auto kEnd = kept.begin() + std::ptrdiff_t(keptAt[j + 1]);
+        std::uint32_t* out = order.data() + itemAt[j] + keptFrom[j];
+        const std::uint32_t* k = kept.data() + keptFrom[j];
+        const std::uint32_t* const kEnd = kept.data() + keptFrom[j + 1];
+        Item next = k != kEnd ? itemFor(*k) : Item{};
         for (std::size_t i = itemAt[j]; i < itemAt[j + 1]; ++i) {
-            while (k != kEnd && itemLess(itemFor(*k), items[i])) *out++ = *k++;
+            while (k != kEnd && itemLess(next, items[i])) {
+                *out++ = *k++;
+                if (k != kEnd) next = itemFor(*k);
+            }
             *out++ = items[i].row;
         }
         std::copy(k, kEnd, out);

@@ -94,15 +94,19 @@ public:
     // whole. Safe on several threads at once.
     bool Fold(QByteArrayView utf8, QByteArray* out) {
         const qsizetype start = out->size();
+        // The fold is written in place, into room for it at its longest, and the room then
+        // cut to what it took: appending a character at a time cost more than the folding.
+        out->resize(start + kMaxGrowth * utf8.size());
+        char* const begin = out->data();
+        char* to = begin + start;
         for (qsizetype i = 0; i < utf8.size();) {
             const auto c = static_cast<unsigned char>(utf8[i]);
             if (c < 0x80) {
                 // A run of ASCII goes in at once, eight bytes at a time: a meaning is mostly
-                // such runs, and a byte appended at a time cost five times the rest.
+                // such runs.
                 const qsizetype end = AsciiRunEnd(utf8, i);
-                const qsizetype at = out->size();
-                out->resize(at + (end - i));
-                FoldAsciiRun(utf8.data() + i, end - i, out->data() + at);
+                FoldAsciiRun(utf8.data() + i, end - i, to);
+                to += end - i;
                 i = end;
                 continue;
             }
@@ -130,19 +134,27 @@ public:
                 return false;
             }
             const Entry* entry = At(cp);
-            if (!entry->starter) {
+            if (!entry->own) {
                 out->truncate(start);
                 return false;
             }
-            out->append(entry->folded);
+            std::memcpy(to, entry->folded.constData(), std::size_t(entry->folded.size()));
+            to += entry->folded.size();
             i += length;
         }
+        out->truncate(to - begin);
         return true;
     }
 
 private:
+    // No character's fold kept here is longer than this many times its own bytes.
+    static constexpr qsizetype kMaxGrowth = 3;
+
+    // own: a word's fold may take this character's fold, `folded`, as it stands (a
+    // character of combining class 0 whose fold fits the room made for it); otherwise the
+    // word is folded whole.
     struct Entry {
-        bool starter = false;
+        bool own = false;
         QByteArray folded;
     };
 
@@ -169,8 +181,10 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         if (const Entry* known = slot.load(std::memory_order_relaxed)) return known;
         auto* made = new Entry;
-        made->starter = QChar::combiningClass(cp) == 0 && !QChar::isSurrogate(cp);
-        if (made->starter) made->folded = FoldText(QString(QChar(char16_t(cp)))).toUtf8();
+        if (QChar::combiningClass(cp) == 0 && !QChar::isSurrogate(cp)) {
+            made->folded = FoldText(QString(QChar(char16_t(cp)))).toUtf8();
+            made->own = made->folded.size() <= kMaxGrowth * (cp < 0x800 ? 2 : 3);
+        }
         slot.store(made, std::memory_order_release);
         return made;
     }

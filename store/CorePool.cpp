@@ -50,9 +50,17 @@ CorePool::CorePool() {
     // The cores this process may run on, not all the machine has: a container or a CPU
     // affinity mask may allow only some.
     const int cores = QThread::idealThreadCount();
-    const unsigned helpers = cores > 1 ? std::min(unsigned(cores) - 1, 31u) : 0u;
-    for (unsigned i = 0; i < helpers; ++i) bells_.push_back(std::make_unique<Bell>());
-    for (unsigned i = 0; i < helpers; ++i) workers_.emplace_back([this, i] { Loop(i); });
+    helpers_ = cores > 1 ? std::min(std::size_t(cores) - 1, std::size_t(31)) : 0;
+    for (std::size_t i = 0; i < helpers_; ++i) bells_.push_back(std::make_unique<Bell>());
+}
+
+// A small dictionary never needs more than the caller's own core, and then no worker's
+// stack and heap are made at all; a large one starts them as its first read shares out.
+void CorePool::StartWorkers(std::size_t count) {
+    while (workers_.size() < count) {
+        const std::size_t i = workers_.size();
+        workers_.emplace_back([this, i] { Loop(i); });
+    }
 }
 
 CorePool::~CorePool() {
@@ -78,8 +86,8 @@ void CorePool::Run(std::size_t tasks, const std::function<void(std::size_t)>& ta
         return;
     }
     std::lock_guard<std::mutex> turn(turn_);
-    const std::size_t helpers =
-        std::min({threads ? threads - 1 : workers_.size(), workers_.size(), tasks - 1});
+    const std::size_t helpers = std::min({threads ? threads - 1 : helpers_, helpers_, tasks - 1});
+    StartWorkers(helpers);
     std::uint64_t batch;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -121,8 +129,7 @@ void CorePool::RunOnOwnThreads(std::size_t tasks, const std::function<void(std::
         for (std::size_t i = next++; i < tasks; i = next++) task(i);
     };
     std::vector<std::thread> helpers;
-    const std::size_t count =
-        std::min({tasks, workers_.size() + 1, threads ? threads : workers_.size() + 1}) - 1;
+    const std::size_t count = std::min({tasks, helpers_ + 1, threads ? threads : helpers_ + 1}) - 1;
     helpers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) helpers.emplace_back(work);
     work();

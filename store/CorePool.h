@@ -18,8 +18,9 @@
 namespace tivor::store {
 
 // Worker threads kept for the life of the program, one per core beside the caller's, so
-// that a keystroke pays for waking them, not for starting them. Work handed to them must be
-// a pure function of what the caller holds still until Run returns.
+// that a keystroke pays for waking them, not for starting them; each is started by the
+// first batch that needs it. Work handed to them must be a pure function of what the caller
+// holds still until Run returns.
 //
 // Each worker sleeps on a bell of its own, which the caller rings: woken threads do not
 // queue for one lock, and the caller starts on the tasks at once, the workers joining as
@@ -33,9 +34,9 @@ namespace tivor::store {
 // now, batch_ counts batches so that a worker woken late knows its batch has gone. Beside
 // it, atomics read by the taking threads: next_ the first task not yet taken, done_ how many
 // have finished. A bell's batch is the last batch its worker was called to, stopping that
-// the pool is going (under the bell's mutex). mode is, for its own thread only, how that
-// thread's batches run: on the workers, alone while an Alone lives there, on threads of
-// their own while an OwnThreads does.
+// the pool is going (under the bell's mutex). workers_ grows under turn_ only. mode is, for its own
+// thread only, how that thread's batches run: on the workers, alone while an Alone lives there, on
+// threads of their own while an OwnThreads does.
 class CorePool {
 public:
     static CorePool& Instance();
@@ -44,7 +45,7 @@ public:
     CorePool& operator=(const CorePool&) = delete;
 
     // The caller and the workers together; 1 on a thread that works alone.
-    std::size_t Cores() const { return mode_ == Mode::Alone ? 1 : workers_.size() + 1; }
+    std::size_t Cores() const { return mode_ == Mode::Alone ? 1 : helpers_ + 1; }
 
     // While one lives, the thread that made it runs every task itself, one after another:
     // work in the background leaves the cores to the window's own searches, which would
@@ -109,9 +110,13 @@ private:
 
     static thread_local int mode_;
 
+    // Starts workers, under turn_, until there are `count`.
+    void StartWorkers(std::size_t count);
+
+    std::size_t helpers_ = 0;  // the workers there may be: one per core beside the caller's
     std::vector<std::unique_ptr<Bell>> bells_;
-    std::vector<std::thread> workers_;
-    std::mutex turn_;  // held by the caller for a whole batch
+    std::vector<std::thread> workers_;  // started as batches first need them
+    std::mutex turn_;                   // held by the caller for a whole batch
     std::mutex mutex_;
     std::condition_variable finished_;
     const std::function<void(std::size_t)>* task_ = nullptr;

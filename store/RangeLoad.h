@@ -15,8 +15,9 @@ struct sqlite3;
 
 namespace tivor::store {
 
-// Reads Id and word of every row, in the order of the NOCASE index, the index's ranges
-// (words from "a" up to "b", and so on) on connections of its own, on all cores at once;
+// Reads Id and word of every row, in the order of the NOCASE index, the index's ranges on
+// connections of its own, on all cores at once, the ranges' bounds cut from words that the
+// connections first look up at evenly spaced Ids (so that the ranges hold about as many rows);
 // with `meanings`, also every row's meaning, by stretches of Ids, which the table holds in
 // that order. While they read, `main` holds a read transaction, which keeps any writer from
 // committing in between: the rows are one state of the file, and readVersion, called
@@ -36,8 +37,9 @@ bool LoadInRanges(sqlite3* main, const QString& path, const std::function<DbErro
 // column compares the ranges' bounds as text.
 bool CanReadInRanges(sqlite3* db);
 
-// The same rows on one connection, a range at a time, each in a read transaction of its
-// own: another program's commit waits for one range at most, never for the whole read.
+// The same rows on one connection, a range at a time (fixed ranges: words from "a" up to
+// "b", and so on), each in a read transaction of its own: another program's commit waits for
+// one range at most, never for the whole read.
 // *changed tells, with the rows incomplete, that the file changed between two ranges.
 DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed,
                          MeaningRead* meanings = nullptr);

@@ -229,6 +229,10 @@ private:
 
 bool CanReadInRanges(sqlite3* db) {
     QByteArray value;
+    // The bounds are UTF-8. A file of UTF-16 text would compare them converted, and the
+    // conversion turns some of them (U+FFFF, a lone surrogate, bytes that are no UTF-8) into
+    // the replacement character: out of order, so that two ranges could hold the same rows.
+    if (!Scalar(db, "PRAGMA encoding", &value) || value != "UTF-8") return false;
     if (!Scalar(db,
                 "SELECT count(*) FROM pragma_index_list('EngToMalay') l, "
                 "pragma_index_xinfo(l.name) x WHERE l.partial = 0 AND x.seqno = 0 AND "

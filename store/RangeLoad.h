@@ -22,10 +22,10 @@ namespace tivor::store {
 // that order. While they read, `main` holds a read transaction, which keeps any writer from
 // committing in between: the rows are one state of the file, and readVersion, called
 // within that transaction, tells which. False, with nothing added, when the file is small,
-// has no such index, is in WAL mode (where each connection could see another state), or
-// any connection meets a lock or an error: the caller then reads on its own connection.
-// Below this many rows (by the highest Id) one connection reads them all: several would take
-// longer to start than to read. Tests change it.
+// cannot be read by ranges (CanReadInRanges), is in WAL mode (where each connection could see
+// another state), or any connection meets a lock or an error: the caller then reads on its own
+// connection. Below this many rows (by the highest Id) one connection reads them all: several would
+// take longer to start than to read. Tests change it.
 void SetRangeLoadMinRows(qint64 rows);
 
 // While *abandon is set the connections give up at once.
@@ -33,8 +33,8 @@ bool LoadInRanges(sqlite3* main, const QString& path, const std::function<DbErro
                   WordIndex::Builder* words, MeaningRead* meanings = nullptr,
                   const std::atomic<bool>* abandon = nullptr);
 
-// Whether the file's words can be read by ranges: it has the NOCASE index, and its word
-// column compares the ranges' bounds as text.
+// Whether the file's words can be read by ranges: it holds UTF-8 text, has the NOCASE
+// index, and its word column compares the ranges' bounds as text.
 bool CanReadInRanges(sqlite3* db);
 
 // The same rows on one connection, a range at a time (fixed ranges: words from "a" up to

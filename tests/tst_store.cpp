@@ -820,37 +820,72 @@ void StoreTest::numbersInAWordColumnOfNumericAffinity() {
 }
 
 // The words read on several connections, by ranges whose bounds are words sampled from the
-// file: however the words fall, every row is listed once, where one query would list it.
+// file, and again in the background after another program's change, by fixed ranges: however
+// the words fall, every row is listed once, where one query would list it. A file of UTF-16
+// text is read by one query: the bounds would compare converted, some of them out of order.
 void StoreTest::rangesOfSampledWordsListEveryRowOnce_data() {
     QTest::addColumn<QString>("rows");  // SQL that fills the table
+    QTest::addColumn<bool>("utf16");
     const QString numbered = QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
         "INSERT INTO EngToMalay(Istilah, IstilahDesc) SELECT %1, 'm' FROM n");
     QTest::newRow("one word in its cases")
-        << numbered.arg("CASE i % 3 WHEN 0 THEN 'Apfel' WHEN 1 THEN 'APFEL' ELSE 'apfel' END");
+        << numbered.arg("CASE i % 3 WHEN 0 THEN 'Apfel' WHEN 1 THEN 'APFEL' ELSE 'apfel' END")
+        << false;
     QTest::newRow("all beginning alike")
-        << numbered.arg("'[news1]  [nf06]  ' || (i * 7919 % 20000)");
+        << numbered.arg("'[news1]  [nf06]  ' || (i * 7919 % 20000)") << false;
     QTest::newRow("NUL characters inside")
-        << numbered.arg("CAST(X'6100' || printf('%04X', i % 500) AS TEXT) || 'x'");
-    QTest::newRow("no text but a few") << numbered.arg(
-        "CASE WHEN i % 5000 = 0 THEN 'kata' || i WHEN i % 2 = 0 THEN i "
-        "WHEN i % 3 = 0 THEN NULL ELSE X'00FF' END");
-    QTest::newRow("Ids far apart") << QStringLiteral(
-        "INSERT INTO EngToMalay(Id, Istilah, IstilahDesc) VALUES "
-        "(-9223372036854775807, 'nol', 'm'), (-5, 'Baru', 'm'), (3, 'baru', 'm'), "
-        "(4000000000, 'cinta', 'm'), (9223372036854775806, 'damai', 'm')");
-    QTest::newRow("none") << QStringLiteral("SELECT 1");
+        << numbered.arg("CAST(X'6100' || printf('%04X', i % 500) AS TEXT) || 'x'") << false;
+    QTest::newRow("no text but a few")
+        << numbered.arg(
+               "CASE WHEN i % 5000 = 0 THEN 'kata' || i WHEN i % 2 = 0 THEN i "
+               "WHEN i % 3 = 0 THEN NULL ELSE X'00FF' END")
+        << false;
+    QTest::newRow("Ids far apart")
+        << QStringLiteral(
+               "INSERT INTO EngToMalay(Id, Istilah, IstilahDesc) VALUES "
+               "(-9223372036854775807, 'nol', 'm'), (-5, 'Baru', 'm'), (3, 'baru', 'm'), "
+               "(4000000000, 'cinta', 'm'), (9223372036854775806, 'damai', 'm')")
+        << false;
+    QTest::newRow("none") << QStringLiteral("SELECT 1") << false;
+    // Runs of seven, so that the samples, 20 Ids apart, meet both kinds.
+    QTest::newRow("UTF-16 file, U+FFFF and U+FFFD")
+        << numbered.arg(
+               "CAST(CASE WHEN (i / 7) % 2 = 0 THEN X'FDFF' ELSE X'FFFF' END AS TEXT) "
+               "|| printf('%05d', i * 7919 % 20000)")
+        << true;
+    QTest::newRow("UTF-16 file, a lone surrogate")
+        << numbered.arg(
+               "'A' || CASE WHEN (i / 7) % 2 = 0 THEN CAST(X'00D8' AS TEXT) ELSE "
+               "CAST(X'00E0' AS TEXT) || printf('%05d', i * 7919 % 20000) END")
+        << true;
+    QTest::newRow("UTF-16 file, several scripts")
+        << numbered.arg(
+               "CASE i % 3 WHEN 0 THEN 'apel' WHEN 1 THEN '\u00E9t\u00E9' "
+               "ELSE '\u4E2D' END || i")
+        << true;
 }
 
 void StoreTest::rangesOfSampledWordsListEveryRowOnce() {
     QFETCH(QString, rows);
-    DictionaryFile file;
-    OtherConnection(file.Path()).Exec(rows.toUtf8().constData());
+    QFETCH(bool, utf16);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tivor.mdb"));
+    test::WriteFile(path, QByteArray());
+    OtherConnection other(path);
+    if (utf16) other.Exec("PRAGMA encoding = 'UTF-16le'");
+    other.Exec(store::kSchemaStatements);
+    other.Exec(rows.toUtf8().constData());
     store::SetRangeLoadMinRows(0);
-    auto dict = Open(file.Path());
+    auto dict = Open(path);
     const auto listed = ListedRows(*dict);
     store::SetRangeLoadMinRows(50000);
-    QCOMPARE(listed, test::ReferenceSearch(file.Path(), QString()));
+    QCOMPARE(listed, test::ReferenceSearch(path, QString()));
+    other.Exec(
+        "UPDATE EngToMalay SET IstilahDesc = 'changed' WHERE Id = (SELECT max(Id) FROM "
+        "EngToMalay)");
+    Settle(*dict);
+    QCOMPARE(ListedRows(*dict), test::ReferenceSearch(path, QString()));
 }
 
 // Another program commits again and again, faster than every word can be read: a word it

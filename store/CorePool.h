@@ -157,7 +157,7 @@ void SortOnAllCores(T* items, std::size_t n, Less less) {
     }
     // A piece's items, counted by bucket; then where each piece's share of a bucket begins.
     auto pieceBound = [&](std::size_t p) { return n * p / pieces; };
-    std::vector<std::uint32_t> bucketOf(n);
+    RawBuffer<std::uint32_t> bucketOf(n);
     std::vector<std::size_t> at(pieces * buckets, 0);
     pool.Run(pieces, [&](std::size_t p) {
         std::size_t* count = &at[p * buckets];

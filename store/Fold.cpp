@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Fold.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -11,11 +10,6 @@
 namespace tivor::store {
 
 namespace {
-
-bool IsAscii(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // Most dictionary words are plain ASCII; folding them byte by byte keeps start-up fast.
 QByteArray FoldAscii(QByteArrayView bytes) {
@@ -194,6 +188,8 @@ private:
 };
 
 }  // namespace
+
+bool IsAscii(QByteArrayView bytes) { return AsciiRunEnd(bytes, 0) == bytes.size(); }
 
 QByteArray FoldKey(QByteArrayView utf8) {
     if (IsAscii(utf8)) return FoldAscii(utf8);

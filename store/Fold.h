@@ -14,6 +14,9 @@ QByteArray FoldKey(const QString& text);
 // Appends FoldKey(utf8) to out. Safe on several threads at once.
 void AppendFoldKey(QByteArrayView utf8, QByteArray* out);
 
+// Whether every byte is plain ASCII; looked at eight bytes at a time.
+bool IsAscii(QByteArrayView bytes);
+
 // Removes leading and trailing U+0020 only; tabs and line breaks stay.
 QByteArrayView TrimSpaces(QByteArrayView utf8);
 QString TrimSpaces(const QString& text);

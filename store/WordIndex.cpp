@@ -36,15 +36,7 @@ bool KeyLess(QByteArrayView a, qint64 idA, QByteArrayView b, qint64 idB) {
 
 // A key that sorts where NOCASE puts it: plain ASCII, with no space at either end.
 bool PlainKey(QByteArrayView key) {
-    if (key.isEmpty() || key.front() == ' ' || key.back() == ' ') return false;
-    std::uint64_t high = 0;
-    qsizetype i = 0;
-    for (std::uint64_t word; i + 8 <= key.size(); i += 8) {
-        std::memcpy(&word, key.data() + i, 8);
-        high |= word;
-    }
-    for (; i < key.size(); ++i) high |= static_cast<unsigned char>(key[i]);
-    return (high & 0x8080808080808080u) == 0;
+    return !key.isEmpty() && key.front() != ' ' && key.back() != ' ' && IsAscii(key);
 }
 
 // A key's first eight bytes as one number, first byte highest, padded with zeros.

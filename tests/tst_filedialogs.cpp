@@ -6,10 +6,13 @@
 #include "Fixture.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -46,8 +49,21 @@ private:
             dialog->reject();
             return;
         }
-        dialog->selectFile(choice);
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as OK does
+        // As a user does: the whole path put into the name box (as a paste does; typed
+        // character by character, the dialog would go into each folder on the way), then the
+        // dialog's Open or Save button. selectFile is no stand-in: it fills that box only while
+        // the box has no focus, which the dialog may already have given it.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(name && buttons);
+        name->setFocus();
+        name->selectAll();
+        name->insert(choice);
+        QAbstractButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
+                                                      ? QDialogButtonBox::Open
+                                                      : QDialogButtonBox::Save);
+        QVERIFY(accept && accept->isEnabled());
+        QTest::mouseClick(accept, Qt::LeftButton);
     }
     QStringList choices_;
     QTimer timer_;

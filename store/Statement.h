@@ -40,7 +40,8 @@ public:
     DbError Bind(int index, qint64 value);
     DbError BindNull(int index);
 
-    // Returns true while a row is available; done() tells the end from an error.
+    // Returns true while a row is available; at the end, *error tells an error from the
+    // last row (it is left as it was when all rows were read).
     bool Step(DbError* error);
     // Runs a statement that returns no rows.
     DbError Run();

@@ -36,12 +36,14 @@ std::unique_ptr<store::Dictionary> Open(const QString& path) {
     return dict;
 }
 
-QStringList Words(store::Dictionary& dict, const QString& term) {
+// The words listed for the term; kept, when given, receives the listing itself.
+QStringList Words(store::Dictionary& dict, const QString& term, store::Listing* kept = nullptr) {
     store::Listing listing;
     const store::DbError e = dict.Search(term, &listing);
     if (e) qWarning("search: %s", qPrintable(e.Text()));
     QStringList out;
     for (std::size_t i = 0; i < listing.size(); ++i) out << QString::fromUtf8(listing.WordAt(i));
+    if (kept) *kept = std::move(listing);
     return out;
 }
 
@@ -60,19 +62,21 @@ QString MeaningOf(store::Dictionary& dict, qint64 id) {
     return entry.meaning;
 }
 
-// Waits until the background read of every word has ended and been taken in; true when
-// it brought in other words than were known.
-bool Settle(store::Dictionary& dict) {
-    store::Listing before;
-    if (const store::DbError e = dict.Search(QString(), &before))
-        qWarning("%s", qPrintable(e.Text()));
+// Waits until the background read of every word has ended and been taken in.
+void Settle(store::Dictionary& dict) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dict.Reading() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (const store::DbError e = dict.CatchUp()) qWarning("%s", qPrintable(e.Text()));
     }
     if (dict.Reading()) qWarning("the background read did not end");
-    return !dict.IsCurrent(before);
+}
+
+// The same; true when what it took in differs from the caller's listing. (A listing made here
+// could already hold what a read landing in between brought.)
+bool Settle(store::Dictionary& dict, const store::Listing& shown) {
+    Settle(dict);
+    return !dict.IsCurrent(shown);
 }
 
 // Deletes an entry as another part of the program would have been shown it: read first.
@@ -363,20 +367,23 @@ void StoreTest::seesOtherConnectionsWrites() {
     // A word changed in place shows in no count: the next search still lists the words as
     // known, and the background read of every word brings it in.
     other.Exec("UPDATE EngToMalay SET Istilah = 'Apel merah' WHERE Istilah = 'apel'");
-    QCOMPARE(Words(*dict, QString()), QStringList({"apel", "bulan", "cinta"}));
-    QVERIFY(Settle(*dict));
+    store::Listing shown;
+    QCOMPARE(Words(*dict, QString(), &shown), QStringList({"apel", "bulan", "cinta"}));
+    QVERIFY(Settle(*dict, shown));
     QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "bulan", "cinta"}));
     // A row removed shows once every word has been read again; the key does not wait for it.
     other.Exec(qPrintable(QString("DELETE FROM EngToMalay WHERE Id = %1").arg(id)));
-    QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "bulan", "cinta"}));
-    QVERIFY(Settle(*dict));
+    QCOMPARE(Words(*dict, QString(), &shown), QStringList({"Apel merah", "bulan", "cinta"}));
+    QVERIFY(Settle(*dict, shown));
     QCOMPARE(Words(*dict, QString()), QStringList({"Apel merah", "cinta"}));
     QVERIFY(!dict->Insert("anggur", "grape"));
     QCOMPARE(Words(*dict, QString()), QStringList({"anggur", "Apel merah", "cinta"}));
     // Rows added are read alone; what the background read then finds is what was known.
     other.Insert("durian", "durian");
     QCOMPARE(Words(*dict, "d"), QStringList({"durian"}));
-    QVERIFY(!Settle(*dict));
+    QCOMPARE(Words(*dict, QString(), &shown),
+             QStringList({"anggur", "Apel merah", "cinta", "durian"}));
+    QVERIFY(!Settle(*dict, shown));
     QCOMPARE(Words(*dict, QString()), QStringList({"anggur", "Apel merah", "cinta", "durian"}));
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FileDialogs.h"
 
+#include "DictionaryLocation.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,8 +48,7 @@ void RememberFolderOf(const DialogPlaces& places, const QString& chosen) {
 
 DialogPlaces UserDialogPlaces() {
     DialogPlaces places;
-    places.settingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                          QStringLiteral("/tivor/tivor.ini");
+    places.settingsFile = SettingsFile();
     places.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return places;
 }

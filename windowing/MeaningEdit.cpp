@@ -33,6 +33,9 @@ void MeaningEdit::ShowMeaning(const QString& meaning) {
     qsizetype shown = part ? kShownChars : meaning.size();
     if (part && meaning.at(shown - 1).isHighSurrogate()) --shown;  // never half a character
     const QString text = part ? meaning.left(shown) : meaning;
+    // The old text goes first: a change of the wrap mode lays out again what the box holds,
+    // and for a long run laid out anywhere that took seconds.
+    clear();
     setWordWrapMode(HasLongRun(text) ? QTextOption::WrapAnywhere
                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
     setReadOnly(part);

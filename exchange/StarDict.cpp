@@ -279,8 +279,6 @@ QString WriteStarDict(const QString& ifoPath, const std::vector<Record>& entries
         QString why;
         if (r.word.isEmpty())
             why = QStringLiteral("has no word");
-        else if (r.word.size() > 255)
-            why = QStringLiteral("has a word longer than the 255 bytes a StarDict word may have");
         else if (r.word.contains('\0') || r.meaning.contains('\0'))
             why = QStringLiteral("holds a NUL character");
         if (!why.isEmpty())

@@ -2,12 +2,14 @@
 // Glossaries in the formats other programs use: TBX, which translation tools exchange, and
 // StarDict, which offline dictionary programs read. What Tivor writes comes back byte for
 // byte; what other tools write is read as they mean it; what is damaged or hostile is refused.
+#include "Dictd.h"
 #include "Gunzip.h"
 #include "StarDict.h"
 #include "Tbx.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +36,7 @@ Records AwkwardEntries() {
         {"kata", "arti; arti lain"},
         {"kata", "the same word again"},
         {"Caf\xC3\xA9", "\xE5\x92\x96\xE5\x95\xA1"},
+        {QByteArray(300, 'w'), "a headword past the 255 bytes StarDict asks for"},
     };
 }
 
@@ -98,6 +101,8 @@ private slots:
     void starDictRefusesWhatItCannotKeep();
     void starDictRefusesDamage_data();
     void starDictRefusesDamage();
+    void freeDictHeadwordsComeOverExactly_data();
+    void freeDictHeadwordsComeOverExactly();
 };
 
 void GlossaryTest::tbxGivesBackWhatItWrote() {
@@ -279,7 +284,7 @@ void GlossaryTest::starDictGivesBackWhatItWrote() {
     QCOMPARE(exchange::WriteStarDict(ifo, entries, "Tivor"), QString());
     const QByteArray idx = FileBytes(dir.filePath("Tivor words.idx"));
     QVERIFY(FileBytes(ifo).contains("idxfilesize=" + QByteArray::number(idx.size()) + "\n"));
-    QVERIFY(FileBytes(ifo).contains("wordcount=9\n"));
+    QVERIFY(FileBytes(ifo).contains("wordcount=10\n"));
     // Looked up as StarDict readers do: ASCII letters without case, then bytes.
     QVERIFY(idx.indexOf("a < b") < idx.indexOf("Caf") && idx.indexOf("Caf") < idx.indexOf("emoji"));
     if (packed) {
@@ -296,7 +301,7 @@ void GlossaryTest::starDictGivesBackWhatItWrote() {
 void GlossaryTest::starDictRefusesWhatItCannotKeep() {
     QTemporaryDir dir;
     const QString ifo = dir.filePath("out.ifo");
-    for (const Record& bad : {Record{"", "no word"}, Record{QByteArray(256, 'w'), "long"},
+    for (const Record& bad : {Record{"", "no word"}, Record{QByteArray("n\0ul", 4), "m"},
                               Record{"nul", QByteArray("a\0b", 3)}}) {
         const QString error = exchange::WriteStarDict(ifo, {{"fine", "m"}, bad}, "x");
         QVERIFY2(error.contains("cannot be written as StarDict"), qPrintable(error));
@@ -337,6 +342,49 @@ void GlossaryTest::starDictRefusesDamage() {
     QVERIFY(!read.result.Ok());
     QVERIFY2(read.result.error.contains(why), qPrintable(read.result.error));
     QVERIFY(read.result.records.empty());
+}
+
+// Debian's FreeDict dictionaries: the one Tivor's own dictionary is made from, and those the
+// test command fetches into TIVOR_FREEDICT (packages downloaded, not installed).
+void GlossaryTest::freeDictHeadwordsComeOverExactly_data() {
+    QTest::addColumn<QString>("index");
+    QStringList found;
+    const QString own = QStringLiteral("/usr/share/dictd/freedict-eng-ind.index");
+    if (QFile::exists(own)) found << own;
+    const QString fetched = qEnvironmentVariable("TIVOR_FREEDICT");
+    if (!fetched.isEmpty())
+        for (const QString& name : QDir(fetched).entryList({"*.index"}, QDir::Files))
+            if (!name.startsWith("freedict-eng-ind")) found << QDir(fetched).filePath(name);
+    if (found.isEmpty()) QSKIP("no FreeDict dictionary here");
+    for (const QString& index : found) QTest::newRow(qPrintable(QFileInfo(index).baseName())) << index;
+}
+
+void GlossaryTest::freeDictHeadwordsComeOverExactly() {
+    QFETCH(QString, index);
+    const exchange::ReadResult dictd = exchange::ReadDictd(index);
+    QVERIFY2(dictd.Ok(), qPrintable(dictd.Message()));
+    // Every entry but the dictionary's own, none lost.
+    std::size_t entries = 0;
+    for (const QByteArray& line : FileBytes(index).split('\n'))
+        if (!line.isEmpty() && !line.startsWith("00database") && !line.startsWith("00-database"))
+            ++entries;
+    QCOMPARE(dictd.records.size() + dictd.skipped, entries);
+    if (index.contains("eng-ind")) {
+        // Headwords as the entries write them, where the index keeps a folded key.
+        QList<QByteArray> words;
+        for (const Record& r : dictd.records) words << r.word;
+        for (const char* word : {"Adam's apple", "al-Qaeda", "add-on"})
+            QVERIFY2(words.contains(word), word);
+    }
+    // Through StarDict and back: the same headwords, byte for byte, and the same meanings.
+    QTemporaryDir dir;
+    const QString ifo = dir.filePath("made.ifo");
+    QCOMPARE(exchange::WriteStarDict(ifo, dictd.records, "FreeDict"), QString());
+    WriteFile(dir.filePath("made.dict.dz"), Gzip(FileBytes(dir.filePath("made.dict"))));
+    QVERIFY(QFile::remove(dir.filePath("made.dict")));
+    const exchange::StarDictRead stardict = exchange::ReadStarDict(ifo);
+    QVERIFY2(stardict.result.Ok(), qPrintable(stardict.result.Message()));
+    QVERIFY(SameRecords(stardict.result.records, dictd.records));
 }
 
 QTEST_GUILESS_MAIN(GlossaryTest)

@@ -8,6 +8,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
 
+# Two more of Debian's FreeDict dictionaries for the glossary tests: downloaded and unpacked
+# into the user's cache, never installed. Without them the tests use the bundled one's only.
+freedict=${XDG_CACHE_HOME:-$HOME/.cache}/tivor-freedict
+if [ ! -f "$freedict/.complete" ]; then
+    rm -rf "$freedict" && mkdir -p "$freedict/debs" && chmod 777 "$freedict/debs"
+    if (cd "$freedict/debs" && apt-get download dict-freedict-eng-fra dict-freedict-eng-deu); then
+        for deb in "$freedict"/debs/*.deb; do dpkg-deb -x "$deb" "$freedict/unpacked"; done
+        cp "$freedict"/unpacked/usr/share/dictd/freedict-* "$freedict/"
+        rm -rf "$freedict/debs" "$freedict/unpacked"
+        touch "$freedict/.complete"
+    else
+        echo "FreeDict dictionaries not downloaded: the glossary tests use the bundled one's only"
+    fi
+fi
+[ -f "$freedict/.complete" ] && export TIVOR_FREEDICT=$freedict
+
 cmake --preset default
 cmake --build --preset default
 ctest --preset default

@@ -2,6 +2,8 @@
 // Export and import of a whole dictionary, against reading every row once with SQLite.
 #include "Data.h"
 #include "Dictionary.h"
+#include "StarDict.h"
+#include "Tbx.h"
 #include "Transfer.h"
 #include "Writer.h"
 
@@ -141,8 +143,67 @@ void MakeFromShuffled(benchmark::State& state) {
     }
 }
 
+// Every entry of the dictionary, as stored.
+std::vector<exchange::Record> Entries(const QString& dictionary) {
+    store::DbError e;
+    auto dict = store::Dictionary::OpenDictionary(dictionary, &e);
+    std::vector<exchange::Record> entries;
+    (void)dict->ForEachEntry([&](QByteArrayView word, QByteArrayView meaning) {
+        entries.push_back({word.toByteArray(), meaning.toByteArray()});
+        return true;
+    });
+    return entries;
+}
+
+// The dictionary written as TBX (0) or StarDict (1), untimed; then that file read and its
+// entries made into a new dictionary, as tivor-makedb --import does.
+void ImportGlossary(benchmark::State& state) {
+    const bool tbx = state.range(1) == 0;
+    const QString path = Source(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(tbx ? "all.tbx" : "all.ifo");
+    const std::vector<exchange::Record> entries = Entries(path);
+    if (tbx) {
+        exchange::TbxWriter writer({});
+        for (const exchange::Record& r : entries) (void)writer.Add(r.word, r.meaning);
+        writer.Finish();
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(writer.Buffer()) != writer.Buffer().size())
+            state.SkipWithError("cannot write the TBX file");
+    } else if (!exchange::WriteStarDict(file, entries, "bench").isEmpty()) {
+        state.SkipWithError("cannot write the StarDict files");
+    }
+    int round = 0;
+    for (auto _ : state) {
+        const QString target = dir.filePath(QStringLiteral("made%1.mdb").arg(round++));
+        std::vector<exchange::Record> read;
+        if (tbx) {
+            QFile in(file);
+            if (!in.open(QIODevice::ReadOnly)) state.SkipWithError("cannot read the TBX file");
+            read = exchange::ReadTbx(in.readAll()).result.records;
+        } else {
+            read = exchange::ReadStarDict(file).result.records;
+        }
+        if (read.size() != entries.size()) state.SkipWithError("not every entry came back");
+        std::vector<store::NewEntry> added;
+        added.reserve(read.size());
+        for (exchange::Record& r : read) added.push_back({std::move(r.word), std::move(r.meaning)});
+        if (const store::DbError e = store::CreateDictionary(target, added))
+            state.SkipWithError(qPrintable(e.Text()));
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(ImportGlossary)
+    ->ArgsProduct({{1000000}, {0, 1}})
+    ->ArgNames({"rows", "stardict"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(ReadEveryRow)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Export)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Import)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

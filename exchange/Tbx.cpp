@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tbx.h"
 
+#include "CorePool.h"
+
 #include <QHash>
 #include <QMap>
 #include <QXmlStreamReader>
@@ -57,8 +59,6 @@ QString Shown(QByteArrayView word) {
 
 TbxWriter::TbxWriter(const TbxLanguages& languages)
     : device_(std::make_unique<AppendDevice>(&out_)), xml_(device_.get()), languages_(languages) {
-    xml_.setAutoFormatting(true);
-    xml_.setAutoFormattingIndent(1);
     xml_.writeStartDocument();
     xml_.writeDTD(QStringLiteral("<!DOCTYPE martif SYSTEM \"TBXBasiccoreStructV02.dtd\">"));
     xml_.writeStartElement(QStringLiteral("martif"));
@@ -98,6 +98,7 @@ bool TbxWriter::Add(QByteArrayView word, QByteArrayView meaning) {
     Term(languages_.word, word);
     if (!meaning.isEmpty()) Term(languages_.meaning, meaning);
     xml_.writeEndElement();
+    xml_.writeCharacters(QStringLiteral("\n"));  // an entry a line, for a reader of the file
     return true;
 }
 
@@ -147,6 +148,12 @@ QString LanguageOf(const QXmlStreamAttributes& attributes) {
     return {};
 }
 
+// One element of the document, as far as the read must remember it: the language its terms
+// are in unless they say.
+struct Frame {
+    QString language;
+};
+
 // One term or note of an entry, with the index of its language (-1 for notes).
 struct Piece {
     int language = -1;
@@ -162,6 +169,7 @@ struct Parsed {
     QMap<QString, int> leftOut;  // element (and type) -> how many
     QString error;
     int errorLine = 0;
+    std::vector<Frame> openAtEnd;  // the elements still open where the bytes ended
 };
 
 int LanguageIndex(Parsed* p, const QString& language) {
@@ -176,14 +184,19 @@ void Refuse(Parsed* p, const QXmlStreamReader& xml, const QString& why) {
     p->errorLine = int(xml.lineNumber());
 }
 
-// One element of the document, as far as the read must remember it.
-struct Frame {
-    QString language;
+// Where a read begins: at the document's start, or (a stretch of its entries, wrapped in an
+// element of its own) inside the elements `open` names.
+struct Context {
+    bool stretch = false;
+    std::vector<Frame> open;  // of a stretch: the elements around it, outermost first
 };
 
-Parsed Parse(const QByteArray& bytes) {
+// What a read of the whole document, or of one stretch, found.
+Parsed Parse(const QByteArray& bytes, const Context& context = {}) {
     Parsed p;
     QXmlStreamReader xml(bytes);
+    // A stretch's own wrapper stands for the innermost element around it.
+    const int above = context.stretch ? int(context.open.size()) - 1 : 0;
     std::vector<Frame> open;
     bool inEntry = false;
     int collecting = 0;  // depth of the term or note whose text is gathered; 0 when none
@@ -200,28 +213,30 @@ Parsed Parse(const QByteArray& bytes) {
                 break;
             case QXmlStreamReader::EntityReference:
                 Refuse(&p, xml,
-                       QStringLiteral("it refers to the entity &%1;, which Tivor does not "
-                                      "expand")
+                       QStringLiteral("it refers to the entity &%1;, which Tivor does not expand")
                            .arg(xml.name().toString()));
                 break;
             case QXmlStreamReader::StartElement: {
-                const QString name = xml.name().toString();
-                if (open.empty() && name != QLatin1String("martif") &&
+                const QStringView name = xml.name();
+                if (open.empty() && !context.stretch && name != QLatin1String("martif") &&
                     name != QLatin1String("tbx")) {
                     Refuse(&p, xml,
-                           QStringLiteral("it is not a TBX file (its root is <%1>)").arg(name));
+                           QStringLiteral("it is not a TBX file (its root is <%1>)")
+                               .arg(name.toString()));
                     break;
                 }
-                if (int(open.size()) >= kDeepest) {
+                if (above + int(open.size()) >= kDeepest) {
                     Refuse(&p, xml,
                            QStringLiteral("its elements are nested deeper than %1").arg(kDeepest));
                     break;
                 }
-                QString language = LanguageOf(xml.attributes());
+                const QXmlStreamAttributes attributes = xml.attributes();
+                QString language = LanguageOf(attributes);
+                if (open.empty() && context.stretch) language = context.open.back().language;
                 if (language.isEmpty() && !open.empty()) language = open.back().language;
-                if (open.empty()) p.documentLanguage = language;
-                if (collecting == 0) {
-                    const QString type = xml.attributes().value(QLatin1String("type")).toString();
+                if (open.empty() && !context.stretch) p.documentLanguage = language;
+                if (collecting == 0 && !(open.empty() && context.stretch)) {
+                    const QStringView type = attributes.value(QLatin1String("type"));
                     if (IsEntry(name)) {
                         inEntry = true;
                         p.terms.emplace_back();
@@ -238,8 +253,9 @@ Parsed Parse(const QByteArray& bytes) {
                         collectingTerm = false;
                         text.clear();
                     } else if (inEntry && !IsStructure(name)) {
-                        ++p.leftOut[type.isEmpty() ? name
-                                                   : QStringLiteral("%1 (%2)").arg(name, type)];
+                        ++p.leftOut[type.isEmpty() ? name.toString()
+                                                   : QStringLiteral("%1 (%2)").arg(
+                                                         name.toString(), type.toString())];
                         xml.skipCurrentElement();
                         continue;
                     } else if (!inEntry && (name.endsWith(QLatin1String("Header")) ||
@@ -248,14 +264,13 @@ Parsed Parse(const QByteArray& bytes) {
                         continue;
                     }
                 }
-                open.push_back({language});
+                open.push_back({std::move(language)});
                 break;
             }
             case QXmlStreamReader::Characters:
                 if (collecting > 0) text += xml.text();
                 break;
             case QXmlStreamReader::EndElement: {
-                const QString name = xml.name().toString();
                 if (collecting == int(open.size())) {
                     collecting = 0;
                     if (!collectingTerm)
@@ -264,7 +279,7 @@ Parsed Parse(const QByteArray& bytes) {
                         ++p.leftOut[QStringLiteral("term without a language")];
                     else
                         p.terms.back().push_back({termLanguage, text.toUtf8()});
-                } else if (collecting == 0 && IsEntry(name)) {
+                } else if (collecting == 0 && IsEntry(xml.name())) {
                     inEntry = false;
                 }
                 open.pop_back();
@@ -275,7 +290,95 @@ Parsed Parse(const QByteArray& bytes) {
         }
     }
     if (p.error.isEmpty() && xml.hasError()) Refuse(&p, xml, xml.errorString());
+    p.openAtEnd = std::move(open);
     return p;
+}
+
+// A document this large is read in stretches of entries, one on each core.
+constexpr qsizetype kStretchBytes = 4 << 20;
+
+// The element the entries of the document are, found by its first start tag: a stretch
+// runs from one entry's start to just after another's end tag.
+struct EntryTags {
+    QByteArray start, end;
+};
+
+bool FindEntryTags(const QByteArray& bytes, qsizetype* first, EntryTags* tags) {
+    for (const char* name : {"termEntry", "conceptEntry"}) {
+        const qsizetype at = bytes.indexOf(QByteArray("<") + name);
+        if (at >= 0 && (*first < 0 || at < *first)) {
+            *first = at;
+            *tags = {QByteArray("<") + name, QByteArray("</") + name};
+        }
+    }
+    return *first >= 0;
+}
+
+// Just after the end tag at or past `from`, or -1.
+qsizetype AfterEndTag(const QByteArray& bytes, const QByteArray& tag, qsizetype from) {
+    const qsizetype at = bytes.indexOf(tag, from);
+    if (at < 0) return -1;
+    const qsizetype close = bytes.indexOf('>', at + tag.size());
+    return close < 0 ? -1 : close + 1;
+}
+
+// Adds what a stretch found to the whole, its languages numbered as the whole numbers them.
+void Join(Parsed* whole, Parsed&& part) {
+    std::vector<int> renumbered;
+    for (const QString& language : part.languages)
+        renumbered.push_back(LanguageIndex(whole, language));
+    for (auto& terms : part.terms) {
+        for (Piece& t : terms) t.language = renumbered[std::size_t(t.language)];
+        whole->terms.push_back(std::move(terms));
+    }
+    for (auto& notes : part.notes) whole->notes.push_back(std::move(notes));
+    for (auto it = part.leftOut.cbegin(); it != part.leftOut.cend(); ++it)
+        whole->leftOut[it.key()] += it.value();
+}
+
+// The document read in stretches on all cores: its entries cut at their end tags, each
+// stretch wrapped and read alone, then joined in order; the rest (prolog, header, the
+// closing tags) read as a document of its own. Anything that makes a stretch unreadable
+// (a cut inside a comment or CDATA, which no end tag can be told from) returns false, and
+// the caller reads the whole document in one piece, which gives its own verdict.
+bool ParseInStretches(const QByteArray& bytes, Parsed* whole) {
+    qsizetype first = -1;
+    EntryTags tags;
+    if (bytes.size() < 2 * kStretchBytes || !FindEntryTags(bytes, &first, &tags)) return false;
+    const qsizetype lastEnd = bytes.lastIndexOf(tags.end);
+    const qsizetype last = lastEnd < 0 ? -1 : AfterEndTag(bytes, tags.end, lastEnd);
+    if (last <= first) return false;
+    std::vector<qsizetype> cuts{first};
+    while (last - cuts.back() > kStretchBytes) {
+        const qsizetype cut = AfterEndTag(bytes, tags.end, cuts.back() + kStretchBytes);
+        if (cut < 0 || cut >= last) break;
+        cuts.push_back(cut);
+    }
+    cuts.push_back(last);
+    // What lies around the entries: read for its own verdict, and for the elements the
+    // entries sit in.
+    const QByteArray before = bytes.first(first);
+    *whole = Parse(before + bytes.sliced(last));
+    if (!whole->error.isEmpty() || !whole->terms.empty()) return false;
+    const Parsed opening = Parse(before);
+    if (opening.openAtEnd.empty()) return false;
+    Context context{true, opening.openAtEnd};
+    std::vector<Parsed> parts(cuts.size() - 1);
+    store::CorePool::OwnThreads own;
+    store::CorePool::Instance().Run(parts.size(), [&](std::size_t i) {
+        const QByteArray stretch = "<s>" + bytes.mid(cuts[i], cuts[i + 1] - cuts[i]) + "</s>";
+        parts[i] = Parse(stretch, context);
+    });
+    for (Parsed& part : parts)
+        if (!part.error.isEmpty() || !part.openAtEnd.empty()) return false;
+    for (Parsed& part : parts) Join(whole, std::move(part));
+    return true;
+}
+
+Parsed ParseWhole(const QByteArray& bytes) {
+    Parsed p;
+    if (ParseInStretches(bytes, &p)) return p;
+    return Parse(bytes);
 }
 
 // The word's language: the document's own when it is one of the file's, else the first.
@@ -295,7 +398,7 @@ int Find(const QStringList& languages, const QString& language) {
 
 TbxRead ReadTbx(const QByteArray& bytes, const TbxLanguages* chosen) {
     TbxRead read;
-    Parsed p = Parse(bytes);
+    Parsed p = ParseWhole(bytes);
     read.languages = p.languages;
     if (!p.error.isEmpty()) {
         read.result.error = p.error;

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace tivor;
 using exchange::Record;
@@ -94,6 +95,8 @@ private slots:
     void tbxReadsOtherToolsShapes_data();
     void tbxReadsOtherToolsShapes();
     void tbxAsksWhichTwoOfMoreLanguages();
+    void tbxReadsLargeFilesWhole_data();
+    void tbxReadsLargeFilesWhole();
     void tbxRefusesHostileXml_data();
     void tbxRefusesHostileXml();
     void starDictGivesBackWhatItWrote_data();
@@ -237,6 +240,61 @@ void GlossaryTest::tbxAsksWhichTwoOfMoreLanguages() {
     QCOMPARE(read.leftOut, QStringList({"1 term in en"}));
 }
 
+// Files large enough to be read in stretches on all cores give what one read would: every
+// entry in order, the languages in the order first met, and the verdict on what is wrong
+// wherever in the file it lies, also where a stretch's cut falls inside CDATA.
+void GlossaryTest::tbxReadsLargeFilesWhole_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QByteArray>("lastMeaning");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("languages");
+    auto entry = [](int i, const char* meaning, const char* language = "id") {
+        return QByteArray("<termEntry><langSet xml:lang=\"en\"><tig><term>word ") +
+               QByteArray::number(i) + "</term></tig></langSet><langSet xml:lang=\"" + language +
+               "\"><tig><term>" + meaning + "</term></tig></langSet></termEntry>\n";
+    };
+    const int n = 120000;  // about 14 MB
+    auto file = [&](const std::function<QByteArray(int)>& body) {
+        QByteArray f =
+            "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body>\n";
+        for (int i = 0; i < n; ++i) f += body(i);
+        return f + "</body></text></martif>\n";
+    };
+    QTest::newRow("plain") << file([&](int i) { return entry(i, "arti &amp; makna"); }) << n
+                           << QByteArray("arti & makna") << QString() << QStringList{"en", "id"};
+    QTest::newRow("every meaning's CDATA holds the end tag")
+        << file([&](int i) { return entry(i, "<![CDATA[x</termEntry>y]]>"); }) << n
+        << QByteArray("x</termEntry>y") << QString() << QStringList{"en", "id"};
+    QTest::newRow("a language met only at the end")
+        << file([&](int i) { return entry(i, "m", i == n - 1 ? "de" : "id"); }) << 0 << QByteArray()
+        << QString("3 languages") << QStringList{"en", "id", "de"};
+    QTest::newRow("an entity nobody declared, near the end")
+        << file([&](int i) { return entry(i, i == n - 2 ? "&oops;" : "m"); }) << 0 << QByteArray()
+        << QString("oops") << QStringList{};
+}
+
+void GlossaryTest::tbxReadsLargeFilesWhole() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, entries);
+    QFETCH(QByteArray, lastMeaning);
+    QFETCH(QString, error);
+    QFETCH(QStringList, languages);
+    const exchange::TbxRead read = exchange::ReadTbx(file);
+    QVERIFY2(read.result.error.contains(error), qPrintable(read.result.error));
+    if (!languages.isEmpty()) QCOMPARE(read.languages, languages);
+    QCOMPARE(int(read.result.records.size()), entries);
+    if (entries == 0) return;
+    QVERIFY(read.result.Ok());
+    for (int i = 0; i < entries; ++i)
+        if (read.result.records[std::size_t(i)].word != "word " + QByteArray::number(i))
+            QFAIL(
+                qPrintable(QString("entry %1 is %2")
+                               .arg(i)
+                               .arg(QString::fromUtf8(read.result.records[std::size_t(i)].word))));
+    QCOMPARE(read.result.records.back().meaning, lastMeaning);
+}
+
 void GlossaryTest::tbxRefusesHostileXml_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("why");
@@ -356,7 +414,8 @@ void GlossaryTest::freeDictHeadwordsComeOverExactly_data() {
         for (const QString& name : QDir(fetched).entryList({"*.index"}, QDir::Files))
             if (!name.startsWith("freedict-eng-ind")) found << QDir(fetched).filePath(name);
     if (found.isEmpty()) QSKIP("no FreeDict dictionary here");
-    for (const QString& index : found) QTest::newRow(qPrintable(QFileInfo(index).baseName())) << index;
+    for (const QString& index : found)
+        QTest::newRow(qPrintable(QFileInfo(index).baseName())) << index;
 }
 
 void GlossaryTest::freeDictHeadwordsComeOverExactly() {

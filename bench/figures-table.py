@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Makes the README's table of figures from tivor-bench's JSON output.
+"""Makes the table of figures in the store's design notes from tivor-bench's JSON output.
 
 Each column is a set of runs (tivor-bench --benchmark_out=run.json --benchmark_out_format=json),
 given as TITLE=GLOB[,GLOB...]; each cell shows the range of a figure over the column's runs.
 A run's figure for a case is the median of its repetitions when it has some, else its time.
-Without columns, those of the README: the runs kept in bench/results/.
+Without columns, those of the design notes: the runs kept in bench/results/.
 
     bench/figures-table.py 'now=run-*.json' 'now, 2 cores=two-cores-*.json'   # prints the table
-    bench/figures-table.py --readme README.md           # puts the README's table in place
-    bench/figures-table.py --readme README.md --check   # fails if it is not what this makes
+    bench/figures-table.py --readme store/DESIGN.md           # puts the table in place
+    bench/figures-table.py --readme store/DESIGN.md --check   # fails if it is not what this makes
 
-In the README the table stands between the lines <!-- figures --> and <!-- /figures -->.
+In that file the table stands between the lines <!-- figures --> and <!-- /figures -->.
 """
 import argparse
 import glob
@@ -163,7 +163,7 @@ def table(columns):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--readme", help="the README whose table to replace")
+    parser.add_argument("--readme", help="the file whose table to replace (store/DESIGN.md)")
     parser.add_argument("--check", action="store_true", help="only say whether it is the same")
     parser.add_argument("columns", nargs="*", metavar="TITLE=GLOB[,GLOB...]")
     args = parser.parse_args()

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -105,8 +106,10 @@ private slots:
     void windows1252IsReadWhenChosen();
 #ifndef Q_OS_WIN  // POSIX resource limits stand in for a small memory and a full disk
     void aFileOfBlankLinesIsNoBurden();
+    void exportOntoAFullDiskSaysWhy_data();
     void exportOntoAFullDiskSaysWhy();
 #endif
+    void exportThatCannotBeMovedIntoPlaceSaysWhy();
     void roundTripOfAHundredThousandWords_data();
     void roundTripOfAHundredThousandWords();
     void commandLine();
@@ -502,33 +505,105 @@ void ExchangeTest::aFileOfBlankLinesIsNoBurden() {
 #endif
 }
 
-// A disk that fills up halfway: the system's reason reaches the user and the old file stays.
-// A cap on file size stands in for the full disk: the write fails the same way, with EFBIG.
+// A disk that fills up: the system's reason reaches the user, no new file is left and an
+// older one of that name stays as it was. A cap on file size stands in for the full disk: the
+// write fails the same way, with EFBIG. A small dictionary goes out in one last write, the
+// sync and the move; a large one fails in its first write, or, on a disk that has room for
+// all but the end, in its last.
+void ExchangeTest::exportOntoAFullDiskSaysWhy_data() {
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("room");     // bytes the disk takes; below 0, this many short of all
+    QTest::addColumn<QString>("via");  // ExportTo, ExportFrom (the window's) or tivor-makedb
+    QTest::addColumn<bool>("older");   // an older export of that name is there
+    for (const QString via : {"ExportTo", "ExportFrom", "tivor-makedb"}) {
+        for (bool older : {false, true}) {
+            if (older && via == "tivor-makedb") continue;  // it never overwrites
+            const char* over = older ? ", over an older export" : "";
+            QTest::addRow("one buffer, %s%s", qPrintable(via), over) << 300 << -100 << via << older;
+            QTest::addRow("cut in the first buffer, %s%s", qPrintable(via), over)
+                << 20000 << (1 << 20) << via << older;
+            QTest::addRow("cut in the last buffer, %s%s", qPrintable(via), over)
+                << 20000 << -100 << via << older;
+        }
+    }
+}
+
 void ExchangeTest::exportOntoAFullDiskSaysWhy() {
-    std::vector<test::Word> words;
-    for (int i = 0; i < 20000; ++i) words.push_back({QString("kata%1").arg(i), QString(200, 'm')});
-    DictionaryFile file(words);
+    QFETCH(int, words);
+    QFETCH(int, room);
+    QFETCH(QString, via);
+    QFETCH(bool, older);
+    std::vector<test::Word> entries;
+    for (int i = 0; i < words; ++i)
+        entries.push_back({QString("kata%1").arg(i), QString(200 + i % 100, 'm')});
+    DictionaryFile file(entries);
+    store::DbError e;
+    auto dict = store::Dictionary::OpenDictionary(file.Path(), &e);
+    QVERIFY(dict);
+    QTemporaryDir whole, dir;
+    const exchange::Outcome all = exchange::ExportTo(*dict, whole.filePath("all.csv"), {});
+    QVERIFY2(all.Ok(), qPrintable(all.error));
+    const qint64 size = QFileInfo(whole.filePath("all.csv")).size();
+    const rlimit cap{rlim_t(room >= 0 ? room : size + room), RLIM_INFINITY};
+    const QString path = dir.filePath("out.csv");
+    if (older) test::WriteFile(path, "old file\n");
+    QString error;
+    if (via == "tivor-makedb") {
+        QProcess p;
+        p.setChildProcessModifier([cap] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &cap);
+        });
+        p.start(QCoreApplication::applicationDirPath() + "/tivor-makedb",
+                {"--to-csv", file.Path(), path});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 1);
+        error = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    } else {
+        QString target;
+        QVERIFY(!dict->FileForReading(&target));
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{cap.rlim_cur, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        const exchange::Outcome out = via == "ExportTo"
+                                          ? exchange::ExportTo(*dict, path, {})
+                                          : exchange::ExportFrom(target, path, entries.size(), {});
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!out.Ok());
+        QCOMPARE(out.count, std::size_t(0));
+        error = out.error;
+    }
+    QCOMPARE(error, QDir::toNativeSeparators(path) + ": File too large");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             older ? QStringList({"out.csv"}) : QStringList());
+    if (older) QCOMPARE(FileBytes(path), QByteArray("old file\n"));
+}
+
+#endif  // Q_OS_WIN
+
+// The last step, the move into place, is checked too: a folder of that name stays, and the
+// file written beside it goes.
+void ExchangeTest::exportThatCannotBeMovedIntoPlaceSaysWhy() {
+    DictionaryFile file({{"apel", "apple"}});
     store::DbError e;
     auto dict = store::Dictionary::OpenDictionary(file.Path(), &e);
     QVERIFY(dict);
     QTemporaryDir dir;
     const QString path = dir.filePath("out.csv");
-    test::WriteFile(path, "old file\n");
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const rlimit cap{1u << 20, saved.rlim_max};
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &cap);
+    QVERIFY(QDir(dir.path()).mkdir("out.csv"));
+    test::WriteFile(path + "/inside", "kept");
     const exchange::Outcome out = exchange::ExportTo(*dict, path, {});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!out.Ok());
-    QVERIFY2(out.error.endsWith(": File too large"), qPrintable(out.error));
-    QCOMPARE(FileBytes(path), QByteArray("old file\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"out.csv"}));
+    QVERIFY2(out.error.startsWith(QDir::toNativeSeparators(path) + ": ") &&
+                 out.error.size() > path.size() + 2,
+             qPrintable(out.error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"out.csv"}));
+    QCOMPARE(FileBytes(path + "/inside"), QByteArray("kept"));
 }
-
-#endif  // Q_OS_WIN
 
 void ExchangeTest::importIsAllOrNothing() {
     DictionaryFile file({{"apel", "apple"}});

@@ -41,6 +41,7 @@ void ReadInto(QFile& file, Encoding encoding, ImportPlan* plan) {
     }
     plan->skipped = read.skipped;
     plan->columnNames = read.columnNames;
+    plan->notes = std::move(read.notes);
     plan->entries.reserve(read.records.size());
     for (Record& r : read.records) {
         if (JoinLines(&r.word)) ++plan->joined;

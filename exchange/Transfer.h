@@ -36,6 +36,7 @@ struct ImportPlan {
     std::size_t skipped = 0;  // rows without a word
     std::size_t joined = 0;   // words that held line breaks, now spaces: a word is one line
     QByteArray columnNames;   // a lone first field ("kata") taken as a column name, left out
+    FileNotes notes;          // further columns, bytes read as Windows-1252
     QString error;            // "words.csv, line 12: a quoted field is not closed"
     bool notUtf8 = false;     // the error is that the text is not UTF-8
     // Per entry, whether the dictionary holds it already (store::FindStoredIn); empty

@@ -82,7 +82,8 @@ Sniffed SniffText(QByteArrayView bytes) {
     // A NUL or two in text otherwise valid is for the reader to name by its line; many, or
     // NULs among bytes that are no UTF-8, are what files other than text hold.
     const bool fewNuls = nuls.Total() <= qMax<qsizetype>(2, nuls.looked / 256);
-    if (fewNuls && bytes.first(nuls.looked).isValidUtf8()) return {TextForm::Utf8, 0};
+    if (fewNuls && bytes.first(nuls.looked).isValidUtf8())
+        return {TextForm::Utf8, bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0};
     return {TextForm::Binary, 0};
 }
 

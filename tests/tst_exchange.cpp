@@ -318,15 +318,13 @@ void ExchangeTest::malformedFilesNameTheirLine_data() {
     QTest::newRow("only NUL bytes")
         << Format::Csv << QByteArray(300, '\0')
         << "the file holds nothing but NUL bytes: it is no text" << false;
+    static const char png[] =
+        "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
+        "a\0\0\0\x1dIDATx\x9c\xed\xc1\x01\r\0\0\0\xc2\xa0\xf7Om\x0e"
+        "7\xa0\0\0\0\0\0\0\0\0\xbe\r!\0\0\x01\x9a`\xe1\xd5\0\0\0\0IEND\xae"
+        "B`\x82";
     QTest::newRow("a picture named .csv")
-        << Format::Csv
-        << QByteArray(
-               "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"
-               "\x1f\xf3\xffa\0\0\0\x1dIDATx\x9c\xed\xc1\x01\r\0\0\0\xc2\xa0\xf7Om"
-               "\x0e7\xa0\0\0\0\0\0\0\0\0\xbe\r!\0\0\x01\x9a`\xe1\xd5\0\0\0\0IEND"
-               "\xaeB`\x82",
-               104)
-        << binary << false;
+        << Format::Csv << QByteArray(png, sizeof png - 1) << binary << false;
     QByteArray sqlite("SQLite format 3\0\x10\0\x01\x01\0@  \0\0\0\x02", 32);
     sqlite += QByteArray(4096 - sqlite.size(), '\0') + "CREATE TABLE EngToMalay(Id)";
     QTest::newRow("a dictionary named .csv") << Format::Csv << sqlite << binary << false;

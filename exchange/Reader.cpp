@@ -361,8 +361,8 @@ ReadResult ReadRecords(const QByteArray& bytes, Format format, Encoding encoding
         return result;
     }
     // No room is set aside ahead: a file of blank lines would claim it all for nothing.
-    return format == Format::Csv ? ReadCsv(data, std::move(result), mixed)
-                                 : ReadTsv(data, std::move(result), mixed);
+    return format == Format::Tsv ? ReadTsv(data, std::move(result), mixed)
+                                 : ReadCsv(data, std::move(result), mixed);
 }
 
 QString ColumnsNote(const FileNotes& notes) {

@@ -16,9 +16,11 @@ struct Record {
     QByteArray meaning;
 };
 
-// The two text formats: CSV (RFC 4180, for spreadsheets) and tab-separated lines with
-// backslash escapes (for flashcard programs).
-enum class Format { Csv, Tsv };
+// The text formats: CSV (RFC 4180, for spreadsheets), the same with semicolons between the
+// fields (for spreadsheets where the list separator is ";", as in Indonesian; read as CSV,
+// which finds its separator) and tab-separated lines with backslash escapes (for flashcard
+// programs).
+enum class Format { Csv, Tsv, CsvSemicolon };
 
 // How the bytes of a file are read: UTF-8 (or UTF-16 or UTF-32, found by themselves), or, when
 // the user chose it for a file that is not UTF-8, its valid UTF-8 as such and every other

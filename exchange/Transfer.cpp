@@ -125,14 +125,15 @@ namespace {
 // Writes what walk visits, every entry in listing order, to the file at path: whole or not at
 // all, an existing one replaced only once the new one is complete.
 template <class Walk>
-Outcome Exported(const QString& path, std::size_t total, const Progress& progress, Walk walk) {
+Outcome Exported(const QString& path, Format format, std::size_t total, const Progress& progress,
+                 Walk walk) {
     Outcome outcome;
     SaveFile file(path);
     if (!file.Open()) {
         outcome.error = file.Error();
         return outcome;
     }
-    Writer writer(FormatFor(path));
+    Writer writer(format);
     bool writeFailed = false;
     const store::DbError e = walk([&](QByteArrayView word, QByteArrayView meaning) {
         writer.Add(word, meaning);
@@ -164,23 +165,24 @@ Outcome Exported(const QString& path, std::size_t total, const Progress& progres
 
 }  // namespace
 
-Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress) {
+Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress,
+                 std::optional<Format> format) {
     store::Listing all;
     if (const store::DbError e = dictionary.Search(QString(), &all)) {
         Outcome outcome;
         outcome.error = e.Text();
         return outcome;
     }
-    return Exported(path, all.size(), progress, [&](const store::EntryVisitor& visit) {
-        return dictionary.ForEachEntry(visit);
-    });
+    return Exported(
+        path, format.value_or(FormatFor(path)), all.size(), progress,
+        [&](const store::EntryVisitor& visit) { return dictionary.ForEachEntry(visit); });
 }
 
 Outcome ExportFrom(const QString& file, const QString& path, std::size_t expected,
-                   const Progress& progress) {
-    return Exported(path, expected, progress, [&](const store::EntryVisitor& visit) {
-        return store::ForEachEntryOf(file, visit);
-    });
+                   const Progress& progress, std::optional<Format> format) {
+    return Exported(
+        path, format.value_or(FormatFor(path)), expected, progress,
+        [&](const store::EntryVisitor& visit) { return store::ForEachEntryOf(file, visit); });
 }
 
 }  // namespace tivor::exchange

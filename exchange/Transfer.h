@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tivor::exchange {
@@ -58,12 +59,14 @@ Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipS
 Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
                    const Progress& progress);
 
-// Writes every word of the dictionary, in listing order, to a CSV or tab-separated file (by
-// its name's ending). The file appears whole or not at all; an existing one is replaced.
-Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress);
+// Writes every word of the dictionary, in listing order, to a CSV or tab-separated file (in
+// the format given, else by its name's ending). The file appears whole or not at all; an
+// existing one is replaced.
+Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress,
+                 std::optional<Format> format = std::nullopt);
 // The same on a connection of its own to the file (Dictionary::FileForReading), for another
 // thread; expected is the number of words, for progress only.
 Outcome ExportFrom(const QString& file, const QString& path, std::size_t expected,
-                   const Progress& progress);
+                   const Progress& progress, std::optional<Format> format = std::nullopt);
 
 }  // namespace tivor::exchange

@@ -27,6 +27,19 @@ namespace tivor::mainwindow {
 namespace {
 
 const QString kFilters = QStringLiteral("CSV (*.csv);;Tab-separated (*.tsv *.txt)");
+// Export offers the semicolon form too: spreadsheets where the list separator is ";" (as in
+// Indonesian) open the comma form as one column. Import finds the separator by itself.
+const QString kSemicolons = QStringLiteral("CSV with semicolons (*.csv)");
+const QString kExportFilters =
+    QStringLiteral("CSV (*.csv);;%1;;Tab-separated (*.tsv *.txt)").arg(kSemicolons);
+
+// The format chosen in the save dialog: the semicolon form when its filter was chosen for a
+// .csv name, else as the name's ending says.
+std::optional<exchange::Format> ExportFormat(const QString& filter, const QString& path) {
+    if (filter == kSemicolons && exchange::FormatFor(path) == exchange::Format::Csv)
+        return exchange::Format::CsvSemicolon;
+    return std::nullopt;
+}
 
 // What a words file held besides its words: the notes of the question before an import.
 QString ReadingNotes(const exchange::ImportPlan& plan) {
@@ -252,8 +265,10 @@ void frmMain::mnuImport_Click() {
 }
 
 void frmMain::mnuExport_Click() {
-    const QString path = windowing::ChooseFileToSave(this, QStringLiteral("Export"), kFilters,
-                                                     QStringLiteral("Tivor words.csv"));
+    QString filter;
+    const QString path = windowing::ChooseFileToSave(this, QStringLiteral("Export"), kExportFilters,
+                                                     QStringLiteral("Tivor words.csv"),
+                                                     windowing::UserDialogPlaces(), &filter);
     if (path.isEmpty()) return;
     QString file;
     store::Listing all;
@@ -266,11 +281,13 @@ void frmMain::mnuExport_Click() {
     exchange::Outcome outcome;
     RunWithProgress(QStringLiteral("Writing %1\u2026").arg(QFileInfo(path).fileName()),
                     [&, expected = all.size()](exchange::Job& job) {
-                        outcome = exchange::ExportFrom(file, path, expected,
-                                                       [&job](std::size_t done, std::size_t total) {
-                                                           job.Report(done, total);
-                                                           return !job.Cancelled();
-                                                       });
+                        outcome = exchange::ExportFrom(
+                            file, path, expected,
+                            [&job](std::size_t done, std::size_t total) {
+                                job.Report(done, total);
+                                return !job.Cancelled();
+                            },
+                            ExportFormat(filter, path));
                     });
     if (!outcome.error.isEmpty()) {
         windowing::ShowAlert(this, outcome.error);

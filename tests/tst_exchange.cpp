@@ -180,7 +180,7 @@ void ExchangeTest::awkwardFieldsBothWays() {
                                                     {{"first", "one"}, awkward},
                                                     {awkward}};
     for (const std::vector<Record>& records : files) {
-        for (Format format : {Format::Csv, Format::Tsv}) {
+        for (Format format : {Format::Csv, Format::CsvSemicolon, Format::Tsv}) {
             const exchange::ReadResult back =
                 exchange::ReadRecords(Written(format, records), format);
             QVERIFY2(back.Ok(), qPrintable(back.Message()));

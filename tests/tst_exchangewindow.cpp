@@ -1,15 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The real main window's import of awkward files, its questions answered as a user does: a
-// file with columns past the meaning, a file of UTF-8 with stray bytes.
+// The real main window's import of awkward files, its questions answered as a user does (a
+// file with columns past the meaning, a file of UTF-8 with stray bytes), and its export in
+// each format the save dialog offers.
 #include "Connection.h"
 #include "FileDialogs.h"
 #include "Fixture.h"
 #include "Gui.h"
+#include "Transfer.h"
 #include "frmMain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tivor;
 using test::AlertWatcher;
@@ -34,9 +44,41 @@ QList<AlertWatcher::Seen> Import(const QString& dictionary, const QString& path,
     return alerts.AllSeen();
 }
 
+// Answers the save dialog as a user does: the file type chosen in its list with the keyboard,
+// the path put into the name box, then Save.
+class SaveDialogAnswer : public QObject {
+public:
+    SaveDialogAnswer(QString type, QString path) : type_(std::move(type)), path_(std::move(path)) {
+        connect(&timer_, &QTimer::timeout, this, &SaveDialogAnswer::Answer);
+        timer_.start(5);
+    }
+    bool answered = false;
+
+private:
+    void Answer() {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (answered || !dialog || !dialog->isVisible()) return;
+        answered = true;
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(types && name && buttons);
+        types->setFocus();
+        while (types->currentText() != type_ && types->currentIndex() + 1 < types->count())
+            QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(types->currentText(), type_);
+        name->setFocus();
+        name->selectAll();
+        name->insert(path_);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+    }
+    QString type_, path_;
+    QTimer timer_;
+};
+
 }  // namespace
 
-class ImportQuestionTest : public QObject {
+class ExchangeWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { store::SetLockWait(kTestLockWait); }
@@ -45,9 +87,11 @@ private slots:
     void furtherColumnsAreKeptOrLeftOut_data();
     void furtherColumnsAreKeptOrLeftOut();
     void strayBytesAreShownBeforeTheyComeIn();
+    void exportInTheFormatChosen_data();
+    void exportInTheFormatChosen();
 };
 
-void ImportQuestionTest::furtherColumnsAreKeptOrLeftOut_data() {
+void ExchangeWindowTest::furtherColumnsAreKeptOrLeftOut_data() {
     QTest::addColumn<int>("answer");  // to the columns question; NoButton presses Enter
     QTest::addColumn<QStringList>("meanings");
     QTest::addColumn<QString>("told");  // how the import question ends
@@ -64,7 +108,7 @@ void ImportQuestionTest::furtherColumnsAreKeptOrLeftOut_data() {
     QTest::newRow("Cancel") << int(QMessageBox::Cancel) << QStringList({"-"}) << QString();
 }
 
-void ImportQuestionTest::furtherColumnsAreKeptOrLeftOut() {
+void ExchangeWindowTest::furtherColumnsAreKeptOrLeftOut() {
     QFETCH(int, answer);
     QFETCH(QStringList, meanings);
     QFETCH(QString, told);
@@ -91,7 +135,7 @@ void ImportQuestionTest::furtherColumnsAreKeptOrLeftOut() {
 
 // The first entries of such a file are plain ASCII: the question shows those that hold the
 // stray bytes too, read as they will come in, the UTF-8 beside them unchanged.
-void ImportQuestionTest::strayBytesAreShownBeforeTheyComeIn() {
+void ExchangeWindowTest::strayBytesAreShownBeforeTheyComeIn() {
     DictionaryFile file;
     QTemporaryDir dir;
     const QString path = dir.filePath("edited.csv");
@@ -107,5 +151,54 @@ void ImportQuestionTest::strayBytesAreShownBeforeTheyComeIn() {
     QCOMPARE(OtherConnection(file.Path()).Meanings().last(), QString("harga \u20ac 5 na\u00efve"));
 }
 
-QTEST_MAIN(ImportQuestionTest)
-#include "tst_importquestion.moc"
+void ExchangeWindowTest::exportInTheFormatChosen_data() {
+    QTest::addColumn<QString>("type");  // as the save dialog lists it
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("CSV") << "CSV (*.csv)"
+                         << "words.csv"
+                         << QByteArray(
+                                "\xEF\xBB\xBFWord,Meaning\r\napel,\"apple, red\"\r\n"
+                                "bulan;moon,satu;dua\r\n");
+    QTest::newRow("CSV with semicolons")
+        << "CSV with semicolons (*.csv)"
+        << "words.csv"
+        << QByteArray(
+               "\xEF\xBB\xBFWord;Meaning\r\napel;apple, red\r\n\"bulan;moon\";\"satu;dua\"\r\n");
+    QTest::newRow("semicolons chosen, a .tsv name")
+        << "CSV with semicolons (*.csv)"
+        << "words.tsv"
+        << QByteArray(
+               "#separator:tab\n#html:false\n#columns:Word\tMeaning\napel\tapple, red\n"
+               "bulan;moon\tsatu;dua\n");
+}
+
+void ExchangeWindowTest::exportInTheFormatChosen() {
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, written);
+    DictionaryFile file({{"bulan;moon", "satu;dua"}, {"apel", "apple, red"}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    mainwindow::frmMain window;
+    QVERIFY(window.Load(file.Path()));
+    window.show();
+    {
+        SaveDialogAnswer answer(type, path);
+        AlertWatcher alerts;
+        window.findChild<QAction*>("mnuExport")->trigger();
+        QVERIFY(answer.answered);
+        QVERIFY(alerts.Texts().isEmpty());
+    }
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), written);
+    // And it comes back whole.
+    QStringList words;
+    for (const store::NewEntry& e : exchange::ReadImport(path).entries)
+        words << QString::fromUtf8(e.word) << QString::fromUtf8(e.meaning);
+    QCOMPARE(words, QStringList({"apel", "apple, red", "bulan;moon", "satu;dua"}));
+}
+
+QTEST_MAIN(ExchangeWindowTest)
+#include "tst_exchangewindow.moc"

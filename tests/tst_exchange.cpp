@@ -325,11 +325,12 @@ void ExchangeTest::malformedFilesNameTheirLine_data() {
         "B`\x82";
     QTest::newRow("a picture named .csv")
         << Format::Csv << QByteArray(png, sizeof png - 1) << binary << false;
-    QByteArray sqlite("SQLite format 3\0\x10\0\x01\x01\0@  \0\0\0\x02", 32);
+    static const char header[] = "SQLite format 3\0\x10\0\x01\x01\0@  \0\0\0\x02";
+    QByteArray sqlite(header, sizeof header - 1);
     sqlite += QByteArray(4096 - sqlite.size(), '\0') + "CREATE TABLE EngToMalay(Id)";
     QTest::newRow("a dictionary named .csv") << Format::Csv << sqlite << binary << false;
     QTest::newRow("a NUL in UTF-8 text")
-        << Format::Csv << QByteArray("apel,apple\nbul\0an,moon\n", 22)
+        << Format::Csv << QByteArray("apel,apple\nbul\0an,moon\n", 23)
         << "line 2: the control character U+0000 is not text" << false;
     QTest::newRow("a control character in UTF-16 text")
         << Format::Tsv << QByteArray("\xFF\xFEk\0\t\0\x01\0", 8)

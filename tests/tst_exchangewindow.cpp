@@ -81,7 +81,11 @@ private:
 class ExchangeWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { store::SetLockWait(kTestLockWait); }
+    void initTestCase() {
+        store::SetLockWait(kTestLockWait);
+        // Qt's own dialogs, which a test can answer, on Windows too.
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    }
     void init() { test::StartWithNoSettings(); }
     void cleanupTestCase() { test::RemoveSettings(); }
     void furtherColumnsAreKeptOrLeftOut_data();

@@ -62,7 +62,10 @@ private:
         auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        QVERIFY(types && name && buttons);
+        if (!types || !name || !buttons) {
+            dialog->reject();  // not the dialog this expects: the test fails, and ends
+            QFAIL("the save dialog lacks its list of types, name box or buttons");
+        }
         types->setFocus();
         while (types->currentText() != type_ && types->currentIndex() + 1 < types->count())
             QTest::keyClick(types, Qt::Key_Down);

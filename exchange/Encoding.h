@@ -3,22 +3,47 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 namespace tivor::exchange {
 
-// The text encodings a words file may come in besides UTF-8.
-// UTF-16 is known by its byte-order mark. Windows-1252, what older Windows spreadsheets
-// write, carries no mark: it is only ever read when the user chose it.
+// The text encodings a words file may come in besides UTF-8, and files that are no text.
+// UTF-16 and UTF-32 are known by their byte-order mark, or without one as text editors know
+// them: by NUL bytes in every other (every fourth) place, where plain letters have them.
+// Windows-1252, what older Windows spreadsheets write, carries no mark: it is only ever read
+// when the user chose it.
 
-// Whether the bytes open with a UTF-16 byte-order mark (either order).
-bool HasUtf16Mark(QByteArrayView bytes);
+// What the first bytes of a file say it holds.
+enum class TextForm {
+    Utf8,  // or anything else without NUL bytes: UTF-8 is checked later
+    Utf16LE,
+    Utf16BE,
+    Utf32LE,
+    Utf32BE,
+    NulBytes,  // nothing but NUL bytes
+    Binary,    // NUL bytes where text has none: a picture, a program, a database
+};
 
-// UTF-16 text after its byte-order mark, as UTF-8; false when it is not valid UTF-16 (an odd
-// number of bytes, a lone surrogate).
-bool Utf8FromUtf16(QByteArrayView withMark, QByteArray* utf8);
+struct Sniffed {
+    TextForm form = TextForm::Utf8;
+    qsizetype markLength = 0;  // the byte-order mark's bytes, to be skipped
+};
+
+// Looks at the mark, or at the NUL bytes of the first 64 KiB.
+Sniffed SniffText(QByteArrayView bytes);
+
+// UTF-16 or UTF-32 text (without its mark) as UTF-8; false when it is not valid (a number of
+// bytes the form cannot have, a lone surrogate, a value beyond Unicode).
+bool Utf8FromWide(QByteArrayView text, TextForm form, QByteArray* utf8);
 
 // Windows-1252 text as UTF-8. Every byte has a meaning: the five the code page leaves
 // unassigned read as the C1 controls of the same value, as Windows itself reads them.
 QByteArray Utf8FromWindows1252(QByteArrayView bytes);
+
+// Text that is mostly UTF-8 with stray bytes of Windows-1252 (a file edited by two
+// programs): each valid UTF-8 sequence stays as it is, each other byte is read as
+// Windows-1252. A file all of Windows-1252 reads the same as by Utf8FromWindows1252, but for
+// the rare pair of its letters that happens to spell a UTF-8 sequence ("Ã©").
+QByteArray Utf8FromMixed(QByteArrayView bytes);
 
 }  // namespace tivor::exchange

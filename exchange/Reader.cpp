@@ -35,31 +35,101 @@ bool IsHeader(const QList<QByteArray>& fields) {
            (first == "kata" && (second.isEmpty() || second == "artinya"));
 }
 
+// Whether a value is only blanks: spaces of any kind (U+00A0, U+3000…) and the zero-width
+// characters, which show as nothing.
+bool IsBlank(QByteArrayView value) {
+    bool ascii = true;
+    for (char c : value)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (ascii) return value.trimmed().isEmpty();
+    for (QChar c : QString::fromUtf8(value))
+        if (!c.isSpace() && c != u'\u200B' && c != u'\u200C' && c != u'\u200D' && c != u'\u2060' &&
+            c != u'\uFEFF')
+            return false;
+    return true;
+}
+
+// The first byte below U+0009 (NUL and the controls before the tab), or -1. No text holds
+// them; they are what damage and other encodings leave.
+qsizetype FirstControl(QByteArrayView text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x09) return i;
+    return -1;
+}
+
 class Collector {
 public:
     // namesAllowed: whether a first row may be column names (a file that named its columns
-    // in a header line has no such row).
-    Collector(ReadResult* result, bool namesAllowed) : result_(result), first_(namesAllowed) {}
-    void NoNames() { first_ = false; }
+    // in a header line has no such row). mixed: fields that are not UTF-8 are read as UTF-8
+    // with stray bytes of Windows-1252.
+    Collector(ReadResult* result, bool namesAllowed, bool mixed)
+        : result_(result), first_(namesAllowed), mixed_(mixed) {}
+    // A header line named the columns: no first row is taken as names.
+    void Named(const QList<QByteArray>& names) {
+        first_ = false;
+        for (qsizetype i = 2; i < names.size(); ++i)
+            result_->notes.furtherNames.append(names[i].trimmed());
+    }
     void Take(QList<QByteArray>& fields) {
         const bool wasFirst = first_;
         first_ = false;
+        bool reread = false;
+        if (mixed_)
+            for (QByteArray& field : fields)
+                if (!field.isValidUtf8()) {
+                    field = Utf8FromMixed(field);
+                    reread = true;
+                }
         if (wasFirst && IsHeader(fields)) {
             // A lone "word" may as well be a word: the caller says what was done with it.
             if (fields.size() == 1) result_->columnNames = fields[0];
+            Named(fields);
             return;
         }
-        if (fields.isEmpty() || fields[0].trimmed().isEmpty()) {
+        if (fields.isEmpty() || IsBlank(fields[0])) {
             ++result_->skipped;
             return;
         }
+        CountColumns(fields);
+        if (reread) result_->notes.windows1252.push_back(result_->records.size());
+        KeepFurther(fields);
         result_->records.push_back(
             {std::move(fields[0]), fields.size() > 1 ? std::move(fields[1]) : QByteArray()});
     }
+    void Finish() {
+        FileNotes& notes = result_->notes;
+        if (!notes.further.empty()) notes.further.resize(result_->records.size());
+    }
 
 private:
+    void CountColumns(const QList<QByteArray>& fields) {
+        FileNotes& notes = result_->notes;
+        const int count = static_cast<int>(fields.size());
+        if (!result_->records.empty() && count != notes.columns) notes.evenColumns = false;
+        notes.columns = qMax(notes.columns, count);
+    }
+    // The row's columns past the second, each a line "name: value", set aside for the
+    // meaning in case the user keeps them.
+    void KeepFurther(const QList<QByteArray>& fields) {
+        FileNotes& notes = result_->notes;
+        QByteArray lines;
+        for (qsizetype i = 2; i < fields.size(); ++i) {
+            if (IsBlank(fields[i])) continue;
+            const QByteArray name =
+                i - 2 < notes.furtherNames.size() && !notes.furtherNames[i - 2].isEmpty()
+                    ? notes.furtherNames[i - 2]
+                    : "Column " + QByteArray::number(i + 1);
+            if (!lines.isEmpty()) lines += '\n';
+            lines += name + ": " + fields[i];
+        }
+        if (lines.isEmpty() && notes.further.empty()) return;
+        notes.further.resize(result_->records.size());
+        notes.further.push_back(std::move(lines));
+    }
+
     ReadResult* result_;
     bool first_;
+    bool mixed_;
 };
 
 // The separator the first line uses most, outside quotes; a comma when it has none. On a
@@ -80,8 +150,8 @@ char GuessSeparator(QByteArrayView text) {
     return candidates[best];
 }
 
-ReadResult ReadCsv(QByteArrayView text, ReadResult result) {
-    Collector collector(&result, true);
+ReadResult ReadCsv(QByteArrayView text, ReadResult result, bool mixed) {
+    Collector collector(&result, true, mixed);
     const char separator = GuessSeparator(text);
     const qsizetype n = text.size();
     QList<QByteArray> fields;
@@ -142,6 +212,7 @@ ReadResult ReadCsv(QByteArrayView text, ReadResult result) {
         }
         if (!fields.isEmpty()) collector.Take(fields);
     }
+    collector.Finish();
     return result;
 }
 
@@ -198,8 +269,8 @@ QByteArrayView NextLine(QByteArrayView text, qsizetype* start) {
     return text.sliced(from, end - from);
 }
 
-ReadResult ReadTsv(QByteArrayView text, ReadResult result) {
-    Collector collector(&result, true);
+ReadResult ReadTsv(QByteArrayView text, ReadResult result, bool mixed) {
+    Collector collector(&result, true, mixed);
     bool atTop = true;
     QList<QByteArray> fields;
     qsizetype start = 0;
@@ -209,22 +280,57 @@ ReadResult ReadTsv(QByteArrayView text, ReadResult result) {
         if (atTop) {
             const QByteArrayView key = HeaderKey(line);
             if (!key.isEmpty()) {
-                if (key.compare("columns", Qt::CaseInsensitive) == 0) collector.NoNames();
+                if (key.compare("columns", Qt::CaseInsensitive) == 0)
+                    collector.Named(line.sliced(key.size() + 2).toByteArray().split('\t'));
                 continue;
             }
         }
         atTop = false;
-        const qsizetype tab = line.indexOf('\t');
         fields.clear();
-        fields.append(Unescape(tab < 0 ? line : line.first(tab), true));
-        if (tab >= 0) {
-            const QByteArrayView rest = line.sliced(tab + 1);
-            const qsizetype more = rest.indexOf('\t');  // further columns (tags) are ignored
-            fields.append(Unescape(more < 0 ? rest : rest.first(more), false));
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype tab = line.indexOf('\t', from);
+            const QByteArrayView value = line.sliced(from, (tab < 0 ? line.size() : tab) - from);
+            fields.append(Unescape(value, from == 0));
+            if (tab < 0) break;
+            from = tab + 1;
         }
         collector.Take(fields);
     }
+    collector.Finish();
     return result;
+}
+
+// The file's text as UTF-8 (in *converted when it came otherwise), or false with the reason
+// in *result: a file that is no text, or not valid in its own encoding.
+bool TextOf(QByteArrayView bytes, QByteArrayView* text, QByteArray* converted, ReadResult* result) {
+    const Sniffed sniffed = SniffText(bytes);
+    const QByteArrayView body = bytes.sliced(sniffed.markLength);
+    switch (sniffed.form) {
+        case TextForm::Utf8:
+            *text = body;
+            return true;
+        case TextForm::NulBytes:
+            result->error = QStringLiteral("the file holds nothing but NUL bytes: it is no text");
+            return false;
+        case TextForm::Binary:
+            result->error = QStringLiteral(
+                "the file is not text: it holds NUL bytes, as pictures, programs and databases "
+                "do");
+            return false;
+        default:
+            if (!Utf8FromWide(body, sniffed.form, converted)) {
+                const bool wide32 =
+                    sniffed.form == TextForm::Utf32LE || sniffed.form == TextForm::Utf32BE;
+                result->error = wide32 ? QStringLiteral("the text is not valid UTF-32")
+                                       : QStringLiteral("the text is not valid UTF-16");
+                return false;
+            }
+            *text = *converted;
+            // A mark the conversion left, as a file written twice over may carry.
+            if (text->startsWith("\xEF\xBB\xBF")) *text = text->sliced(3);
+            return true;
+    }
 }
 
 }  // namespace
@@ -237,29 +343,52 @@ Format FormatFor(const QString& path) {
 }
 
 ReadResult ReadRecords(const QByteArray& bytes, Format format, Encoding encoding) {
-    QByteArrayView data(bytes);
+    QByteArrayView data;
     QByteArray converted;  // the text as UTF-8, when it came in otherwise
     ReadResult result;
-    if (HasUtf16Mark(data)) {
-        if (!Utf8FromUtf16(data, &converted)) {
-            result.error = QStringLiteral("the text is not valid UTF-16");
-            return result;
-        }
-        data = converted;
-    } else if (encoding == Encoding::Windows1252) {
-        converted = Utf8FromWindows1252(data);
-        data = converted;
-    }
-    if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
-    if (!data.isValidUtf8()) {
+    if (!TextOf(bytes, &data, &converted, &result)) return result;
+    const bool mixed = encoding == Encoding::Windows1252 && converted.isNull();
+    if (!mixed && !data.isValidUtf8()) {
         result.errorLine = FirstBadUtf8Line(data);
         result.error = QStringLiteral("the text is not UTF-8");
         result.notUtf8 = true;
         return result;
     }
+    if (const qsizetype at = FirstControl(data); at >= 0) {
+        result.errorLine = static_cast<int>(data.first(at).count('\n')) + 1;
+        result.error = QStringLiteral("the control character U+%1 is not text")
+                           .arg(int(static_cast<unsigned char>(data[at])), 4, 16, QChar(u'0'));
+        return result;
+    }
     // No room is set aside ahead: a file of blank lines would claim it all for nothing.
-    return format == Format::Csv ? ReadCsv(data, std::move(result))
-                                 : ReadTsv(data, std::move(result));
+    return format == Format::Tsv ? ReadTsv(data, std::move(result), mixed)
+                                 : ReadCsv(data, std::move(result), mixed);
+}
+
+QString ColumnsNote(const FileNotes& notes) {
+    if (notes.further.empty()) return QString();
+    const int others = notes.columns - 2;
+    QStringList names;
+    for (int i = 0; i < others; ++i)
+        names << (i < notes.furtherNames.size() && !notes.furtherNames[i].isEmpty()
+                      ? QString::fromUtf8(notes.furtherNames[i])
+                      : QStringLiteral("column %1").arg(i + 3));
+    const QString lines = notes.evenColumns
+                              ? QStringLiteral("Each line has %1 columns").arg(notes.columns)
+                              : QStringLiteral("Lines have up to %1 columns").arg(notes.columns);
+    const QString which = others == 1 ? QStringLiteral("the third (%1) is").arg(names.first())
+                                      : QStringLiteral("the other %1 (%2) are")
+                                            .arg(others)
+                                            .arg(names.join(QStringLiteral(", ")));
+    return QStringLiteral("%1: the first is taken as the word, the second as the meaning; %2 %3")
+        .arg(lines, which,
+             notes.kept ? QStringLiteral("added to the meaning, each under its name")
+                        : QStringLiteral("left out"));
+}
+
+QByteArray JoinedMeaning(const QByteArray& meaning, const QByteArray& further) {
+    if (further.isEmpty()) return meaning;
+    return meaning.isEmpty() ? further : meaning + '\n' + further;
 }
 
 }  // namespace tivor::exchange

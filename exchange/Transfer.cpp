@@ -4,12 +4,12 @@
 #include "BulkInsert.h"
 #include "ListingWalk.h"
 #include "Reader.h"
+#include "SaveFile.h"
 #include "Writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <new>
@@ -41,22 +41,12 @@ void ReadInto(QFile& file, Encoding encoding, ImportPlan* plan) {
     }
     plan->skipped = read.skipped;
     plan->columnNames = read.columnNames;
+    plan->notes = std::move(read.notes);
     plan->entries.reserve(read.records.size());
     for (Record& r : read.records) {
         if (JoinLines(&r.word)) ++plan->joined;
         plan->entries.push_back({std::move(r.word), std::move(r.meaning)});
     }
-}
-
-// Writes all of the bytes or fails with the system's reason: a write cut short (the disk
-// filled up) is tried again for the rest, which then reports why it cannot go on.
-bool WriteAll(QSaveFile& file, QByteArrayView bytes) {
-    while (!bytes.isEmpty()) {
-        const qint64 written = file.write(bytes.data(), bytes.size());
-        if (written <= 0) return false;
-        bytes = bytes.sliced(written);
-    }
-    return true;
 }
 
 }  // namespace
@@ -135,21 +125,21 @@ namespace {
 // Writes what walk visits, every entry in listing order, to the file at path: whole or not at
 // all, an existing one replaced only once the new one is complete.
 template <class Walk>
-Outcome Exported(const QString& path, std::size_t total, const Progress& progress, Walk walk) {
+Outcome Exported(const QString& path, Format format, std::size_t total, const Progress& progress,
+                 Walk walk) {
     Outcome outcome;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        outcome.error =
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    SaveFile file(path);
+    if (!file.Open()) {
+        outcome.error = file.Error();
         return outcome;
     }
-    Writer writer(FormatFor(path));
+    Writer writer(format);
     bool writeFailed = false;
     const store::DbError e = walk([&](QByteArrayView word, QByteArrayView meaning) {
         writer.Add(word, meaning);
         ++outcome.count;
         if (writer.Buffer().size() >= kFlushBytes) {
-            writeFailed = !WriteAll(file, writer.Buffer());
+            writeFailed = !file.Write(writer.Buffer());
             writer.Buffer().clear();
             if (writeFailed) return false;
         }
@@ -159,43 +149,40 @@ Outcome Exported(const QString& path, std::size_t total, const Progress& progres
         }
         return true;
     });
-    if (!e && !writeFailed && !outcome.cancelled) writeFailed = !WriteAll(file, writer.Buffer());
+    // The last piece, the sync and the move are checked as every write is: a small file is
+    // all last piece.
+    if (!e && !writeFailed && !outcome.cancelled)
+        writeFailed = !file.Write(writer.Buffer()) || !file.Commit();
     if (e || writeFailed || outcome.cancelled) {
-        // The reason is taken before cancelling, which puts its own in its place.
         if (e)
             outcome.error = e.Text();
         else if (writeFailed)
-            outcome.error =
-                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        file.cancelWriting();
-        outcome.count = 0;
-        return outcome;
+            outcome.error = file.Error();
+        outcome.count = 0;  // the file aside goes with `file`
     }
-    if (!file.commit())
-        outcome.error =
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
     return outcome;
 }
 
 }  // namespace
 
-Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress) {
+Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress,
+                 std::optional<Format> format) {
     store::Listing all;
     if (const store::DbError e = dictionary.Search(QString(), &all)) {
         Outcome outcome;
         outcome.error = e.Text();
         return outcome;
     }
-    return Exported(path, all.size(), progress, [&](const store::EntryVisitor& visit) {
-        return dictionary.ForEachEntry(visit);
-    });
+    return Exported(
+        path, format.value_or(FormatFor(path)), all.size(), progress,
+        [&](const store::EntryVisitor& visit) { return dictionary.ForEachEntry(visit); });
 }
 
 Outcome ExportFrom(const QString& file, const QString& path, std::size_t expected,
-                   const Progress& progress) {
-    return Exported(path, expected, progress, [&](const store::EntryVisitor& visit) {
-        return store::ForEachEntryOf(file, visit);
-    });
+                   const Progress& progress, std::optional<Format> format) {
+    return Exported(
+        path, format.value_or(FormatFor(path)), expected, progress,
+        [&](const store::EntryVisitor& visit) { return store::ForEachEntryOf(file, visit); });
 }
 
 }  // namespace tivor::exchange

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tivor::exchange {
@@ -36,6 +37,7 @@ struct ImportPlan {
     std::size_t skipped = 0;  // rows without a word
     std::size_t joined = 0;   // words that held line breaks, now spaces: a word is one line
     QByteArray columnNames;   // a lone first field ("kata") taken as a column name, left out
+    FileNotes notes;          // further columns, bytes read as Windows-1252
     QString error;            // "words.csv, line 12: a quoted field is not closed"
     bool notUtf8 = false;     // the error is that the text is not UTF-8
     // Per entry, whether the dictionary holds it already (store::FindStoredIn); empty
@@ -57,12 +59,14 @@ Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipS
 Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
                    const Progress& progress);
 
-// Writes every word of the dictionary, in listing order, to a CSV or tab-separated file (by
-// its name's ending). The file appears whole or not at all; an existing one is replaced.
-Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress);
+// Writes every word of the dictionary, in listing order, to a CSV or tab-separated file (in
+// the format given, else by its name's ending). The file appears whole or not at all; an
+// existing one is replaced.
+Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progress& progress,
+                 std::optional<Format> format = std::nullopt);
 // The same on a connection of its own to the file (Dictionary::FileForReading), for another
 // thread; expected is the number of words, for progress only.
 Outcome ExportFrom(const QString& file, const QString& path, std::size_t expected,
-                   const Progress& progress);
+                   const Progress& progress, std::optional<Format> format = std::nullopt);
 
 }  // namespace tivor::exchange

@@ -5,9 +5,9 @@ namespace tivor::exchange {
 
 namespace {
 
-bool NeedsQuotes(QByteArrayView value) {
+bool NeedsQuotes(QByteArrayView value, char separator) {
     for (char c : value)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+        if (c == separator || c == '"' || c == '\r' || c == '\n') return true;
     return !value.isEmpty() && (value.front() == ' ' || value.back() == ' ' ||
                                 value.front() == '\t' || value.back() == '\t');
 }
@@ -17,13 +17,15 @@ bool NeedsQuotes(QByteArrayView value) {
 Writer::Writer(Format format) : format_(format) {
     if (format_ == Format::Csv)
         out_ = QByteArrayLiteral("\xEF\xBB\xBFWord,Meaning\r\n");
+    else if (format_ == Format::CsvSemicolon)
+        out_ = QByteArrayLiteral("\xEF\xBB\xBFWord;Meaning\r\n");
     else
         out_ = QByteArrayLiteral("#separator:tab\n#html:false\n#columns:Word\tMeaning\n");
 }
 
 void Writer::Field(QByteArrayView value, bool atLineStart) {
-    if (format_ == Format::Csv) {
-        if (!NeedsQuotes(value)) {
+    if (format_ != Format::Tsv) {
+        if (!NeedsQuotes(value, format_ == Format::Csv ? ',' : ';')) {
             out_.append(value);
             return;
         }
@@ -55,9 +57,9 @@ void Writer::Field(QByteArrayView value, bool atLineStart) {
 
 void Writer::Add(QByteArrayView word, QByteArrayView meaning) {
     Field(word, true);
-    out_.append(format_ == Format::Csv ? ',' : '\t');
+    out_.append(format_ == Format::Csv ? ',' : format_ == Format::CsvSemicolon ? ';' : '\t');
     Field(meaning, false);
-    out_.append(format_ == Format::Csv ? QByteArrayView("\r\n") : QByteArrayView("\n"));
+    out_.append(format_ == Format::Tsv ? QByteArrayView("\n") : QByteArrayView("\r\n"));
 }
 
 }  // namespace tivor::exchange

@@ -8,6 +8,7 @@
 #include "FileDialogs.h"
 #include "InputHold.h"
 #include "Job.h"
+#include "Reader.h"
 #include "StoredEntries.h"
 #include "Transfer.h"
 
@@ -26,6 +27,19 @@ namespace tivor::mainwindow {
 namespace {
 
 const QString kFilters = QStringLiteral("CSV (*.csv);;Tab-separated (*.tsv *.txt)");
+// Export offers the semicolon form too: spreadsheets where the list separator is ";" (as in
+// Indonesian) open the comma form as one column. Import finds the separator by itself.
+const QString kSemicolons = QStringLiteral("CSV with semicolons (*.csv)");
+const QString kExportFilters =
+    QStringLiteral("CSV (*.csv);;%1;;Tab-separated (*.tsv *.txt)").arg(kSemicolons);
+
+// The format chosen in the save dialog: the semicolon form when its filter was chosen for a
+// .csv name, else as the name's ending says.
+std::optional<exchange::Format> ExportFormat(const QString& filter, const QString& path) {
+    if (filter == kSemicolons && exchange::FormatFor(path) == exchange::Format::Csv)
+        return exchange::Format::CsvSemicolon;
+    return std::nullopt;
+}
 
 // What a words file held besides its words: the notes of the question before an import.
 QString ReadingNotes(const exchange::ImportPlan& plan) {
@@ -40,19 +54,55 @@ QString ReadingNotes(const exchange::ImportPlan& plan) {
     if (plan.skipped > 0)
         notes += QStringLiteral("\n\n%1 without a word will be left out.")
                      .arg(CountText(plan.skipped, "row", "rows"));
+    if (const QString columns = exchange::ColumnsNote(plan.notes); !columns.isEmpty())
+        notes += QStringLiteral("\n\n%1.").arg(columns);
     return notes;
 }
 
-// The first few entries, as the user would see them: "café – coffee".
+// An entry as the user would see it: "café – coffee".
+QString EntryLine(const store::NewEntry& entry) {
+    QString meaning = QString::fromUtf8(entry.meaning).simplified();
+    if (meaning.size() > 40) meaning = meaning.left(40) + QStringLiteral("…");
+    return QStringLiteral("\n    %1 – %2").arg(QString::fromUtf8(entry.word).simplified(), meaning);
+}
+
+// The first few entries.
 QString FirstEntries(const exchange::ImportPlan& plan) {
     QString out;
-    for (std::size_t i = 0; i < plan.entries.size() && i < 5; ++i) {
-        QString meaning = QString::fromUtf8(plan.entries[i].meaning).simplified();
-        if (meaning.size() > 40) meaning = meaning.left(40) + QStringLiteral("…");
-        out += QStringLiteral("\n    %1 – %2")
-                   .arg(QString::fromUtf8(plan.entries[i].word).simplified(), meaning);
-    }
+    for (std::size_t i = 0; i < plan.entries.size() && i < 5; ++i)
+        out += EntryLine(plan.entries[i]);
     return out;
+}
+
+// The first few entries that hold bytes read as Windows-1252, when the first entries do not
+// show them all: only those bytes read otherwise, the rest is UTF-8 as it stands.
+QString EntriesReadOtherwise(const exchange::ImportPlan& plan) {
+    const std::vector<std::size_t>& reread = plan.notes.windows1252;
+    if (reread.empty() || reread.back() < 5) return QString();
+    QString out = QStringLiteral(
+        "\n\nOnly the bytes that are not UTF-8 read so; the first "
+        "entries that hold them:");
+    for (std::size_t i = 0; i < reread.size() && i < 5; ++i)
+        out += EntryLine(plan.entries[reread[i]]);
+    return out;
+}
+
+// A file with columns past the word and the meaning (a spreadsheet's): the user chooses to
+// keep them, each under its name on a line of the meaning, or to leave them out. False on
+// Cancel.
+bool ChooseFurtherColumns(QWidget* parent, exchange::ImportPlan* plan) {
+    const QString note = exchange::ColumnsNote(plan->notes);
+    if (note.isEmpty()) return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Alert"),
+                    note + QStringLiteral(".\n\nKeep them in the meaning, each on a line under "
+                                          "its name?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Keep Them"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Leave Them Out"));
+    box.setDefaultButton(QMessageBox::Yes);  // Enter loses nothing
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes) exchange::KeepFurtherColumns(plan->entries, plan->notes);
+    return answer == QMessageBox::Yes || answer == QMessageBox::No;
 }
 
 }  // namespace
@@ -65,7 +115,7 @@ bool frmMain::AcceptWindows1252(const exchange::ImportPlan& utf8,
                     utf8.error +
                         QStringLiteral("\n\nIt may be Windows-1252 text, which older Windows "
                                        "programs write. Read that way, it begins:") +
-                        FirstEntries(windows1252) +
+                        FirstEntries(windows1252) + EntriesReadOtherwise(windows1252) +
                         QStringLiteral("\n\nNothing is added before you choose."),
                     QMessageBox::Yes | QMessageBox::Cancel, this);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Read as Windows-1252"));
@@ -146,6 +196,7 @@ void frmMain::mnuImport_Click() {
             this, QStringLiteral("%1 holds no words to add.").arg(name) + ReadingNotes(plan));
         return;
     }
+    if (!ChooseFurtherColumns(this, &plan)) return;
     // What is there already is looked for off the window's thread too: a file as large as
     // the dictionary is compared row for row.
     QString dictionary;
@@ -214,8 +265,10 @@ void frmMain::mnuImport_Click() {
 }
 
 void frmMain::mnuExport_Click() {
-    const QString path = windowing::ChooseFileToSave(this, QStringLiteral("Export"), kFilters,
-                                                     QStringLiteral("Tivor words.csv"));
+    QString filter;
+    const QString path = windowing::ChooseFileToSave(this, QStringLiteral("Export"), kExportFilters,
+                                                     QStringLiteral("Tivor words.csv"),
+                                                     windowing::UserDialogPlaces(), &filter);
     if (path.isEmpty()) return;
     QString file;
     store::Listing all;
@@ -228,11 +281,13 @@ void frmMain::mnuExport_Click() {
     exchange::Outcome outcome;
     RunWithProgress(QStringLiteral("Writing %1\u2026").arg(QFileInfo(path).fileName()),
                     [&, expected = all.size()](exchange::Job& job) {
-                        outcome = exchange::ExportFrom(file, path, expected,
-                                                       [&job](std::size_t done, std::size_t total) {
-                                                           job.Report(done, total);
-                                                           return !job.Cancelled();
-                                                       });
+                        outcome = exchange::ExportFrom(
+                            file, path, expected,
+                            [&job](std::size_t done, std::size_t total) {
+                                job.Report(done, total);
+                                return !job.Cancelled();
+                            },
+                            ExportFormat(filter, path));
                     });
     if (!outcome.error.isEmpty()) {
         windowing::ShowAlert(this, outcome.error);

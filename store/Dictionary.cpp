@@ -56,12 +56,19 @@ Entry StoredEntry(qint64 id, const QString& word, const QString& meaning) {
     return FoundEntry(id, word.toUtf8(), meaning.toUtf8());
 }
 
+namespace {
+DbError ExplainedAt(const QString& path, DbError e);
+}  // namespace
+
 std::unique_ptr<Dictionary> Dictionary::OpenDictionary(const QString& path, DbError* error,
                                                        std::function<void()> readLanded) {
     static const bool apart = (GiveLargeBlocksBack(), true);
     Q_UNUSED(apart);
     std::unique_ptr<Connection> connection = Connection::Open(path, error);
-    if (!connection) return nullptr;
+    if (!connection) {
+        *error = ExplainedAt(path, *error);  // at start too, the plain cause
+        return nullptr;
+    }
     return std::unique_ptr<Dictionary>(
         new Dictionary(path, std::move(connection), std::move(readLanded)));
 }
@@ -525,9 +532,21 @@ DbError Dictionary::ReadAddedWithMeanings(qint64 past, qint64 limit, std::vector
     return e;
 }
 
-DbError Dictionary::Explained(DbError e) const {
+namespace {
+
+// Whether the file's header says it is kept in write-ahead-log mode, for which SQLite writes
+// two files beside it even to read it.
+bool InWalMode(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header[18] == 2;
+}
+
+// The plain cause of a failure on the file at path: what stood in the way, and where.
+DbError ExplainedAt(const QString& path, DbError e) {
     if (!e || !e.cause.isEmpty()) return e;
-    const QFileInfo file(path_);
+    const QFileInfo file(path);
     const QString where = QDir::toNativeSeparators(file.absoluteFilePath());
     const QString folder = QDir::toNativeSeparators(file.absolutePath());
     if (!file.exists())
@@ -538,6 +557,13 @@ DbError Dictionary::Explained(DbError e) const {
                       .arg(where);
     else if (!file.isWritable())
         e.cause = QStringLiteral("%1 is read-only.").arg(where);
+    else if (!QFileInfo(folder).isWritable() && InWalMode(path))
+        e.cause = QStringLiteral(
+                      "The folder %1 is read-only, and the dictionary is kept in write-ahead-log "
+                      "mode, for which SQLite writes two files beside it (%2-wal, %2-shm) even to "
+                      "read it. Allow writing in the folder, or move the dictionary to one that "
+                      "allows it.")
+                      .arg(folder, file.fileName());
     else if (!QFileInfo(folder).isWritable())
         e.cause = QStringLiteral(
                       "The folder %1 is read-only: SQLite needs to write a journal file beside "
@@ -549,6 +575,10 @@ DbError Dictionary::Explained(DbError e) const {
         e.cause = QStringLiteral("The dictionary is %1.").arg(where);
     return e;
 }
+
+}  // namespace
+
+DbError Dictionary::Explained(DbError e) const { return ExplainedAt(path_, std::move(e)); }
 
 namespace {
 

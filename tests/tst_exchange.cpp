@@ -10,10 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +51,13 @@ QByteArray Written(Format format, const std::vector<Record>& records) {
     exchange::Writer writer(format);
     for (const Record& r : records) writer.Add(r.word, r.meaning);
     return writer.Buffer();
+}
+
+// Text in one of the wide encodings, with or without its byte-order mark.
+QByteArray Encoded(const QString& text, QStringConverter::Encoding encoding, bool mark) {
+    QStringEncoder encode(
+        encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encode(text);
 }
 
 QStringList Flat(const std::vector<Record>& records) {
@@ -103,10 +112,16 @@ private slots:
     void importPlanSaysWhatItChanged_data();
     void importPlanSaysWhatItChanged();
     void windows1252IsReadWhenChosen();
+    void strayBytesAloneReadAsWindows1252_data();
+    void strayBytesAloneReadAsWindows1252();
+    void furtherColumnsAreToldAndMayBeKept_data();
+    void furtherColumnsAreToldAndMayBeKept();
 #ifndef Q_OS_WIN  // POSIX resource limits stand in for a small memory and a full disk
     void aFileOfBlankLinesIsNoBurden();
+    void exportOntoAFullDiskSaysWhy_data();
     void exportOntoAFullDiskSaysWhy();
 #endif
+    void exportThatCannotBeMovedIntoPlaceSaysWhy();
     void roundTripOfAHundredThousandWords_data();
     void roundTripOfAHundredThousandWords();
     void commandLine();
@@ -165,7 +180,7 @@ void ExchangeTest::awkwardFieldsBothWays() {
                                                     {{"first", "one"}, awkward},
                                                     {awkward}};
     for (const std::vector<Record>& records : files) {
-        for (Format format : {Format::Csv, Format::Tsv}) {
+        for (Format format : {Format::Csv, Format::CsvSemicolon, Format::Tsv}) {
             const exchange::ReadResult back =
                 exchange::ReadRecords(Written(format, records), format);
             QVERIFY2(back.Ok(), qPrintable(back.Message()));
@@ -225,6 +240,32 @@ void ExchangeTest::readsWhatOtherProgramsWrite_data() {
     QTest::newRow("UTF-16 big-endian")
         << Format::Tsv << QByteArray("\xFE\xFF\0a\0p\0e\0l\0\t\0\xE9", 14)
         << QStringList({"apel", "\u00e9"}) << 0;
+    // Other encodings, known by their mark or by NULs in every other (every fourth) place.
+    const QString text = "apel,apple\r\nGr\u00fc\u00dfe,salam \U0001F600 \u0100\r\n";
+    const QStringList read = {"apel", "apple", "Gr\u00fc\u00dfe", "salam \U0001F600 \u0100"};
+    const struct {
+        const char* name;
+        QStringConverter::Encoding encoding;
+        bool mark;
+    } wide[] = {{"UTF-16LE without a mark", QStringConverter::Utf16LE, false},
+                {"UTF-16BE without a mark", QStringConverter::Utf16BE, false},
+                {"UTF-32LE with a mark", QStringConverter::Utf32LE, true},
+                {"UTF-32BE with a mark", QStringConverter::Utf32BE, true},
+                {"UTF-32LE without a mark", QStringConverter::Utf32LE, false},
+                {"UTF-32BE without a mark", QStringConverter::Utf32BE, false}};
+    for (const auto& w : wide)
+        QTest::newRow(w.name) << Format::Csv << Encoded(text, w.encoding, w.mark) << read << 0;
+    QTest::newRow("TSV in UTF-16LE without a mark")
+        << Format::Tsv << Encoded("kata\tword\n", QStringConverter::Utf16LE, false)
+        << QStringList({"kata", "word"}) << 0;
+    QTest::newRow("words of blanks of every kind")
+        << Format::Csv
+        << QByteArray(
+               "apel,apple\n\u00a0\u3000,x\n\u200b\u2060,y\n\t \xef\xbb\xbf,z\n"
+               "bulan,moon\n")
+        << two << 3;
+    QTest::newRow("TSV, a word of blanks")
+        << Format::Tsv << QByteArray("apel\tapple\n\u2003\tx\nbulan\tmoon\n") << two << 1;
     QTest::newRow("TSV, header, CRLF, a # word")
         << Format::Tsv << QByteArray("Kata\tArtinya\r\n#1\tnumber one\r\nC:\\\\x\t\\tin\\\\\r\n")
         << QStringList({"#1", "number one", "C:\\x", "\tin\\"}) << 0;
@@ -245,36 +286,67 @@ void ExchangeTest::malformedFilesNameTheirLine_data() {
     QTest::addColumn<Format>("format");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("offered");  // reading it as Windows-1252 is offered
     QTest::newRow("unclosed quote")
         << Format::Csv << QByteArray("apel,apple\nbulan,\"moon\nand more\n")
-        << "line 2: a quoted field is not closed";
+        << "line 2: a quoted field is not closed" << false;
     QTest::newRow("text after a closing quote")
         << Format::Csv << QByteArray("apel,apple\n\"bu\"lan,moon\n")
-        << "line 2: text after a closing quote";
+        << "line 2: text after a closing quote" << false;
     QTest::newRow("invalid UTF-8")
         << Format::Csv << QByteArray("apel,apple\nbulan,moon\ncinta,\xff\xfe love\n")
-        << "line 3: the text is not UTF-8";
+        << "line 3: the text is not UTF-8" << true;
     QTest::newRow("Latin-1 TSV") << Format::Tsv << QByteArray("caf\xe9\tkedai kopi\n")
-                                 << "line 1: the text is not UTF-8";
+                                 << "line 1: the text is not UTF-8" << true;
     QTest::newRow("UTF-16 cut in a character") << Format::Csv
                                                << QByteArray(
                                                       "\xFF\xFE"
                                                       "a\0p\0e",
                                                       7)
-                                               << "the text is not valid UTF-16";
+                                               << "the text is not valid UTF-16" << false;
     QTest::newRow("UTF-16 with a lone surrogate") << Format::Csv
                                                   << QByteArray(
                                                          "\xFF\xFE"
                                                          "a\0\x00\xD8"
                                                          "b\0",
                                                          8)
-                                                  << "the text is not valid UTF-16";
+                                                  << "the text is not valid UTF-16" << false;
+    // Files that are no text, and text that holds what no text holds.
+    const QString binary =
+        "the file is not text: it holds NUL bytes, as pictures, programs and "
+        "databases do";
+    QTest::newRow("only NUL bytes")
+        << Format::Csv << QByteArray(300, '\0')
+        << "the file holds nothing but NUL bytes: it is no text" << false;
+    static const char png[] =
+        "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
+        "a\0\0\0\x1dIDATx\x9c\xed\xc1\x01\r\0\0\0\xc2\xa0\xf7Om\x0e"
+        "7\xa0\0\0\0\0\0\0\0\0\xbe\r!\0\0\x01\x9a`\xe1\xd5\0\0\0\0IEND\xae"
+        "B`\x82";
+    QTest::newRow("a picture named .csv")
+        << Format::Csv << QByteArray(png, sizeof png - 1) << binary << false;
+    static const char header[] = "SQLite format 3\0\x10\0\x01\x01\0@  \0\0\0\x02";
+    QByteArray sqlite(header, sizeof header - 1);
+    sqlite += QByteArray(4096 - sqlite.size(), '\0') + "CREATE TABLE EngToMalay(Id)";
+    QTest::newRow("a dictionary named .csv") << Format::Csv << sqlite << binary << false;
+    QTest::newRow("a NUL in UTF-8 text")
+        << Format::Csv << QByteArray("apel,apple\nbul\0an,moon\n", 23)
+        << "line 2: the control character U+0000 is not text" << false;
+    QTest::newRow("a control character in UTF-16 text")
+        << Format::Tsv << QByteArray("\xFF\xFEk\0\t\0\x01\0", 8)
+        << "line 1: the control character U+0001 is not text" << false;
+    QTest::newRow("UTF-32 cut in a character") << Format::Csv << QByteArray("\xFF\xFE\0\0a\0\0", 7)
+                                               << "the text is not valid UTF-32" << false;
+    QTest::newRow("UTF-32 beyond Unicode")
+        << Format::Csv << QByteArray("\xFF\xFE\0\0a\0\0\0\0\0\x11\0", 12)
+        << "the text is not valid UTF-32" << false;
 }
 
 void ExchangeTest::malformedFilesNameTheirLine() {
     QFETCH(Format, format);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
+    QFETCH(bool, offered);
     const exchange::ReadResult read = exchange::ReadRecords(bytes, format);
     QVERIFY(!read.Ok());
     QCOMPARE(read.Message(), message);
@@ -286,6 +358,11 @@ void ExchangeTest::malformedFilesNameTheirLine() {
     const exchange::ImportPlan plan = exchange::ReadImport(path);
     QVERIFY(plan.error.endsWith(message));
     QVERIFY(plan.entries.empty());
+    QCOMPARE(plan.notUtf8, offered);
+    // Nor when read as Windows-1252, unless the only fault was that it is not UTF-8.
+    const exchange::ImportPlan other = exchange::ReadImport(path, exchange::Encoding::Windows1252);
+    QCOMPARE(other.error.isEmpty(), offered);
+    if (!offered) QVERIFY(other.entries.empty());
 }
 
 #ifndef Q_OS_WIN
@@ -478,6 +555,131 @@ void ExchangeTest::windows1252IsReadWhenChosen() {
              QString("\u0081\u008d\u008f\u0090\u009d\u00ff"));
 }
 
+// A file of UTF-8 edited by an older program: its valid UTF-8 stays UTF-8, only the stray
+// bytes read as Windows-1252, and the entries that hold them are known.
+void ExchangeTest::strayBytesAloneReadAsWindows1252_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("badLine");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<int>>("reread");  // the entries that hold stray bytes
+    QTest::newRow("one stray byte")
+        << QByteArray(
+               "caf\xc3\xa9,na\xc3\xafve Gr\xc3\xbc\xc3\x9f"
+               "e\nharga,\x80 5\n")
+        << 2 << QStringList({"caf\u00e9", "na\u00efve Gr\u00fc\u00dfe", "harga", "\u20ac 5"})
+        << QList<int>({1});
+    QTest::newRow("a sequence cut short")
+        << QByteArray("caf\xc3,x\n\xe2\x82,\xe2\x82\xac\n") << 1
+        << QStringList({"caf\u00c3", "x", "\u00e2\u201a", "\u20ac"}) << QList<int>({0, 1});
+    QTest::newRow("too long for its value, a surrogate")
+        << QByteArray("apel,apple\n\xc0\xaf,\xed\xa0\x80\n") << 2
+        << QStringList({"apel", "apple", "\u00c0\u00af", "\u00ed\u00a0\u20ac"}) << QList<int>({1});
+    QTest::newRow("in a quoted field with a line break, TSV escapes aside")
+        << QByteArray("k\xe9,\"a\r\n\xc3\xa9\x93\"\n") << 1
+        << QStringList({"k\u00e9", "a\r\n\u00e9\u201c"}) << QList<int>({0});
+}
+
+void ExchangeTest::strayBytesAloneReadAsWindows1252() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, badLine);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<int>, reread);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mixed.csv");
+    test::WriteFile(path, bytes);
+    const exchange::ImportPlan utf8 = exchange::ReadImport(path);
+    QVERIFY(utf8.notUtf8);
+    QCOMPARE(utf8.error, QString("mixed.csv, line %1: the text is not UTF-8").arg(badLine));
+    const exchange::ImportPlan plan = exchange::ReadImport(path, exchange::Encoding::Windows1252);
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QStringList got;
+    for (const store::NewEntry& e : plan.entries)
+        got << QString::fromUtf8(e.word) << QString::fromUtf8(e.meaning);
+    QCOMPARE(got, expected);
+    QList<int> marked;
+    for (std::size_t i : plan.notes.windows1252) marked << int(i);
+    QCOMPARE(marked, reread);
+}
+
+// Columns past the word and the meaning are never dropped unsaid: the note says how many and
+// which, and kept, each joins the meaning on a line under its name.
+void ExchangeTest::furtherColumnsAreToldAndMayBeKept_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("note");      // as left out; kept, its ending says so
+    QTest::addColumn<QStringList>("kept");  // the meanings with the further columns kept
+    const QString first = "the first is taken as the word, the second as the meaning; ";
+    QTest::newRow("five columns, named")
+        << "people.csv"
+        << QByteArray(
+               "Word,Meaning,address,city,zip\nJohn,Doe,120 Jefferson St.,Riverside,"
+               "08075\nJack,McGinnis,220 hobo Av.,Phila,09119\n")
+        << "Each line has 5 columns: " + first + "the other 3 (address, city, zip) are left out"
+        << QStringList({"Doe\naddress: 120 Jefferson St.\ncity: Riverside\nzip: 08075",
+                        "McGinnis\naddress: 220 hobo Av.\ncity: Phila\nzip: 09119"});
+    QTest::newRow("three columns, named in Indonesian, semicolons")
+        << "kata.csv" << QByteArray("Kata;Artinya;Contoh\napel;apple;\"apel merah\"\nbulan;moon;\n")
+        << "Each line has 3 columns: " + first + "the third (Contoh) is left out"
+        << QStringList({"apple\nContoh: apel merah", "moon"});
+    QTest::newRow("unnamed, uneven, a meaning empty")
+        << "plain.csv" << QByteArray("apel,apple,noun\nbulan,,n.,night\ncinta,love\n")
+        << "Lines have up to 4 columns: " + first + "the other 2 (column 3, column 4) are left out"
+        << QStringList({"apple\nColumn 3: noun", "Column 3: n.\nColumn 4: night", "love"});
+    QTest::newRow("flashcard tags, named by the header line")
+        << "cards.tsv"
+        << QByteArray("#separator:tab\n#columns:Front\tBack\tTags\napel\tapple\tfood fruit\n")
+        << "Each line has 3 columns: " + first + "the third (Tags) is left out"
+        << QStringList({"apple\nTags: food fruit"});
+    QTest::newRow("empty further columns lose nothing")
+        << "empty.csv" << QByteArray("apel,apple,,\nbulan,moon, ,\n") << QString()
+        << QStringList({"apple", "moon"});
+    QTest::newRow("two columns") << "two.csv" << QByteArray("apel,apple\n") << QString()
+                                 << QStringList({"apple"});
+}
+
+void ExchangeTest::furtherColumnsAreToldAndMayBeKept() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, note);
+    QFETCH(QStringList, kept);
+    QTemporaryDir dir;
+    test::WriteFile(dir.filePath(name), bytes);
+    exchange::ImportPlan plan = exchange::ReadImport(dir.filePath(name));
+    QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+    QCOMPARE(exchange::ColumnsNote(plan.notes), note);
+    exchange::KeepFurtherColumns(plan.entries, plan.notes);
+    QStringList meanings;
+    for (const store::NewEntry& e : plan.entries) meanings << QString::fromUtf8(e.meaning);
+    QCOMPARE(meanings, kept);
+    if (!note.isEmpty())
+        QCOMPARE(exchange::ColumnsNote(plan.notes),
+                 QString(note).replace("left out", "added to the meaning, each under its name"));
+    // And on the command line, left out unless asked for.
+    for (bool keep : {false, true}) {
+        const QString mdb = dir.filePath(keep ? "kept.mdb" : "plain.mdb");
+        QStringList args = {"--from-csv", dir.filePath(name), mdb};
+        if (keep) args.prepend("--keep-columns");
+        QString said;
+        QCOMPARE(MakeDb(args, &said), 0);
+        if (!note.isEmpty()) {
+            const QString expected =
+                keep
+                    ? QString(note).replace("left out", "added to the meaning, each under its name")
+                    : note + " (--keep-columns keeps them)";
+            QVERIFY2(said.contains(expected), qPrintable(said));
+        }
+        const QStringList stored = OtherConnection(mdb).Meanings();
+        if (!keep) {
+            QStringList plain;
+            for (const store::NewEntry& e : exchange::ReadImport(dir.filePath(name)).entries)
+                plain << QString::fromUtf8(e.meaning);
+            QCOMPARE(stored, plain);
+        } else {
+            QCOMPARE(stored, meanings);
+        }
+    }
+}
+
 #ifndef Q_OS_WIN
 // A file of nothing but line breaks once had room set aside for a record a line, many times
 // its size, and the program aborted. Run with its memory capped to show it no longer does.
@@ -502,33 +704,105 @@ void ExchangeTest::aFileOfBlankLinesIsNoBurden() {
 #endif
 }
 
-// A disk that fills up halfway: the system's reason reaches the user and the old file stays.
-// A cap on file size stands in for the full disk: the write fails the same way, with EFBIG.
+// A disk that fills up: the system's reason reaches the user, no new file is left and an
+// older one of that name stays as it was. A cap on file size stands in for the full disk: the
+// write fails the same way, with EFBIG. A small dictionary goes out in one last write, the
+// sync and the move; a large one fails in its first write, or, on a disk that has room for
+// all but the end, in its last.
+void ExchangeTest::exportOntoAFullDiskSaysWhy_data() {
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("room");     // bytes the disk takes; below 0, this many short of all
+    QTest::addColumn<QString>("via");  // ExportTo, ExportFrom (the window's) or tivor-makedb
+    QTest::addColumn<bool>("older");   // an older export of that name is there
+    for (const QString via : {"ExportTo", "ExportFrom", "tivor-makedb"}) {
+        for (bool older : {false, true}) {
+            if (older && via == "tivor-makedb") continue;  // it never overwrites
+            const char* over = older ? ", over an older export" : "";
+            QTest::addRow("one buffer, %s%s", qPrintable(via), over) << 300 << -100 << via << older;
+            QTest::addRow("cut in the first buffer, %s%s", qPrintable(via), over)
+                << 20000 << (1 << 20) << via << older;
+            QTest::addRow("cut in the last buffer, %s%s", qPrintable(via), over)
+                << 20000 << -100 << via << older;
+        }
+    }
+}
+
 void ExchangeTest::exportOntoAFullDiskSaysWhy() {
-    std::vector<test::Word> words;
-    for (int i = 0; i < 20000; ++i) words.push_back({QString("kata%1").arg(i), QString(200, 'm')});
-    DictionaryFile file(words);
+    QFETCH(int, words);
+    QFETCH(int, room);
+    QFETCH(QString, via);
+    QFETCH(bool, older);
+    std::vector<test::Word> entries;
+    for (int i = 0; i < words; ++i)
+        entries.push_back({QString("kata%1").arg(i), QString(200 + i % 100, 'm')});
+    DictionaryFile file(entries);
+    store::DbError e;
+    auto dict = store::Dictionary::OpenDictionary(file.Path(), &e);
+    QVERIFY(dict);
+    QTemporaryDir whole, dir;
+    const exchange::Outcome all = exchange::ExportTo(*dict, whole.filePath("all.csv"), {});
+    QVERIFY2(all.Ok(), qPrintable(all.error));
+    const qint64 size = QFileInfo(whole.filePath("all.csv")).size();
+    const rlimit cap{rlim_t(room >= 0 ? room : size + room), RLIM_INFINITY};
+    const QString path = dir.filePath("out.csv");
+    if (older) test::WriteFile(path, "old file\n");
+    QString error;
+    if (via == "tivor-makedb") {
+        QProcess p;
+        p.setChildProcessModifier([cap] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &cap);
+        });
+        p.start(QCoreApplication::applicationDirPath() + "/tivor-makedb",
+                {"--to-csv", file.Path(), path});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 1);
+        error = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    } else {
+        QString target;
+        QVERIFY(!dict->FileForReading(&target));
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{cap.rlim_cur, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        const exchange::Outcome out = via == "ExportTo"
+                                          ? exchange::ExportTo(*dict, path, {})
+                                          : exchange::ExportFrom(target, path, entries.size(), {});
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!out.Ok());
+        QCOMPARE(out.count, std::size_t(0));
+        error = out.error;
+    }
+    QCOMPARE(error, QDir::toNativeSeparators(path) + ": File too large");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             older ? QStringList({"out.csv"}) : QStringList());
+    if (older) QCOMPARE(FileBytes(path), QByteArray("old file\n"));
+}
+
+#endif  // Q_OS_WIN
+
+// The last step, the move into place, is checked too: a folder of that name stays, and the
+// file written beside it goes.
+void ExchangeTest::exportThatCannotBeMovedIntoPlaceSaysWhy() {
+    DictionaryFile file({{"apel", "apple"}});
     store::DbError e;
     auto dict = store::Dictionary::OpenDictionary(file.Path(), &e);
     QVERIFY(dict);
     QTemporaryDir dir;
     const QString path = dir.filePath("out.csv");
-    test::WriteFile(path, "old file\n");
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const rlimit cap{1u << 20, saved.rlim_max};
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &cap);
+    QVERIFY(QDir(dir.path()).mkdir("out.csv"));
+    test::WriteFile(path + "/inside", "kept");
     const exchange::Outcome out = exchange::ExportTo(*dict, path, {});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!out.Ok());
-    QVERIFY2(out.error.endsWith(": File too large"), qPrintable(out.error));
-    QCOMPARE(FileBytes(path), QByteArray("old file\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"out.csv"}));
+    QVERIFY2(out.error.startsWith(QDir::toNativeSeparators(path) + ": ") &&
+                 out.error.size() > path.size() + 2,
+             qPrintable(out.error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"out.csv"}));
+    QCOMPARE(FileBytes(path + "/inside"), QByteArray("kept"));
 }
-
-#endif  // Q_OS_WIN
 
 void ExchangeTest::importIsAllOrNothing() {
     DictionaryFile file({{"apel", "apple"}});

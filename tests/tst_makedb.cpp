@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+#include <memory>
+
 using namespace tivor;
 
 namespace {
@@ -42,10 +48,11 @@ QString WriteDictd(const QString& folder, const QList<QPair<QByteArray, QByteArr
     return base + ".dict";
 }
 
-int MakeDb(const QStringList& args) {
+int MakeDb(const QStringList& args, QString* said = nullptr) {
     QProcess p;
     p.start(QCoreApplication::applicationDirPath() + "/tivor-makedb", args);
     p.waitForFinished();
+    if (said) *said = QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
@@ -65,6 +72,8 @@ private slots:
     void neverOverwrites();
     void leavesFilesItDidNotMake();
     void makesAnEmptyDictionary();
+    void aDictionaryItCannotOpenGivesTheCause_data();
+    void aDictionaryItCannotOpenGivesTheCause();
 };
 
 void MakeDbTest::readsHeadwordsAndMeanings() {
@@ -142,6 +151,56 @@ void MakeDbTest::makesAnEmptyDictionary() {
     QVERIFY(!opened->Search(QString(), &listing));
     QCOMPARE(listing.size(), std::size_t(0));
     QVERIFY(!opened->Insert("pertama", "first"));
+}
+
+// The window's start and tivor-makedb open a dictionary the same way: what stands in the way
+// is said in plain words beside SQLite's own.
+void MakeDbTest::aDictionaryItCannotOpenGivesTheCause_data() {
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("sqlite");  // the start of SQLite's words
+    QTest::addColumn<QString>("cause");   // %1 the file, %2 its folder
+    QTest::newRow("locked by another program")
+        << "lock"
+        << "Error 5: database is locked"
+        << "Another program is using %1. Try again when it has finished.";
+    QTest::newRow("write-ahead log in a read-only folder")
+        << "wal"
+        << "Error "
+        << "The folder %2 is read-only, and the dictionary is kept in write-ahead-log mode, for "
+           "which SQLite writes two files beside it (Tivor.mdb-wal, Tivor.mdb-shm) even to read "
+           "it. Allow writing in the folder, or move the dictionary to one that allows it.";
+}
+
+void MakeDbTest::aDictionaryItCannotOpenGivesTheCause() {
+    QFETCH(QString, trouble);
+    QFETCH(QString, sqlite);
+    QFETCH(QString, cause);
+    QTemporaryDir out;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tivor.mdb");
+    QFile::copy(test::DictionaryFile({{"apel", "apple"}}).Path(), path);
+    std::unique_ptr<test::OtherConnection> holder;
+    if (trouble == "lock") {
+        holder = std::make_unique<test::OtherConnection>(path);
+        holder->Exec("BEGIN EXCLUSIVE");
+    } else {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no read-only folders for its owner");
+#else
+        if (::geteuid() == 0) QSKIP("file permissions do not bind root");
+        test::OtherConnection(path).Exec("PRAGMA journal_mode=WAL");
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+#endif
+    }
+    QString said;
+    const int code = MakeDb({"--to-csv", path, out.filePath("words.csv")}, &said);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(code, 1);
+    QVERIFY2(said.startsWith(path + ": " + sqlite), qPrintable(said));
+    cause.replace("%1", QDir::toNativeSeparators(path))
+        .replace("%2", QDir::toNativeSeparators(dir.path()));
+    QVERIFY2(said.trimmed().endsWith(cause), qPrintable(said));
+    QVERIFY(!QFile::exists(out.filePath("words.csv")));
 }
 
 QTEST_GUILESS_MAIN(MakeDbTest)

@@ -64,7 +64,8 @@ QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& f
 }
 
 QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& filters,
-                         const QString& suggestedName, const DialogPlaces& places) {
+                         const QString& suggestedName, const DialogPlaces& places,
+                         QString* chosenFilter) {
     if (Chooser()) return Chooser()(true);
     QFileDialog dialog(parent, title, StartFolder(places), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -78,6 +79,7 @@ QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& f
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const QString path = dialog.selectedFiles().first();
     RememberFolderOf(places, path);
+    if (chosenFilter) *chosenFilter = dialog.selectedNameFilter();
     return path;
 }
 

@@ -28,9 +28,12 @@ DialogPlaces UserDialogPlaces();
 // has none.
 QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& filters,
                          const DialogPlaces& places = UserDialogPlaces());
+// chosenFilter, when given, is set to the filter the user chose when saving ("CSV (*.csv)"),
+// for filters that share an ending.
 QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& filters,
                          const QString& suggestedName = QString(),
-                         const DialogPlaces& places = UserDialogPlaces());
+                         const DialogPlaces& places = UserDialogPlaces(),
+                         QString* chosenFilter = nullptr);
 
 // Replaces both dialogs wholly, e.g. in a test (nothing is noted then); told whether the
 // file is to be saved. An empty function restores the dialogs.

@@ -5,6 +5,7 @@
 #include "Access.h"
 #include "DictdReader.h"
 #include "Dictionary.h"
+#include "Reader.h"
 #include "Transfer.h"
 
 #include <QCommandLineParser>
@@ -84,7 +85,7 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(
         QStringLiteral("Makes a Tivor dictionary file, or writes one out as text.\n"
                        "  tivor-makedb [--dict file.dict.dz] [--if-missing] NEW.mdb\n"
-                       "  tivor-makedb --from-csv IN.csv|IN.tsv NEW.mdb\n"
+                       "  tivor-makedb --from-csv IN.csv|IN.tsv [--keep-columns] NEW.mdb\n"
                        "  tivor-makedb --to-csv DICT.mdb OUT.csv|OUT.tsv\n"
                        "  tivor-makedb --from-access OLD.mdb NEW.mdb"));
     parser.addHelpOption();
@@ -100,9 +101,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption fromAccess(
         QStringLiteral("from-access"),
         QStringLiteral("Access (Jet) Tivor.mdb of the Windows program"), QStringLiteral("file"));
+    const QCommandLineOption keepColumns(
+        QStringLiteral("keep-columns"),
+        QStringLiteral("with --from-csv: columns past the second join the meaning, each on a line "
+                       "under its name"));
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                        QStringLiteral("do nothing when the output exists"));
-    parser.addOptions({dictOption, fromCsv, toCsv, fromAccess, ifMissing});
+    parser.addOptions({dictOption, fromCsv, toCsv, fromAccess, keepColumns, ifMissing});
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("file to make"));
     parser.process(app);
     if (parser.positionalArguments().size() != 1) parser.showHelp(2);
@@ -130,6 +135,10 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         if (plan.skipped) Err() << plan.skipped << " rows without a word left out\n";
+        if (parser.isSet(keepColumns))
+            tivor::exchange::KeepFurtherColumns(plan.entries, plan.notes);
+        if (const QString note = tivor::exchange::ColumnsNote(plan.notes); !note.isEmpty())
+            Err() << note << (plan.notes.kept ? "\n" : " (--keep-columns keeps them)\n");
         entries = std::move(plan.entries);
     }
     return Make(output, entries);

@@ -2,11 +2,11 @@
 #include "StarDict.h"
 
 #include "Gunzip.h"
+#include "SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -254,13 +254,12 @@ bool StarDictLess(const QByteArray& a, const QByteArray& b) {
     return std::strcmp(a.constData(), b.constData()) < 0;
 }
 
-bool Commit(QSaveFile& file, const QByteArray& bytes, QString* error) {
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("%1 cannot be written: %2")
-                     .arg(Named(file.fileName()), file.errorString());
-        return false;
-    }
-    return true;
+// Written aside, then moved into place: every write, the sync and the move checked.
+bool Commit(const QString& path, const QByteArray& bytes, QString* error) {
+    SaveFile file(path);
+    if (file.Open() && file.Write(bytes) && file.Commit()) return true;
+    *error = file.Error();
+    return false;
 }
 
 QString Shown(const QByteArray& word) {
@@ -311,10 +310,8 @@ QString WriteStarDict(const QString& ifoPath, const std::vector<Record>& entries
     QString error;
     // The .ifo last: a reader opens it first, so it never meets the index of a dictionary
     // half written.
-    QSaveFile dictFile(Beside(ifoPath, ".dict")), idxFile(Beside(ifoPath, ".idx")),
-        ifoFile(ifoPath);
-    if (!Commit(dictFile, dict, &error) || !Commit(idxFile, idx, &error) ||
-        !Commit(ifoFile, ifo, &error))
+    if (!Commit(Beside(ifoPath, ".dict"), dict, &error) ||
+        !Commit(Beside(ifoPath, ".idx"), idx, &error) || !Commit(ifoPath, ifo, &error))
         return error;
     return {};
 }

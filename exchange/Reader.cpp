@@ -337,9 +337,12 @@ bool TextOf(QByteArrayView bytes, QByteArrayView* text, QByteArray* converted, R
 
 Format FormatFor(const QString& path) {
     const QString lower = path.toLower();
-    return lower.endsWith(QLatin1String(".tsv")) || lower.endsWith(QLatin1String(".txt"))
-               ? Format::Tsv
-               : Format::Csv;
+    auto endsWith = [&](const char* ending) { return lower.endsWith(QLatin1String(ending)); };
+    if (endsWith(".tsv") || endsWith(".txt")) return Format::Tsv;
+    if (endsWith(".tbx")) return Format::Tbx;
+    if (endsWith(".ifo")) return Format::StarDict;
+    if (endsWith(".index") || endsWith(".dict") || endsWith(".dict.dz")) return Format::Dictd;
+    return Format::Csv;
 }
 
 ReadResult ReadRecords(const QByteArray& bytes, Format format, Encoding encoding) {

@@ -20,14 +20,18 @@ struct Record {
 // fields (for spreadsheets where the list separator is ";", as in Indonesian; read as CSV,
 // which finds its separator) and tab-separated lines with backslash escapes (for flashcard
 // programs).
-enum class Format { Csv, Tsv, CsvSemicolon };
+// Glossary files beside them: TBX (TermBase eXchange, translation tools' form), StarDict (.ifo
+// with its .idx and .dict or .dict.dz) and dictd (.index with its .dict or .dict.dz); the last
+// is read only.
+enum class Format { Csv, Tsv, CsvSemicolon, Tbx, StarDict, Dictd };
 
 // How the bytes of a file are read: UTF-8 (or UTF-16 or UTF-32, found by themselves), or, when
 // the user chose it for a file that is not UTF-8, its valid UTF-8 as such and every other
 // byte as Windows-1252.
 enum class Encoding { Utf8, Windows1252 };
 
-// By the file name's ending: .tsv and .txt are tab-separated, anything else CSV.
+// By the file name's ending: .tsv and .txt are tab-separated, .tbx TBX, .ifo StarDict, .index,
+// .dict and .dz dictd; anything else CSV.
 Format FormatFor(const QString& path);
 
 // What a file held besides two columns of UTF-8, for the question before an import.

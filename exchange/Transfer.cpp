@@ -2,6 +2,7 @@
 #include "Transfer.h"
 
 #include "BulkInsert.h"
+#include "Glossary.h"
 #include "ListingWalk.h"
 #include "Reader.h"
 #include "SaveFile.h"
@@ -32,10 +33,11 @@ bool JoinLines(QByteArray* word) {
     return true;
 }
 
-void ReadInto(QFile& file, Encoding encoding, ImportPlan* plan) {
-    ReadResult read = ReadRecords(file.readAll(), FormatFor(file.fileName()), encoding);
+}  // namespace
+
+void TakeRecords(const QString& fileName, ReadResult read, ImportPlan* plan) {
     if (!read.Ok()) {
-        plan->error = QStringLiteral("%1, %2").arg(Named(file.fileName()), read.Message());
+        plan->error = QStringLiteral("%1, %2").arg(fileName, read.Message());
         plan->notUtf8 = read.notUtf8;
         return;
     }
@@ -49,13 +51,25 @@ void ReadInto(QFile& file, Encoding encoding, ImportPlan* plan) {
     }
 }
 
+namespace {
+
+void ReadInto(const QString& path, QFile& file, Encoding encoding, const TbxLanguages* languages,
+              ImportPlan* plan) {
+    const Format format = FormatFor(path);
+    if (IsGlossary(format)) {
+        ReadGlossaryInto(path, format, languages, plan);
+        return;
+    }
+    TakeRecords(Named(file.fileName()), ReadRecords(file.readAll(), format, encoding), plan);
+}
+
 }  // namespace
 
 std::size_t ImportPlan::StoredCount() const {
     return static_cast<std::size_t>(std::count(stored.begin(), stored.end(), true));
 }
 
-ImportPlan ReadImport(const QString& path, Encoding encoding) {
+ImportPlan ReadImport(const QString& path, Encoding encoding, const TbxLanguages* languages) {
     ImportPlan plan;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -64,7 +78,7 @@ ImportPlan ReadImport(const QString& path, Encoding encoding) {
         return plan;
     }
     try {
-        ReadInto(file, encoding, &plan);
+        ReadInto(path, file, encoding, languages, &plan);
     } catch (const std::bad_alloc&) {
         plan = ImportPlan();
         plan.error = QStringLiteral(
@@ -127,6 +141,7 @@ namespace {
 template <class Walk>
 Outcome Exported(const QString& path, Format format, std::size_t total, const Progress& progress,
                  Walk walk) {
+    if (IsGlossary(format)) return ExportGlossary(path, format, total, progress, walk);
     Outcome outcome;
     SaveFile file(path);
     if (!file.Open()) {

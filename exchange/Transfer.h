@@ -3,6 +3,7 @@
 
 #include "Dictionary.h"
 #include "Records.h"
+#include "Tbx.h"
 
 #include <QString>
 
@@ -43,12 +44,24 @@ struct ImportPlan {
     // Per entry, whether the dictionary holds it already (store::FindStoredIn); empty
     // when not looked up.
     std::vector<bool> stored;
+    // A glossary's: what it holds that no entry keeps ("4 terms in de"), the languages of a
+    // TBX file, whether the user must choose two of them (ReadImport again with the two),
+    // and the two taken.
+    QStringList leftOut;
+    QStringList languages;
+    bool chooseLanguages = false;
+    TbxLanguages taken;
 
     std::size_t StoredCount() const;
 };
 
-// Reads a CSV or tab-separated file, by its name's ending (FormatFor).
-ImportPlan ReadImport(const QString& path, Encoding encoding = Encoding::Utf8);
+// Reads a CSV or tab-separated file, a TBX glossary, or a StarDict or dictd dictionary, by its
+// name's ending (FormatFor). A TBX file's terms are taken in the two languages given, else in
+// those it names (see ReadTbx).
+ImportPlan ReadImport(const QString& path, Encoding encoding = Encoding::Utf8,
+                      const TbxLanguages* languages = nullptr);
+// The records of a file read whole into the plan, or its error, naming the file.
+void TakeRecords(const QString& fileName, ReadResult read, ImportPlan* plan);
 
 // Adds the plan's words to the dictionary in one transaction: all or nothing. With
 // skipStored, the entries the plan marks as already there are left out.

@@ -74,6 +74,9 @@ private slots:
     void makesAnEmptyDictionary();
     void aDictionaryItCannotOpenGivesTheCause_data();
     void aDictionaryItCannotOpenGivesTheCause();
+    void everyFormatGoesOutAndComesBack_data();
+    void everyFormatGoesOutAndComesBack();
+    void aTbxOfMoreLanguagesNeedsTheTwoNamed();
 };
 
 void MakeDbTest::readsHeadwordsAndMeanings() {
@@ -201,6 +204,62 @@ void MakeDbTest::aDictionaryItCannotOpenGivesTheCause() {
         .replace("%2", QDir::toNativeSeparators(dir.path()));
     QVERIFY2(said.trimmed().endsWith(cause), qPrintable(said));
     QVERIFY(!QFile::exists(out.filePath("words.csv")));
+}
+
+// --export and --import by the file's ending: every entry, awkward ones too, comes back as
+// stored, whatever the format.
+void MakeDbTest::everyFormatGoesOutAndComesBack_data() {
+    QTest::addColumn<QString>("ending");
+    for (const char* ending : {".csv", ".tsv", ".tbx", ".ifo"}) QTest::newRow(ending) << ending;
+}
+
+void MakeDbTest::everyFormatGoesOutAndComesBack() {
+    QFETCH(QString, ending);
+    QTemporaryDir dir;
+    const std::vector<test::Word> entries = {{"apel", "apple"},
+                                             {"kata <b> & \"quoted\"", "line one\nline two"},
+                                             {"bulan", "moon; month"},
+                                             {"emoji \U0001F600", "senyum"}};
+    test::DictionaryFile source(entries);
+    const QString out = dir.filePath("words" + ending);
+    QString said;
+    QCOMPARE(MakeDb({"--export", source.Path(), out}, &said), 0);
+    QVERIFY2(said.contains("4 words"), qPrintable(said));
+    QCOMPARE(MakeDb({"--export", source.Path(), out}, &said), 1);  // never overwritten
+    const QString back = dir.filePath("back.mdb");
+    QCOMPARE(MakeDb({"--import", out, back}, &said), 0);
+    const QStringList words = test::OtherConnection(back).Words();
+    const QStringList meanings = test::OtherConnection(back).Meanings();
+    QStringList pairs, expected;
+    for (qsizetype i = 0; i < words.size(); ++i) pairs << words[i] + " = " + meanings.value(i);
+    for (const test::Word& w : entries) expected << w.word + " = " + w.meaning;
+    pairs.sort();
+    expected.sort();
+    QCOMPARE(pairs, expected);
+    // A dictd dictionary is read, never written.
+    QCOMPARE(MakeDb({"--export", source.Path(), dir.filePath("out.index")}, &said), 1);
+    QVERIFY2(said.contains("does not write"), qPrintable(said));
+}
+
+void MakeDbTest::aTbxOfMoreLanguagesNeedsTheTwoNamed() {
+    QTemporaryDir dir;
+    const QString tbx = dir.filePath("three.tbx");
+    QFile f(tbx);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"(<martif type="TBX" xml:lang="en"><text><body><termEntry>
+<langSet xml:lang="en"><tig><term>water</term></tig></langSet>
+<langSet xml:lang="de"><tig><term>Wasser</term></tig></langSet>
+<langSet xml:lang="id"><tig><term>air</term></tig></langSet>
+</termEntry></body></text></martif>)");
+    f.close();
+    QString said;
+    QCOMPARE(MakeDb({"--import", tbx, dir.filePath("a.mdb")}, &said), 1);
+    QVERIFY2(said.contains("3 languages") && said.contains("--languages en,de"), qPrintable(said));
+    QVERIFY(!QFile::exists(dir.filePath("a.mdb")));
+    QCOMPARE(MakeDb({"--import", tbx, "--languages", "id,de", dir.filePath("b.mdb")}, &said), 0);
+    QVERIFY2(said.contains("left out: 1 term in en"), qPrintable(said));
+    QCOMPARE(test::OtherConnection(dir.filePath("b.mdb")).Words(), QStringList({"air"}));
+    QCOMPARE(test::OtherConnection(dir.filePath("b.mdb")).Meanings(), QStringList({"Wasser"}));
 }
 
 QTEST_GUILESS_MAIN(MakeDbTest)

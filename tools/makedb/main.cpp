@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// tivor-makedb: makes a Tivor.mdb (empty, from a dictd dictionary or from a CSV or
-// tab-separated file), or writes one out as CSV or tab-separated text; nothing is ever
-// overwritten.
+// tivor-makedb: makes a Tivor.mdb (empty, or from a file of words: CSV or tab-separated text,
+// a TBX glossary, a StarDict or dictd dictionary), or writes one out in any of those but
+// dictd; nothing is ever overwritten.
 #include "Access.h"
-#include "DictdReader.h"
+#include "Dictd.h"
 #include "Dictionary.h"
 #include "Reader.h"
 #include "Transfer.h"
@@ -46,6 +46,31 @@ int Make(const QString& output, const std::vector<tivor::store::NewEntry>& entri
     return 0;
 }
 
+// The entries of a file of words, read by its name's ending; false, having said why, when it
+// cannot be read. A TBX file of more than two languages is read in the two --languages names.
+bool ReadWords(const QString& input, bool keepColumns, const QString& languages,
+               std::vector<tivor::store::NewEntry>* entries) {
+    tivor::exchange::TbxLanguages pair;
+    const QStringList two = languages.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (two.size() == 2) pair = {two[0].trimmed(), two[1].trimmed()};
+    tivor::exchange::ImportPlan plan = tivor::exchange::ReadImport(
+        input, tivor::exchange::Encoding::Utf8, two.size() == 2 ? &pair : nullptr);
+    if (!plan.error.isEmpty()) {
+        Err() << plan.error << '\n';
+        if (plan.chooseLanguages)
+            Err() << "name the two with --languages WORD,MEANING (for example --languages "
+                  << plan.languages.value(0) << ',' << plan.languages.value(1) << ")\n";
+        return false;
+    }
+    if (plan.skipped) Err() << plan.skipped << " rows without a word left out\n";
+    if (keepColumns) tivor::exchange::KeepFurtherColumns(plan.entries, plan.notes);
+    if (const QString note = tivor::exchange::ColumnsNote(plan.notes); !note.isEmpty())
+        Err() << note << (plan.notes.kept ? "\n" : " (--keep-columns keeps them)\n");
+    for (const QString& left : plan.leftOut) Err() << "left out: " << left << '\n';
+    *entries = std::move(plan.entries);
+    return true;
+}
+
 int Export(const QString& dictionary, const QString& output) {
     tivor::store::DbError e;
     auto dict = tivor::store::Dictionary::OpenDictionary(dictionary, &e);
@@ -82,12 +107,16 @@ int FromAccess(const QString& access, const QString& output) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Makes a Tivor dictionary file, or writes one out as text.\n"
-                       "  tivor-makedb [--dict file.dict.dz] [--if-missing] NEW.mdb\n"
-                       "  tivor-makedb --from-csv IN.csv|IN.tsv [--keep-columns] NEW.mdb\n"
-                       "  tivor-makedb --to-csv DICT.mdb OUT.csv|OUT.tsv\n"
-                       "  tivor-makedb --from-access OLD.mdb NEW.mdb"));
+    parser.setApplicationDescription(QStringLiteral(
+        "Makes a Tivor dictionary file, or writes one out.\n"
+        "  tivor-makedb [--dict file.dict.dz] [--if-missing] NEW.mdb\n"
+        "  tivor-makedb --import IN [--keep-columns] [--languages W,M] NEW.mdb\n"
+        "  tivor-makedb --export DICT.mdb OUT\n"
+        "  tivor-makedb --from-csv IN.csv|IN.tsv [--keep-columns] NEW.mdb\n"
+        "  tivor-makedb --to-csv DICT.mdb OUT.csv|OUT.tsv\n"
+        "  tivor-makedb --from-access OLD.mdb NEW.mdb\n"
+        "IN and OUT by their endings: .csv, .tsv, .txt, .tbx (TBX), .ifo (StarDict); "
+        "IN also .index (dictd)."));
     parser.addHelpOption();
     const QCommandLineOption dictOption(QStringLiteral("dict"),
                                         QStringLiteral("dictd dictionary (.dict or .dict.dz)"),
@@ -105,9 +134,23 @@ int main(int argc, char* argv[]) {
         QStringLiteral("keep-columns"),
         QStringLiteral("with --from-csv: columns past the second join the meaning, each on a line "
                        "under its name"));
+    const QCommandLineOption importOption(
+        QStringLiteral("import"),
+        QStringLiteral("file of words: .csv, .tsv, .txt, .tbx, .index (dictd), .ifo (StarDict)"),
+        QStringLiteral("file"));
+    const QCommandLineOption exportOption(
+        QStringLiteral("export"),
+        QStringLiteral("dictionary to write out as .csv, .tsv, .tbx or .ifo (StarDict)"),
+        QStringLiteral("dictionary"));
+    const QCommandLineOption languagesOption(
+        QStringLiteral("languages"),
+        QStringLiteral("with --import of a TBX file: the languages of the words and of the "
+                       "meanings, as xml:lang names them (en,id)"),
+        QStringLiteral("word,meaning"));
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                        QStringLiteral("do nothing when the output exists"));
-    parser.addOptions({dictOption, fromCsv, toCsv, fromAccess, keepColumns, ifMissing});
+    parser.addOptions({dictOption, importOption, exportOption, languagesOption, fromCsv, toCsv,
+                       fromAccess, keepColumns, ifMissing});
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("file to make"));
     parser.process(app);
     if (parser.positionalArguments().size() != 1) parser.showHelp(2);
@@ -119,27 +162,18 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (parser.isSet(toCsv)) return Export(parser.value(toCsv), output);
+    if (parser.isSet(exportOption)) return Export(parser.value(exportOption), output);
     if (parser.isSet(fromAccess)) return FromAccess(parser.value(fromAccess), output);
 
     std::vector<tivor::store::NewEntry> entries;
-    if (parser.isSet(dictOption)) {
-        QString error;
-        if (!tivor::tools::ReadDictd(parser.value(dictOption), &entries, &error)) {
-            Err() << error << '\n';
-            return 1;
-        }
-    } else if (parser.isSet(fromCsv)) {
-        tivor::exchange::ImportPlan plan = tivor::exchange::ReadImport(parser.value(fromCsv));
-        if (!plan.error.isEmpty()) {
-            Err() << plan.error << '\n';
-            return 1;
-        }
-        if (plan.skipped) Err() << plan.skipped << " rows without a word left out\n";
-        if (parser.isSet(keepColumns))
-            tivor::exchange::KeepFurtherColumns(plan.entries, plan.notes);
-        if (const QString note = tivor::exchange::ColumnsNote(plan.notes); !note.isEmpty())
-            Err() << note << (plan.notes.kept ? "\n" : " (--keep-columns keeps them)\n");
-        entries = std::move(plan.entries);
-    }
+    const bool keep = parser.isSet(keepColumns);
+    const QString languages = parser.value(languagesOption);
+    if (parser.isSet(dictOption) && !ReadWords(parser.value(dictOption), keep, languages, &entries))
+        return 1;
+    if (parser.isSet(fromCsv) && !ReadWords(parser.value(fromCsv), keep, languages, &entries))
+        return 1;
+    if (parser.isSet(importOption) &&
+        !ReadWords(parser.value(importOption), keep, languages, &entries))
+        return 1;
     return Make(output, entries);
 }

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+#include "SuggestHint.h"
+
+#include "CorePool.h"
+#include "Fold.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QStatusBar>
+
+namespace tivor::mainwindow {
+
+namespace {
+
+constexpr int kOffered = 3;
+
+}  // namespace
+
+SuggestHint::SuggestHint(QStatusBar* status, QLineEdit* search, QObject* parent)
+    : QObject(parent), label_(new QLabel(status)), search_(search) {
+    label_->setObjectName(QStringLiteral("StatusBar1Hint"));
+    label_->setTextFormat(Qt::RichText);
+    label_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    status->addWidget(label_);  // after the count
+    label_->hide();
+    after_.setSingleShot(true);
+    after_.setInterval(0);
+    connect(&after_, &QTimer::timeout, this, &SuggestHint::Show);
+    // Later, not inside the label's own handling of the click: the new list clears its text.
+    connect(label_, &QLabel::linkActivated, this, [this](const QString& link) {
+        QMetaObject::invokeMethod(
+            this, [this, which = link.toInt()] { Take(which); }, Qt::QueuedConnection);
+    });
+    // Ctrl and a digit: no text box of the window takes them on any platform.
+    for (int i = 0; i < kOffered; ++i) {
+        auto* key =
+            new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), status->window());
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this, i] { Take(i); });
+    }
+}
+
+SuggestHint::~SuggestHint() {
+    stop_ = true;
+    if (builder_.joinable()) builder_.join();
+}
+
+void SuggestHint::Offer(const QString& term, const store::Listing& listing) {
+    after_.stop();
+    if (!offered_.empty()) {
+        offered_.clear();
+        label_->hide();
+        label_->clear();
+    }
+    index_ = listing.index;
+    meanings_ = listing.meanings;
+    // Words made for an index gone from the list would keep it alive.
+    if (words_ && words_->Index() != index_.get()) words_.reset();
+    term_ = !term.isEmpty() && index_ && listing.size() == 0 ? term : QString();
+    if (!term_.isEmpty()) after_.start();
+}
+
+void SuggestHint::Show() {
+    if (term_.isEmpty()) return;
+    if (!words_ || words_->WithMeanings() != (meanings_ && index_->HasMeanings())) {
+        StartBuild();
+        return;
+    }
+    const std::vector<QByteArray> found =
+        store::NearestWords(*words_, store::FoldKey(term_), kOffered);
+    if (found.empty()) return;
+    QStringList links;
+    for (const QByteArray& word : found) {
+        offered_.push_back(QString::fromUtf8(word));
+        links << QStringLiteral("<a href=\"%1\">%2</a>")
+                     .arg(offered_.size() - 1)
+                     .arg(offered_.back().toHtmlEscaped());
+    }
+    label_->setText(
+        QStringLiteral("\u2013 did you mean %1?").arg(links.join(QStringLiteral(", "))));
+    label_->show();
+}
+
+void SuggestHint::StartBuild() {
+    if (building_) return;  // TakeBuilt looks again
+    if (builder_.joinable()) builder_.join();
+    building_ = true;
+    builder_ = std::thread([this, index = index_, meanings = meanings_] {
+        // The user waits for these: every core, without taking the window's searches' turn.
+        store::CorePool::OwnThreads own;
+        auto words = store::SuggestWords::Build(index, meanings, &stop_);
+        {
+            std::lock_guard<std::mutex> lock(builtLock_);
+            built_ = std::move(words);
+        }
+        // By name: see frmMain::Load.
+        QMetaObject::invokeMethod(this, "TakeBuilt", Qt::QueuedConnection);
+    });
+}
+
+void SuggestHint::TakeBuilt() {
+    building_ = false;
+    builder_.join();
+    {
+        std::lock_guard<std::mutex> lock(builtLock_);
+        words_ = std::move(built_);
+    }
+    if (words_ && words_->Index() != index_.get()) words_.reset();
+    if (!term_.isEmpty() && offered_.empty()) Show();
+}
+
+void SuggestHint::Take(int which) {
+    if (which < 0 || std::size_t(which) >= offered_.size()) return;
+    const QString word = offered_[std::size_t(which)];
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->setText(word);
+}
+
+}  // namespace tivor::mainwindow

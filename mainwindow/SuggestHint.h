@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Listing.h"
+#include "Suggest.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+
+namespace tivor::mainwindow {
+
+// "Did you mean" beside the status bar's count when a term lists nothing: up to three words
+// of the dictionary nearest to it, each a link, and Ctrl+1 to Ctrl+3 for them from the
+// keyboard, which put the word in the search box. Worked out after the list has been painted
+// (a zero timer, stopped by the next key); the words it compares with are made again on a
+// thread of its own when the listing's index changes.
+//
+// State: term_ is the term that listed nothing, empty while the hint is not wanted, index_
+// and meanings_ the index of its listing and whether the search looked in the meanings;
+// words_ the words compared with, made from words_->Index();
+// offered_ the words the hint shows. The builder thread makes the words for building_ (its
+// index and whether with meanings); it hands them over in built_ under builtLock_ and asks
+// for TakeBuilt; stop_ tells it the window is going.
+class SuggestHint : public QObject {
+    Q_OBJECT
+public:
+    SuggestHint(QStatusBar* status, QLineEdit* search, QObject* parent);
+    ~SuggestHint() override;
+
+    // The status bar now counts `listing` for `term`: the hint goes, and comes back after the
+    // paint when nothing is listed.
+    void Offer(const QString& term, const store::Listing& listing);
+
+private:
+    void Show();
+    void StartBuild();
+    Q_INVOKABLE void TakeBuilt();
+    void Take(int which);
+
+    QLabel* label_;
+    QLineEdit* search_;
+    QTimer after_;  // a zero timer: runs once the list has been painted
+    QString term_;
+    std::shared_ptr<const store::WordIndex> index_;
+    bool meanings_ = false;
+    std::shared_ptr<const store::SuggestWords> words_;
+    std::vector<QString> offered_;
+
+    std::thread builder_;
+    bool building_ = false;
+    std::mutex builtLock_;
+    std::shared_ptr<const store::SuggestWords> built_;  // under builtLock_
+    std::atomic<bool> stop_{false};
+};
+
+}  // namespace tivor::mainwindow

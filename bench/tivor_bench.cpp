@@ -30,6 +30,7 @@ using bench::SecondsToFinalPaint;
 
 void ReleaseRealDictionary();
 void FinishMeaningsBench();
+void ReleaseSuggestBench();
 
 namespace {
 
@@ -284,5 +285,6 @@ int main(int argc, char** argv) {
     FinishMeaningsBench();
     bench::ReleaseWindows();
     ReleaseRealDictionary();
+    ReleaseSuggestBench();
     return 0;
 }

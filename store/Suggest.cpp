@@ -50,6 +50,10 @@ public:
         return 0;
     }
     int Length() const { return length_; }
+    template <typename Char>
+    bool StartsWith(Char c) const {
+        return Mask(c) & 1;
+    }
 
 private:
     std::array<std::uint64_t, 128> ascii_;
@@ -87,11 +91,12 @@ int Edits(const Pattern& term, const Char* word, std::size_t n, int reach) {
 // A word found within reach, and where it is.
 struct Hit {
     int edits;
-    std::size_t gap;  // how much its length differs from the term's
+    bool far;         // whether its length is more than one character off the term's
+    bool otherStart;  // whether it begins with another character than the term
     std::uint32_t rank;
     std::size_t length, at;
     bool ascii;
-    auto Key() const { return std::tie(edits, gap, rank); }
+    auto Key() const { return std::tie(edits, far, otherStart, rank); }
 };
 
 // The best `count` hits so far, best first.
@@ -128,8 +133,11 @@ void Search(const Pattern& term, std::uint64_t signature, int reach, const Char*
         // Once full, a word must do better than the last kept; ranks rise within a stretch.
         const int within = best->Full() ? std::min(reach, best->hits.back().edits) : reach;
         if (int(gap) > within) return;
-        const int edits = Edits(term, words + i * s.length, s.length, within);
-        if (edits <= within) best->Offer({edits, gap, ranks[i], s.length, i, s.ascii});
+        const Char* word = words + i * s.length;
+        const int edits = Edits(term, word, s.length, within);
+        if (edits <= within)
+            best->Offer(
+                {edits, gap > 1, !term.StartsWith(word[0]), ranks[i], s.length, i, s.ascii});
     }
 }
 

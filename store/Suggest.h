@@ -63,8 +63,10 @@ int EditsAllowed(std::size_t termChars);
 
 // Up to `count` words nearest to the folded term by optimal string alignment (a character
 // inserted, deleted, changed, or two adjacent ones swapped, no character edited twice), at most
-// EditsAllowed away: fewest edits first, then the nearest in length, then by rank (listing
-// order, the meanings' words after the listed ones). On the pool's cores.
+// EditsAllowed away: fewest edits first; then the words of about the term's length (one
+// character more or less: a letter dropped or doubled is as likely a slip as one changed);
+// then those that begin as the term does (a slip in the first letter is rarer); then by rank
+// (listing order, the meanings' words after the listed ones). On the pool's cores.
 std::vector<QByteArray> NearestWords(const SuggestWords& words, QByteArrayView foldedTerm,
                                      std::size_t count = 3);
 

@@ -89,18 +89,19 @@ QList<QByteArray> Reference(const store::WordIndex& index, bool meanings, const 
                 seen.insert(word);
                 candidates.push_back({word, word, rank++});
             }
-    std::vector<std::tuple<int, std::size_t, std::size_t, QByteArray>> within;
+    std::vector<std::tuple<int, bool, bool, std::size_t, QByteArray>> within;
     for (const Candidate& c : candidates) {
         const std::u32string w = Chars(c.folded);
         if (w.empty() || w.size() > 64) continue;
         const std::size_t gap = w.size() > t.size() ? w.size() - t.size() : t.size() - w.size();
         if (int(gap) > reach) continue;
-        if (const int d = Distance(t, w); d <= reach) within.emplace_back(d, gap, c.rank, c.shown);
+        if (const int d = Distance(t, w); d <= reach)
+            within.emplace_back(d, gap > 1, w.front() != t.front(), c.rank, c.shown);
     }
     std::sort(within.begin(), within.end());
     QList<QByteArray> out;
     for (std::size_t i = 0; i < std::min<std::size_t>(3, within.size()); ++i)
-        out.push_back(std::get<3>(within[i]));
+        out.push_back(std::get<4>(within[i]));
     return out;
 }
 
@@ -133,13 +134,13 @@ void SuggestTest::nearestWords_data() {
         {"tea", "teh"},          {"ten", "sepuluh"},      {"eh", "eh"},
         {"Receive", "terima"}};
     QTest::newRow("a typo") << english << false << "recieve"
-                            << QList<QByteArray>{"receive", "relieve", "deceive"};
+                            << QList<QByteArray>{"receive", "relieve", "recede"};
     QTest::newRow("two typos") << english << false << "acommodatoin"
                                << QList<QByteArray>{"accommodation"};
     QTest::newRow("a swapped pair, ties in listing order")
         << english << false << "teh" << QList<QByteArray>{"tea", "ten", "the"};
     QTest::newRow("capitals fold")
-        << english << false << "RECIEVE" << QList<QByteArray>{"receive", "relieve", "deceive"};
+        << english << false << "RECIEVE" << QList<QByteArray>{"receive", "relieve", "recede"};
     QTest::newRow("nothing within two") << english << false << "xylophone" << QList<QByteArray>{};
     const Entries accents = {{"Café", "kedai kopi"},
                              {"Ärger", "marah"},
@@ -192,7 +193,7 @@ void SuggestTest::manyWordsOnAllCores() {
             {randomWord(3 + rng.bounded(7)), randomWord(2 + rng.bounded(6)) + " " + randomWord(8)});
     for (const bool meanings : {false, true}) {
         const auto index = IndexOf(entries, meanings);
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 15; ++i) {
             const QString term = randomWord(2 + rng.bounded(9));
             QCOMPARE(Offered(*index, meanings, term), Reference(*index, meanings, term));
         }

@@ -83,7 +83,7 @@ void SuggestHintTest::hintFollowsTheEmptyList_data() {
     QTest::addColumn<QString>("shown");
     QTest::newRow("a typo") << false << "recieve"
                             << "0 words for 'recieve' \u2013 did you mean receive, relieve, "
-                               "deceive?";
+                               "recede?";
     QTest::newRow("a meaning's word") << true << "hrose"
                                       << "0 words for 'hrose' in words and meanings \u2013 did "
                                          "you mean horse, house?";
@@ -123,7 +123,7 @@ void SuggestHintTest::offeredWordGoesIntoTheSearchBox_data() {
     QTest::addColumn<int>("which");
     QTest::addColumn<QString>("word");
     QTest::newRow("click on the first") << false << 0 << "receive";
-    QTest::newRow("click on the third") << false << 2 << "deceive";
+    QTest::newRow("click on the third") << false << 2 << "recede";
     QTest::newRow("Ctrl+1") << true << 0 << "receive";
     QTest::newRow("Ctrl+2") << true << 1 << "relieve";
 }

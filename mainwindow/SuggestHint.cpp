@@ -59,11 +59,21 @@ void SuggestHint::Offer(const QString& term, const store::Listing& listing) {
     if (words_ && words_->Index() != index_.get()) words_.reset();
     term_ = !term.isEmpty() && index_ && listing.size() == 0 ? term : QString();
     if (!term_.isEmpty()) after_.start();
+    // Once the hint has been wanted, a change of the words makes them again at once, so that
+    // the next term that lists nothing does not wait for them.
+    else if (used_ && !Current())
+        StartBuild();
+}
+
+bool SuggestHint::Current() const {
+    return words_ && words_->Index() == index_.get() &&
+           words_->WithMeanings() == (meanings_ && index_->HasMeanings());
 }
 
 void SuggestHint::Show() {
     if (term_.isEmpty()) return;
-    if (!words_ || words_->WithMeanings() != (meanings_ && index_->HasMeanings())) {
+    used_ = true;
+    if (!Current()) {
         StartBuild();
         return;
     }
@@ -107,7 +117,10 @@ void SuggestHint::TakeBuilt() {
         words_ = std::move(built_);
     }
     if (words_ && words_->Index() != index_.get()) words_.reset();
-    if (!term_.isEmpty() && offered_.empty()) Show();
+    if (!term_.isEmpty() && offered_.empty())
+        Show();
+    else if (index_ && !Current())
+        StartBuild();  // the words changed while these were made
 }
 
 void SuggestHint::Take(int which) {

@@ -23,14 +23,14 @@ namespace tivor::mainwindow {
 // "Did you mean" beside the status bar's count when a term lists nothing: up to three words
 // of the dictionary nearest to it, each a link, and Ctrl+1 to Ctrl+3 for them from the
 // keyboard, which put the word in the search box. Worked out after the list has been painted
-// (a zero timer, stopped by the next key); the words it compares with are made again on a
-// thread of its own when the listing's index changes.
+// (a zero timer, stopped by the next key); the words it compares with are made on a thread
+// of their own when first wanted, and again whenever the listing's index changes after that.
 //
-// State: term_ is the term that listed nothing, empty while the hint is not wanted, index_
-// and meanings_ the index of its listing and whether the search looked in the meanings;
-// words_ the words compared with, made from words_->Index();
-// offered_ the words the hint shows. The builder thread makes the words for building_ (its
-// index and whether with meanings); it hands them over in built_ under builtLock_ and asks
+// State: term_ is the term that listed nothing, empty while the hint is not wanted; index_
+// and meanings_ the index of the listing shown and whether its search looked in the meanings;
+// words_ the words compared with, made from words_->Index(); offered_ the words the hint
+// shows; used_ is set once a hint has been wanted. The builder thread, while building_, makes
+// words from the index it was given; it hands them over in built_ under builtLock_ and asks
 // for TakeBuilt; stop_ tells it the window is going.
 class SuggestHint : public QObject {
     Q_OBJECT
@@ -44,6 +44,8 @@ public:
 
 private:
     void Show();
+    // Whether words_ are made from the listing's index, with its meanings' words when searched.
+    bool Current() const;
     void StartBuild();
     Q_INVOKABLE void TakeBuilt();
     void Take(int which);
@@ -56,6 +58,7 @@ private:
     bool meanings_ = false;
     std::shared_ptr<const store::SuggestWords> words_;
     std::vector<QString> offered_;
+    bool used_ = false;
 
     std::thread builder_;
     bool building_ = false;

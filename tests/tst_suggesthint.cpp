@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
 
 using namespace tivor;
 using test::DictionaryFile;
@@ -74,6 +76,7 @@ private slots:
     void hintFollowsTheEmptyList();
     void offeredWordGoesIntoTheSearchBox_data();
     void offeredWordGoesIntoTheSearchBox();
+    void savedWordIsOffered();
     void cleanupTestCase() { test::RemoveSettings(); }
 };
 
@@ -148,6 +151,22 @@ void SuggestHintTest::offeredWordGoesIntoTheSearchBox() {
     QCOMPARE(w.Words(), QStringList({word}));
     QCOMPARE(w.StatusText(), QString("1 word for '%1'").arg(word));
     QVERIFY(w.search->hasFocus());
+}
+
+// The words compared with follow the dictionary's changes.
+void SuggestHintTest::savedWordIsOffered() {
+    DictionaryFile file(kWords);
+    Window w(file.Path());
+    QVERIFY(w.loaded);
+    QTest::keyClicks(w.search, "recieve");
+    QTRY_VERIFY(w.HintShown());
+    w.window.findChild<QLineEdit*>("txtWord")->setText("zebra");
+    w.window.findChild<QPlainTextEdit*>("txtMeaning")->setPlainText("kuda belang");
+    w.window.findChild<QToolButton*>("cmdSave")->click();
+    w.search->clear();
+    QTest::keyClicks(w.search, "zebar");
+    QTRY_VERIFY(w.HintShown());
+    QCOMPARE(w.StatusText(), QString("0 words for 'zebar' \u2013 did you mean zebra?"));
 }
 
 QTEST_MAIN(SuggestHintTest)

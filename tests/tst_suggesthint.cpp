@@ -125,16 +125,22 @@ void SuggestHintTest::offeredWordGoesIntoTheSearchBox_data() {
     QTest::addColumn<bool>("byKey");
     QTest::addColumn<int>("which");
     QTest::addColumn<QString>("word");
-    QTest::newRow("click on the first") << false << 0 << "receive";
-    QTest::newRow("click on the third") << false << 2 << "recede";
-    QTest::newRow("Ctrl+1") << true << 0 << "receive";
-    QTest::newRow("Ctrl+2") << true << 1 << "relieve";
+    QTest::addColumn<QString>("focus");  // where the key is pressed
+    QTest::newRow("click on the first") << false << 0 << "receive"
+                                        << "";
+    QTest::newRow("click on the third") << false << 2 << "recede"
+                                        << "";
+    QTest::newRow("Ctrl+1 in the search box") << true << 0 << "receive"
+                                              << "txtSearch";
+    QTest::newRow("Ctrl+2 in the meaning box") << true << 1 << "relieve"
+                                               << "txtMeaning";
 }
 
 void SuggestHintTest::offeredWordGoesIntoTheSearchBox() {
     QFETCH(bool, byKey);
     QFETCH(int, which);
     QFETCH(QString, word);
+    QFETCH(QString, focus);
     DictionaryFile file(kWords);
     Window w(file.Path());
     QVERIFY(w.loaded);
@@ -143,10 +149,14 @@ void SuggestHintTest::offeredWordGoesIntoTheSearchBox() {
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     QTest::keyClicks(w.search, "recieve");
     QTRY_VERIFY(w.HintShown());
-    if (byKey)
-        QTest::keyClick(w.search, Qt::Key(Qt::Key_1 + which), Qt::ControlModifier);
-    else
+    if (byKey) {
+        auto* target = w.window.findChild<QWidget*>(focus);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key(Qt::Key_1 + which), Qt::ControlModifier);
+    } else {
         ClickLink(w.Hint(), which);
+    }
     QTRY_COMPARE(w.search->text(), word);
     QCOMPARE(w.Words(), QStringList({word}));
     QCOMPARE(w.StatusText(), QString("1 word for '%1'").arg(word));

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
-#include <QStatusBar>
 
 namespace tivor::mainwindow {
 
@@ -17,25 +16,20 @@ constexpr int kOffered = 3;
 
 }  // namespace
 
-SuggestHint::SuggestHint(QStatusBar* status, QLineEdit* search, QObject* parent)
-    : QObject(parent), label_(new QLabel(status)), search_(search) {
-    label_->setObjectName(QStringLiteral("StatusBar1Hint"));
-    label_->setTextFormat(Qt::RichText);
-    label_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    status->addWidget(label_);  // after the count
-    label_->hide();
+SuggestHint::SuggestHint(QLabel* panel, QLineEdit* search, QObject* parent)
+    : QObject(parent), panel_(panel), search_(search) {
     after_.setSingleShot(true);
     after_.setInterval(0);
     connect(&after_, &QTimer::timeout, this, &SuggestHint::Show);
-    // Later, not inside the label's own handling of the click: the new list clears its text.
-    connect(label_, &QLabel::linkActivated, this, [this](const QString& link) {
+    // Later, not inside the panel's own handling of the click: the new list sets its text.
+    connect(panel_, &QLabel::linkActivated, this, [this](const QString& link) {
         QMetaObject::invokeMethod(
             this, [this, which = link.toInt()] { Take(which); }, Qt::QueuedConnection);
     });
     // Ctrl and a digit: no text box of the window takes them on any platform.
     for (int i = 0; i < kOffered; ++i) {
         auto* key =
-            new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), status->window());
+            new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), panel_->window());
         key->setContext(Qt::WindowShortcut);
         connect(key, &QShortcut::activated, this, [this, i] { Take(i); });
     }
@@ -48,11 +42,9 @@ SuggestHint::~SuggestHint() {
 
 void SuggestHint::Offer(const QString& term, const store::Listing& listing) {
     after_.stop();
-    if (!offered_.empty()) {
-        offered_.clear();
-        label_->hide();
-        label_->clear();
-    }
+    // The count just set is plain text again, as the status bar always shows it.
+    offered_.clear();
+    panel_->setTextFormat(Qt::PlainText);
     index_ = listing.index;
     meanings_ = listing.meanings;
     // Words made for an index gone from the list would keep it alive.
@@ -71,7 +63,9 @@ bool SuggestHint::Current() const {
 }
 
 void SuggestHint::Show() {
-    if (term_.isEmpty()) return;
+    // Once, whichever comes first: the timer, or words made meanwhile.
+    after_.stop();
+    if (term_.isEmpty() || !offered_.empty()) return;
     used_ = true;
     if (!Current()) {
         StartBuild();
@@ -87,9 +81,11 @@ void SuggestHint::Show() {
                      .arg(offered_.size() - 1)
                      .arg(offered_.back().toHtmlEscaped());
     }
-    label_->setText(
-        QStringLiteral("\u2013 did you mean %1?").arg(links.join(QStringLiteral(", "))));
-    label_->show();
+    // The count as it was set, its spaces kept, then the links.
+    panel_->setTextFormat(Qt::RichText);
+    panel_->setText(QStringLiteral("<span style=\"white-space:pre\">%1 \u2013 did you mean "
+                                   "%2?</span>")
+                        .arg(panel_->text().toHtmlEscaped(), links.join(QStringLiteral(", "))));
 }
 
 void SuggestHint::StartBuild() {
@@ -117,7 +113,7 @@ void SuggestHint::TakeBuilt() {
         words_ = std::move(built_);
     }
     if (words_ && words_->Index() != index_.get()) words_.reset();
-    if (!term_.isEmpty() && offered_.empty())
+    if (!term_.isEmpty() && offered_.empty() && !after_.isActive())
         Show();
     else if (index_ && !Current())
         StartBuild();  // the words changed while these were made

@@ -16,15 +16,15 @@
 
 class QLabel;
 class QLineEdit;
-class QStatusBar;
 
 namespace tivor::mainwindow {
 
-// "Did you mean" beside the status bar's count when a term lists nothing: up to three words
-// of the dictionary nearest to it, each a link, and Ctrl+1 to Ctrl+3 for them from the
-// keyboard, which put the word in the search box. Worked out after the list has been painted
-// (a zero timer, stopped by the next key); the words it compares with are made on a thread
-// of their own when first wanted, and again whenever the listing's index changes after that.
+// "Did you mean" after the status bar's count when a term lists nothing: up to three words of
+// the dictionary nearest to it, each a link, and Ctrl+1 to Ctrl+3 for them from the keyboard,
+// which put the word in the search box. The panel shows rich text only while it offers them. Worked
+// out after the list has been painted (a zero timer, stopped by the next key); the words it
+// compares with are made on a thread of their own when first wanted, and again whenever the
+// listing's index changes after that.
 //
 // State: term_ is the term that listed nothing, empty while the hint is not wanted; index_
 // and meanings_ the index of the listing shown and whether its search looked in the meanings;
@@ -35,11 +35,12 @@ namespace tivor::mainwindow {
 class SuggestHint : public QObject {
     Q_OBJECT
 public:
-    SuggestHint(QStatusBar* status, QLineEdit* search, QObject* parent);
+    // panel: the status bar's one panel, which shows the count.
+    SuggestHint(QLabel* panel, QLineEdit* search, QObject* parent);
     ~SuggestHint() override;
 
-    // The status bar now counts `listing` for `term`: the hint goes, and comes back after the
-    // paint when nothing is listed.
+    // The panel has just been given the count of `listing` for `term`: the hint goes, and
+    // comes back after the paint when nothing is listed.
     void Offer(const QString& term, const store::Listing& listing);
 
 private:
@@ -50,7 +51,7 @@ private:
     Q_INVOKABLE void TakeBuilt();
     void Take(int which);
 
-    QLabel* label_;
+    QLabel* panel_;
     QLineEdit* search_;
     QTimer after_;  // a zero timer: runs once the list has been painted
     QString term_;

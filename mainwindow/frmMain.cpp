@@ -179,7 +179,7 @@ void frmMain::ShowStatus(const QString& term) {
     QString text = WordCount(model_->Listing().size(), term) + MeaningsNote(term);
     if (!readNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + readNote_;
     StatusBar1Panel1->setText(text);
-    if (!hint_) hint_ = new SuggestHint(statusBar(), txtSearch, this);
+    if (!hint_) hint_ = new SuggestHint(StatusBar1Panel1, txtSearch, this);
     hint_->Offer(term, model_->Listing());
 }
 

@@ -124,7 +124,7 @@ private:
     QAction* mnuExit = nullptr;
     QAction* mnuAbout = nullptr;
     QLabel* StatusBar1Panel1 = nullptr;
-    SuggestHint* hint_ = nullptr;  // "did you mean" beside the count when nothing is listed
+    SuggestHint* hint_ = nullptr;  // "did you mean" after the count when nothing is listed
 
     // ---- Edit menu: Undo, Redo, Update Word (frmMainEdit.cpp) ----
     // history_ holds this run's changes made by this window, to undo and redo; the menu's

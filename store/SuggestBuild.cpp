@@ -10,7 +10,6 @@
 #include <QChar>
 
 #include <string_view>
-#include <unordered_set>
 
 namespace tivor::store {
 
@@ -108,10 +107,58 @@ bool WordByte(const unsigned char* p, std::size_t* bytes) {
     return QChar::isLetterOrNumber(c) || QChar::isMark(c);
 }
 
+// A word with its hash.
+struct Hashed {
+    std::string_view word;
+    std::uint64_t hash;
+};
+
+std::uint64_t HashOf(std::string_view word) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return h ^ (h >> 32);
+}
+
+// Words seen, by open addressing: far fewer allocations and cache misses than a node per word.
+class SeenWords {
+public:
+    SeenWords() : slots_(1024) {}
+    // False when the word was there already.
+    bool Insert(const Hashed& w) {
+        if ((size_ + 1) * 2 > slots_.size()) Grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = w.hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (!slot.data) {
+                slot = {w.word.data(), std::uint32_t(w.word.size()), w.hash};
+                ++size_;
+                return true;
+            }
+            if (slot.hash == w.hash && std::string_view(slot.data, slot.size) == w.word)
+                return false;
+        }
+    }
+
+private:
+    struct Slot {
+        const char* data = nullptr;  // null while free: no word is empty
+        std::uint32_t size = 0;
+        std::uint64_t hash = 0;
+    };
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        size_ = 0;
+        for (const Slot& slot : old)
+            if (slot.data) Insert({std::string_view(slot.data, slot.size), slot.hash});
+    }
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
 // Each range's distinct words of the folded meanings, in the order met.
-using Seen = std::unordered_set<std::string_view>;
 bool MeaningWords(const WordIndex& index, const std::atomic<bool>* stop,
-                  std::vector<std::vector<std::string_view>>* words) {
+                  std::vector<std::vector<Hashed>>* words) {
     std::vector<Part> unused;
     std::atomic<bool> stopped{false};
     const std::size_t n = std::max<std::size_t>(
@@ -120,8 +167,8 @@ bool MeaningWords(const WordIndex& index, const std::atomic<bool>* stop,
     OverRanges(
         index.size(),
         [&](std::size_t i, std::size_t begin, std::size_t end) {
-            Seen seen;
-            std::vector<std::string_view>& mine = (*words)[i];
+            SeenWords seen;
+            std::vector<Hashed>& mine = (*words)[i];
             for (std::size_t row = begin; row < end; ++row) {
                 if ((row - begin) % kStopCheckRows == 0 && Stopped(stop)) {
                     stopped = true;
@@ -137,7 +184,8 @@ bool MeaningWords(const WordIndex& index, const std::atomic<bool>* stop,
                     if (p > start) {
                         const std::string_view word(reinterpret_cast<const char*>(start),
                                                     std::size_t(p - start));
-                        if (seen.insert(word).second) mine.push_back(word);
+                        const Hashed w{word, HashOf(word)};
+                        if (seen.Insert(w)) mine.push_back(w);
                     } else {
                         p += bytes;
                     }
@@ -146,6 +194,40 @@ bool MeaningWords(const WordIndex& index, const std::atomic<bool>* stop,
         },
         &unused);
     return !stopped;
+}
+
+// The meanings' words that no listed word is, nor one met before: each shard of the hashes
+// on a core of its own, the words kept in the order met.
+Part NewMeaningWords(const std::vector<Part>& listed, const std::vector<std::vector<Hashed>>& found,
+                     std::uint32_t firstRank) {
+    std::vector<std::vector<std::uint64_t>> listedHashes(listed.size());
+    CorePool& pool = CorePool::Instance();
+    pool.Run(listed.size(), [&](std::size_t p) {
+        for (const Met& m : listed[p].met) listedHashes[p].push_back(HashOf(listed[p].View(m)));
+    });
+    std::vector<std::vector<char>> keep(found.size());
+    for (std::size_t r = 0; r < found.size(); ++r) keep[r].resize(found[r].size());
+    const std::size_t shards = std::max<std::size_t>(1, pool.Cores() * 2);
+    auto shardOf = [&](std::uint64_t hash) { return (hash >> 40) % shards; };
+    pool.Run(shards, [&](std::size_t s) {
+        SeenWords seen;
+        for (std::size_t p = 0; p < listed.size(); ++p)
+            for (std::size_t k = 0; k < listed[p].met.size(); ++k)
+                if (shardOf(listedHashes[p][k]) == s)
+                    seen.Insert({listed[p].View(listed[p].met[k]), listedHashes[p][k]});
+        for (std::size_t r = 0; r < found.size(); ++r)
+            for (std::size_t k = 0; k < found[r].size(); ++k)
+                if (shardOf(found[r][k].hash) == s) keep[r][k] = seen.Insert(found[r][k]);
+    });
+    Part meanings;
+    std::uint32_t rank = firstRank;
+    for (std::size_t r = 0; r < found.size(); ++r)
+        for (std::size_t k = 0; k < found[r].size(); ++k)
+            if (keep[r][k]) {
+                const std::string_view word = found[r][k].word;
+                if (meanings.Add(QByteArrayView(word.data(), qsizetype(word.size())), rank)) ++rank;
+            }
+    return meanings;
 }
 
 }  // namespace
@@ -228,19 +310,10 @@ std::shared_ptr<const SuggestWords> SuggestWords::Build(std::shared_ptr<const Wo
     std::vector<Part> parts;
     if (!ListedWords(*words->index_, stop, &parts)) return nullptr;
     if (words->withMeanings_) {
-        std::vector<std::vector<std::string_view>> found;
+        std::vector<std::vector<Hashed>> found;
         if (!MeaningWords(*words->index_, stop, &found)) return nullptr;
         // A meaning's word that is also listed, or met in an earlier range, is offered once.
-        Seen seen;
-        for (const Part& part : parts)
-            for (const Met& m : part.met) seen.insert(part.View(m));
-        Part meanings;
-        auto rank = std::uint32_t(words->index_->size());
-        for (const auto& range : found)
-            for (std::string_view word : range)
-                if (seen.insert(word).second &&
-                    meanings.Add(QByteArrayView(word.data(), qsizetype(word.size())), rank))
-                    ++rank;
+        Part meanings = NewMeaningWords(parts, found, std::uint32_t(words->index_->size()));
         parts.push_back(std::move(meanings));
     }
     SuggestBuilder::LayOut(parts, words.get());

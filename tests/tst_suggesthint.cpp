@@ -32,14 +32,14 @@ struct Window {
         status = window.findChild<QLabel*>("StatusBar1Panel1");
         meanings = window.findChild<QAction*>("mnuSearchMeanings");
     }
-    QLabel* Hint() const { return window.findChild<QLabel*>("StatusBar1Hint"); }
-    bool HintShown() const { return Hint() && Hint()->isVisible(); }
-    // The status bar as read: the count, then the hint.
+    // The panel shows links only while it offers words.
+    bool HintShown() const { return status->textFormat() == Qt::RichText; }
+    // The status bar's panel as read.
     QString StatusText() const {
         if (!HintShown()) return status->text();
-        QTextDocument hint;
-        hint.setHtml(Hint()->text());
-        return status->text() + " " + hint.toPlainText();
+        QTextDocument shown;
+        shown.setHtml(status->text());
+        return shown.toPlainText();
     }
     QStringList Words() const { return test::Column(list, 1); }
 
@@ -155,7 +155,7 @@ void SuggestHintTest::offeredWordGoesIntoTheSearchBox() {
         QTRY_VERIFY(target->hasFocus());
         QTest::keyClick(target, Qt::Key(Qt::Key_1 + which), Qt::ControlModifier);
     } else {
-        ClickLink(w.Hint(), which);
+        ClickLink(w.status, which);
     }
     QTRY_COMPARE(w.search->text(), word);
     QCOMPARE(w.Words(), QStringList({word}));

@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 using namespace tivor;
@@ -139,17 +140,24 @@ void RealSuggestWords(benchmark::State& state) {
     if (state.range(0) == 1) r->dictionary->SearchMeanings(false);
 }
 
-// When a widget first began to paint since Start, by the benchmark's clock (0: not yet).
+// When a widget first began to paint since Start while `when` held, by the benchmark's clock
+// (0: not yet).
 class PaintClock : public QObject {
 public:
-    explicit PaintClock(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    PaintClock(QWidget* widget, std::function<bool()> when)
+        : QObject(widget), when_(std::move(when)) {
+        widget->installEventFilter(this);
+    }
     void Start() { at = 0; }
     qint64 at = 0;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && at == 0)
+        if (event->type() == QEvent::Paint && at == 0 && when_())
             at = static_cast<bench::BenchApplication*>(QCoreApplication::instance())->NowNs();
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    std::function<bool()> when_;
 };
 
 // In the window, from the key that makes a term list nothing: from the start of the list's
@@ -160,17 +168,19 @@ void RealHintAfterPaint(benchmark::State& state) {
     if (!window) return;
     auto* app = static_cast<bench::BenchApplication*>(QCoreApplication::instance());
     auto* box = window->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
-    auto* hint = window->findChild<QLabel*>(QStringLiteral("StatusBar1Hint"));
+    // The status bar's panel shows rich text while it offers words.
+    auto* panel = window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel1"));
     auto* list = window->findChild<windowing::ReportList*>(QStringLiteral("lstView"));
-    if (!hint || !list) qFatal("the window has no hint or list");
+    if (!panel || !list) qFatal("the window has no status panel or list");
+    auto hintShown = [panel] { return panel->textFormat() == Qt::RichText; };
     QWindow* handle = window->windowHandle();
     // The words compared with are made once, at the first term that lists nothing.
     box->setText(r->terms.front());
     QElapsedTimer made;
     made.start();
-    while (!hint->isVisible() && made.elapsed() < 20000) QCoreApplication::processEvents();
-    auto* hintClock = new PaintClock(hint);
-    auto* listClock = new PaintClock(list->viewport());
+    while (!hintShown() && made.elapsed() < 20000) QCoreApplication::processEvents();
+    auto* hintClock = new PaintClock(panel, hintShown);
+    auto* listClock = new PaintClock(list->viewport(), [] { return true; });
     std::size_t next = 0;
     double listMs = 0;
     for (auto _ : state) {

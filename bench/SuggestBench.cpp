@@ -9,6 +9,7 @@
 #include "Dictionary.h"
 #include "Fold.h"
 #include "Harness.h"
+#include "ReturnMemory.h"
 #include "ReportList.h"
 #include "Suggest.h"
 #include "SuggestAnchors.h"
@@ -25,8 +26,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace tivor;
 
@@ -100,6 +103,23 @@ Real* RealWords(benchmark::State& state) {
     return real.get();
 }
 
+long ProcStatusKiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long value = 0;
+    while (status >> name) {
+        if (name == key) {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// The peak resident size starts again from the present one (Linux 4.0 on).
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // The first argument is how many cores the search may use: 0 for all, 1 for one.
 void RealNearest(benchmark::State& state) {
     Real* r = RealWords(state);
@@ -132,8 +152,19 @@ void RealSuggestWords(benchmark::State& state) {
         index = listing.index;
     }
     std::shared_ptr<const store::SuggestWords> words;
-    for (auto _ : state) words = store::SuggestWords::Build(index, state.range(0) == 1);
+    long peakGrowthKiB = 0;
+    for (auto _ : state) {
+        words.reset();
+        state.PauseTiming();
+        store::ReturnFreedMemory();
+        ResetPeakResident();
+        const long before = ProcStatusKiB("VmRSS:");
+        state.ResumeTiming();
+        words = store::SuggestWords::Build(index, state.range(0) == 1);
+        peakGrowthKiB = std::max(peakGrowthKiB, ProcStatusKiB("VmHWM:") - before);
+    }
     const double file = double(QFileInfo(bench::RealDictionaryPath()).size());
+    state.counters["peak_while_made_over_file"] = peakGrowthKiB * 1024.0 / file;
     state.counters["words"] = double(words->size());
     state.counters["MB"] = double(words->Bytes()) / 1e6;
     state.counters["memory_over_file"] = double(words->Bytes()) / file;

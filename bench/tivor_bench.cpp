@@ -31,6 +31,7 @@ using bench::SecondsToFinalPaint;
 void ReleaseRealDictionary();
 void FinishMeaningsBench();
 void FinishMeaningEditBench();
+void ReleaseSuggestBench();
 
 namespace {
 
@@ -286,5 +287,6 @@ int main(int argc, char** argv) {
     FinishMeaningEditBench();
     bench::ReleaseWindows();
     ReleaseRealDictionary();
+    ReleaseSuggestBench();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "Job.h"
 #include "MeaningEdit.h"
 #include "ReportList.h"
+#include "SuggestHint.h"
 #include "WordListModel.h"
 #include "frmAbout.h"
 
@@ -178,6 +179,8 @@ void frmMain::ShowStatus(const QString& term) {
     QString text = WordCount(model_->Listing().size(), term) + MeaningsNote(term);
     if (!readNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + readNote_;
     StatusBar1Panel1->setText(text);
+    if (!hint_) hint_ = new SuggestHint(StatusBar1Panel1, txtSearch, this);
+    hint_->Offer(term, model_->Listing());
 }
 
 void frmMain::ConnectHandlers() {

@@ -31,6 +31,7 @@ class frmAbout;
 
 namespace tivor::mainwindow {
 
+class SuggestHint;
 class WordListModel;
 
 // The main window: the word list with its search box on the left, the word editor with
@@ -123,6 +124,7 @@ private:
     QAction* mnuExit = nullptr;
     QAction* mnuAbout = nullptr;
     QLabel* StatusBar1Panel1 = nullptr;
+    SuggestHint* hint_ = nullptr;  // "did you mean" after the count when nothing is listed
 
     // ---- Edit menu: Undo, Redo, Update Word (frmMainEdit.cpp) ----
     // history_ holds this run's changes made by this window, to undo and redo; the menu's

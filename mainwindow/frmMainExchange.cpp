@@ -7,6 +7,7 @@
 #include "CountText.h"
 #include "FileDialogs.h"
 #include "InputHold.h"
+#include "SuggestHint.h"
 #include "Job.h"
 #include "Reader.h"
 #include "StoredEntries.h"
@@ -300,6 +301,7 @@ void frmMain::mnuExport_Click() {
 }
 
 void frmMain::AddToStatus(const QString& note) {
+    if (hint_) hint_->Withdraw();  // the note follows the count, as plain text
     StatusBar1Panel1->setText(StatusBar1Panel1->text() + QStringLiteral(" \u2013 ") + note);
 }
 

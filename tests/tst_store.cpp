@@ -62,8 +62,10 @@ QString MeaningOf(store::Dictionary& dict, qint64 id) {
     return entry.meaning;
 }
 
-// Waits until the background read of every word has ended and been taken in.
+// Looks for other programs' writes, then waits until the background read of every word they
+// asked for has ended and been taken in.
 void Settle(store::Dictionary& dict) {
+    if (const store::DbError e = dict.CatchUp()) qWarning("%s", qPrintable(e.Text()));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dict.Reading() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

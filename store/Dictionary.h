@@ -148,6 +148,9 @@ public:
     // with that row taken in as the file holds it now.
     DbError ChangeRows(const std::vector<Row>& from, const std::vector<Row>& to,
                        const QString& refused);
+    // Adds the row's word and meaning exactly as in `row` under an Id the database gives
+    // (told in *newId): for a word to come back whose own Id another program has taken.
+    DbError PutBackUnderNewId(const Row& row, qint64* newId);
     // How many times another file has been taken in at the path: rows remembered from
     // before belong to a file that is no longer there.
     std::uint64_t FilesTakenIn() const { return filesTakenIn_; }

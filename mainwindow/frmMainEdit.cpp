@@ -268,8 +268,10 @@ void frmMain::mnuUpdateWord_Click() {
     const QString what = QuotedWord(shown_.word);
     if (now.word == was.word && now.word.isNull() == was.word.isNull() &&
         now.meaning == was.meaning && now.meaning.isNull() == was.meaning.isNull()) {
-        ShowStatus(txtSearch->text());
-        AddToStatus(QStringLiteral("Nothing to update in %1").arg(what));
+        // Typed as it is stored (blanks the box does not show): as after an update.
+        ShowWords(QString());
+        HighlightAndLoad(shown_.id);
+        AddToStatus(QStringLiteral("Nothing to update: %1 is stored so already").arg(what));
         return;
     }
     // The store writes it only while the row still holds what was shown.

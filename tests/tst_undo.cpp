@@ -766,6 +766,9 @@ void UndoTest::updateWordKeepsWhatWasNotChanged_data() {
     for (const auto& [name, values] : stored)
         for (const char* changed : {"word", "meaning", "both", "none"})
             QTest::addRow("%s, %s changed", name, changed) << values << changed;
+    // The word typed again with the blanks that the box does not show: nothing to write.
+    QTest::newRow("surrounding spaces, word typed as stored") << "('  gamma  ', '  beta  ')"
+                                                              << "as stored";
 }
 
 void UndoTest::updateWordKeepsWhatWasNotChanged() {
@@ -785,9 +788,9 @@ void UndoTest::updateWordKeepsWhatWasNotChanged() {
     const QString shownMeaning = w.meaning->toPlainText();
     const bool word = changed == "word" || changed == "both";
     const bool meaning = changed == "meaning" || changed == "both";
-    if (word) {
+    if (word || changed == "as stored") {
         w.word->selectAll();
-        QTest::keyClicks(w.word, "kata");
+        QTest::keyClicks(w.word, word ? "kata" : "  gamma  ");
     }
     w.meaning->setFocus();
     if (meaning) {
@@ -799,7 +802,7 @@ void UndoTest::updateWordKeepsWhatWasNotChanged() {
         QTest::keyClicks(w.meaning, "x");
         QTest::keyClick(w.meaning, Qt::Key_Backspace);
     }
-    QCOMPARE(w.update->isEnabled(), word || meaning);
+    QCOMPARE(w.update->isEnabled(), changed != "none");
     AlertWatcher alerts;
     QTest::keyClick(w.meaning, Qt::Key_Return, Qt::ControlModifier);  // Update Word
     const QStringList storedValues = stored.split(' ');
@@ -811,6 +814,9 @@ void UndoTest::updateWordKeepsWhatWasNotChanged() {
     if (!word && !meaning) {
         QVERIFY(!w.undo->isEnabled());  // nothing was written, so nothing to undo
         QVERIFY2(!w.status->text().contains("Updated"), qPrintable(w.status->text()));
+        if (changed == "as stored")
+            QVERIFY2(w.status->text().endsWith("Nothing to update: 'gamma' is stored so already"),
+                     qPrintable(w.status->text()));
         QCOMPARE(w.meaning->toPlainText(), shownMeaning);  // and no line break typed
         return;
     }

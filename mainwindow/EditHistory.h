@@ -35,6 +35,11 @@ public:
     void Redone();
     void DropNextUndo();
     void DropNextRedo();
+    // The next step went through with its one row put back under the Id `now` instead of
+    // `was`, which another program had taken: it, and every step on the same side (made
+    // before it, for an undo; after it, for a redo), know the row by its new Id from now on.
+    void UndoneUnderNewId(qint64 was, qint64 now);
+    void RedoneUnderNewId(qint64 was, qint64 now);
     // Steps made on another file than the one at the path now mean nothing here.
     void ForgetAllBut(std::uint64_t file);
 

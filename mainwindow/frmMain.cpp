@@ -7,6 +7,7 @@
 #include "CountText.h"
 #include "Job.h"
 #include "MeaningEdit.h"
+#include "QuotedWord.h"
 #include "ReportList.h"
 #include "SuggestHint.h"
 #include "WordListModel.h"
@@ -243,12 +244,13 @@ void frmMain::lstView_ItemClick(int row) {
                         .arg(QLocale(QLocale::English).toString(qlonglong(txtMeaning->WholeSize())),
                              QLocale(QLocale::English)
                                  .toString(qlonglong(windowing::MeaningEdit::kShownChars))));
-    UpdateEditMenu();
+    NoteEntryInEditor(entry.found);
 }
 
 void frmMain::cmdNew_Click() {
     txtWord->clear();
     txtMeaning->clear();
+    LeaveEntry();
 }
 
 void frmMain::cmdSave_Click() {
@@ -270,6 +272,7 @@ void frmMain::cmdSave_Click() {
     ShowWords(QString());
     txtWord->clear();
     txtMeaning->clear();
+    LeaveEntry();
 }
 
 void frmMain::cmdDelete_Click() {
@@ -284,6 +287,9 @@ void frmMain::cmdDelete_Click() {
     ShowWords(QString());
     txtWord->clear();
     txtMeaning->clear();
+    LeaveEntry();
+    // The editor may have shown another word since (after Add): the user learns which went.
+    AddToStatus(QStringLiteral("Deleted %1").arg(QuotedWord(shown_.word)));
 }
 
 void frmMain::mnuExit_Click() { windowing::EndProgram(); }

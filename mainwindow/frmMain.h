@@ -129,7 +129,10 @@ private:
     // ---- Edit menu: Undo, Redo, Update Word (frmMainEdit.cpp) ----
     // history_ holds this run's changes made by this window, to undo and redo; the menu's
     // items are greyed out while there is nothing to undo or redo, and Update Word while the
-    // editor holds what was loaded (or nothing, with no entry loaded).
+    // editor holds no entry or the entry as it was loaded. entryInEditor_ is whether the
+    // editor holds shown_ (false before any row click and after Add, Save and Delete);
+    // shownWord_ and shownMeaning_ are what its boxes gave when it was loaded: a box whose
+    // text still equals that is unchanged, and its field keeps its stored bytes.
     void CreateEditMenu();
     void mnuUndo_Click();
     void mnuRedo_Click();
@@ -143,8 +146,21 @@ private:
     bool EditorHoldsAChange() const;
     void UpdateEditMenu();
     void HighlightAndLoad(qint64 id);
+    // A row click has loaded shown_ into the editor (found: there was such a row).
+    void NoteEntryInEditor(bool found);
+    // Add or Save has left the editor with no entry; Delete's target stays.
+    void LeaveEntry();
+    bool WordChanged() const;
+    bool MeaningChanged() const;
+    // The next step puts back one row, and another program's row has its Id.
+    bool IdTakenFrom(const EditStep& step, bool undo);
+    // Asks whether that row comes back under a new Id, and does as answered.
+    void OfferUnderNewId(bool undo, const store::DbError& refusal);
 
     EditHistory history_;
+    bool entryInEditor_ = false;
+    QString shownWord_;
+    QString shownMeaning_;
     QMenu* mnuEdit = nullptr;
     QAction* mnuUndo = nullptr;
     QAction* mnuRedo = nullptr;

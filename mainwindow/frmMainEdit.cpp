@@ -7,6 +7,7 @@
 #include "CountText.h"
 #include "Fold.h"
 #include "MeaningEdit.h"
+#include "QuotedWord.h"
 #include "ReportList.h"
 #include "WordListModel.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 
 #include <unordered_set>
@@ -27,14 +29,6 @@ namespace tivor::mainwindow {
 namespace {
 
 using Row = store::Dictionary::Row;
-
-// A word as the status bar and the Alerts name it: on one line, cut short when long.
-QString Quoted(const QString& word) {
-    QString shown = word;
-    shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
-    if (shown.size() > 30) shown = shown.left(29) + QChar(0x2026);
-    return QStringLiteral("'%1'").arg(shown);
-}
 
 // What the file holds for an entry the editor was loaded with.
 Row StoredRow(const store::Entry& entry) {
@@ -109,9 +103,30 @@ void frmMain::CreateEditMenu() {
     UpdateEditMenu();
 }
 
+// With no entry in the editor there is nothing to update: what was typed after Add is a
+// new word, which Save stores.
 bool frmMain::EditorHoldsAChange() const {
-    if (!shown_.found) return !txtWord->text().isEmpty() || !txtMeaning->document()->isEmpty();
-    return txtWord->text() != shown_.word || txtMeaning->Meaning() != shown_.meaning;
+    return entryInEditor_ && shown_.found && (WordChanged() || MeaningChanged());
+}
+
+// Compared with what the boxes gave at the load, not with the stored text: the boxes show
+// it trimmed, with every line break as a newline.
+bool frmMain::WordChanged() const { return txtWord->text() != shownWord_; }
+
+bool frmMain::MeaningChanged() const { return txtMeaning->Meaning() != shownMeaning_; }
+
+void frmMain::NoteEntryInEditor(bool found) {
+    entryInEditor_ = found;
+    shownWord_ = txtWord->text();
+    shownMeaning_ = txtMeaning->Meaning();
+    UpdateEditMenu();
+}
+
+void frmMain::LeaveEntry() {
+    entryInEditor_ = false;
+    shownWord_.clear();
+    shownMeaning_.clear();
+    UpdateEditMenu();
 }
 
 void frmMain::UpdateEditMenu() {
@@ -124,7 +139,7 @@ void frmMain::UpdateEditMenu() {
 }
 
 void frmMain::NoteSaved(qint64 id, const QString& word, const QString& meaning) {
-    history_.Record({QStringLiteral("Save of %1").arg(Quoted(store::TrimSpaces(word))),
+    history_.Record({QStringLiteral("Save of %1").arg(QuotedWord(store::TrimSpaces(word))),
                      {},
                      {{id, AsText(word.toUtf8()), AsText(meaning.toUtf8())}},
                      gConn->FilesTakenIn()});
@@ -132,7 +147,7 @@ void frmMain::NoteSaved(qint64 id, const QString& word, const QString& meaning) 
 }
 
 void frmMain::NoteDeleted(const store::Entry& entry) {
-    history_.Record({QStringLiteral("Delete of %1").arg(Quoted(entry.word)),
+    history_.Record({QStringLiteral("Delete of %1").arg(QuotedWord(entry.word)),
                      {StoredRow(entry)},
                      {},
                      gConn->FilesTakenIn()});
@@ -190,6 +205,10 @@ void frmMain::UndoOrRedo(bool undo) {
         // Undone or redone, it would overwrite another program's change: it is let go. When
         // another file has taken the dictionary's place, so is every other step.
         const bool otherFile = step->file != gConn->FilesTakenIn();
+        if (!otherFile && IdTakenFrom(*step, undo)) {
+            OfferUnderNewId(undo, error);
+            return;
+        }
         undo ? history_.DropNextUndo() : history_.DropNextRedo();
         ShowWords(txtSearch->text());
         UpdateEditMenu();
@@ -206,8 +225,9 @@ void frmMain::UndoOrRedo(bool undo) {
         for (const Row& row : to) kept.insert(row.id);
         for (const Row& row : from)
             if (row.id == shown_.id && !kept.count(row.id)) {
-                const bool unchanged = !EditorHoldsAChange();
+                const bool unchanged = entryInEditor_ && !WordChanged() && !MeaningChanged();
                 shown_.found = false;
+                entryInEditor_ = false;
                 if (unchanged) {
                     txtWord->clear();
                     txtMeaning->clear();
@@ -224,36 +244,101 @@ void frmMain::UndoOrRedo(bool undo) {
 }
 
 void frmMain::mnuUpdateWord_Click() {
-    if (gintIdItem->text().isEmpty() || !shown_.found) {
+    if (gintIdItem->text().isEmpty() || !shown_.found || !entryInEditor_) {
         windowing::ShowAlert(this, QStringLiteral("Click the word to update in the list first."));
         return;
     }
-    // Save's checks, with Save's words.
+    // A field the user left as it was shown keeps the bytes stored, blanks and line breaks
+    // and all; one that was changed is stored as typed, after Save's checks, with Save's words.
+    const bool wordChanged = WordChanged();
+    const bool meaningChanged = MeaningChanged();
     const QString word = txtWord->text();
     const QString meaning = txtMeaning->Meaning();
-    if (word.isEmpty()) {
+    if (wordChanged && word.isEmpty()) {
         windowing::ShowAlert(this, QStringLiteral("Enter the word. "));
         return;
     }
-    if (meaning.isEmpty()) {
+    if (meaningChanged && meaning.isEmpty()) {
         windowing::ShowAlert(this, QStringLiteral("Enter the meaning of word."));
         return;
     }
     const Row was = StoredRow(shown_);
-    const Row now{shown_.id, word.toUtf8(), meaning.toUtf8()};
-    if (now.word == was.word && now.meaning == was.meaning) return;  // nothing to store
+    const Row now{shown_.id, wordChanged ? word.toUtf8() : was.word,
+                  meaningChanged ? meaning.toUtf8() : was.meaning};
+    const QString what = QuotedWord(shown_.word);
+    if (now.word == was.word && now.word.isNull() == was.word.isNull() &&
+        now.meaning == was.meaning && now.meaning.isNull() == was.meaning.isNull()) {
+        // Typed as it is stored (blanks the box does not show): as after an update.
+        ShowWords(QString());
+        HighlightAndLoad(shown_.id);
+        AddToStatus(QStringLiteral("Nothing to update: %1 is stored so already").arg(what));
+        return;
+    }
+    // The store writes it only while the row still holds what was shown.
     if (store::DbError error =
             gConn->ChangeRows({was}, {now}, QStringLiteral("nothing was updated"))) {
         // The editor keeps what was typed.
         error.ChangedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
         return;
     }
-    const QString what = Quoted(shown_.word);
     history_.Record(
         {QStringLiteral("Update of %1").arg(what), {was}, {now}, gConn->FilesTakenIn()});
     ShowWords(QString());
     HighlightAndLoad(now.id);
     AddToStatus(QStringLiteral("Updated %1").arg(what));
+    UpdateEditMenu();
+}
+
+bool frmMain::IdTakenFrom(const EditStep& step, bool undo) {
+    const std::vector<Row>& from = undo ? step.after : step.before;
+    const std::vector<Row>& to = undo ? step.before : step.after;
+    if (!from.empty() || to.size() != 1) return false;
+    store::Entry there;
+    return !gConn->ReadEntry(to.front().id, &there) && there.found;
+}
+
+// A word deleted (or a saved one undone) cannot come back under its own Id once another
+// program has given that Id to a word of its own; it can come back under a new one.
+void frmMain::OfferUnderNewId(bool undo, const store::DbError& refusal) {
+    const EditStep* step = undo ? history_.NextUndo() : history_.NextRedo();
+    const Row row = (undo ? step->before : step->after).front();
+    const QString what = step->what;
+    const std::uint64_t file = step->file;
+    ShowWords(txtSearch->text());  // the file as it is, while the user decides
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Alert"),
+        refusal.Text() +
+            QStringLiteral("\n\nBring %1 back under a new Id? If not, it is no "
+                           "longer offered to %2.")
+                .arg(QuotedWord(QString::fromUtf8(store::TrimSpaces(QByteArrayView(row.word)))),
+                     undo ? QStringLiteral("undo") : QStringLiteral("redo")),
+        QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    // The window's looks at the file ran while the box was open: the step may be gone.
+    step = undo ? history_.NextUndo() : history_.NextRedo();
+    if (!step || step->what != what || step->file != file || file != gConn->FilesTakenIn()) {
+        UpdateEditMenu();
+        return;
+    }
+    if (!yes) {
+        undo ? history_.DropNextUndo() : history_.DropNextRedo();
+        UpdateEditMenu();
+        return;
+    }
+    qint64 newId = 0;
+    if (store::DbError error = gConn->PutBackUnderNewId(row, &newId)) {
+        // A busy or read-only file: the step stays, to be tried again.
+        error.ChangedElsewhere() ? ShowChangedElsewhere(error) : ShowDbError(error);
+        UpdateEditMenu();
+        return;
+    }
+    undo ? history_.UndoneUnderNewId(row.id, newId) : history_.RedoneUnderNewId(row.id, newId);
+    ShowWords(QString());
+    HighlightAndLoad(newId);
+    AddToStatus((undo ? QStringLiteral("Undid: ") : QStringLiteral("Redid: ")) + what +
+                QStringLiteral(", under a new Id"));
     UpdateEditMenu();
 }
 

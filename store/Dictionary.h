@@ -141,13 +141,17 @@ public:
         QByteArray meaning;
     };
     // Turns the rows `from` into `to`, matched by Id, in one committed transaction: a row in
-    // both is rewritten in place, one only in `from` removed, one only in `to` put back under
-    // its own Id. Only while every row of `from` still holds exactly its word and meaning,
-    // and no row has the Id of one only in `to`; otherwise writes nothing and is refused
+    // both is rewritten in place (only its values that differ: one left alone keeps its type
+    // and bytes), one only in `from` removed, one only in `to` put back under its own Id.
+    // Only while every row of `from` still holds exactly its word and meaning, and no row
+    // has the Id of one only in `to`; otherwise writes nothing and is refused
     // (ChangedElsewhere: which word stood in the way, and `refused`, what did not happen),
     // with that row taken in as the file holds it now.
     DbError ChangeRows(const std::vector<Row>& from, const std::vector<Row>& to,
                        const QString& refused);
+    // Adds the row's word and meaning exactly as in `row` under an Id the database gives
+    // (told in *newId): for a word to come back whose own Id another program has taken.
+    DbError PutBackUnderNewId(const Row& row, qint64* newId);
     // How many times another file has been taken in at the path: rows remembered from
     // before belong to a file that is no longer there.
     std::uint64_t FilesTakenIn() const { return filesTakenIn_; }

@@ -19,9 +19,12 @@ namespace tivor::store {
 namespace {
 
 // Only while the row still holds what it held when Tivor read or wrote it; the casts give
-// the text that reading it gave, whatever the value's type, and NULL stays NULL.
+// the text that reading it gave, whatever the value's type, and NULL stays NULL. A column is
+// set only when ?6 (the word) or ?7 (the meaning) says it changes: one left alone keeps its
+// value exactly, type and all.
 constexpr const char* kRewriteShown =
-    "UPDATE EngToMalay SET Istilah = ?4, IstilahDesc = ?5 WHERE Id = ?1 "
+    "UPDATE EngToMalay SET Istilah = CASE WHEN ?6 THEN ?4 ELSE Istilah END, "
+    "IstilahDesc = CASE WHEN ?7 THEN ?5 ELSE IstilahDesc END WHERE Id = ?1 "
     "AND CAST(Istilah AS TEXT) IS ?2 COLLATE BINARY "
     "AND CAST(IstilahDesc AS TEXT) IS ?3 COLLATE BINARY";
 // A row put back under its own Id only while no other row has taken it.
@@ -35,6 +38,11 @@ constexpr std::size_t kMostPatched = 64;
 
 DbError BindText(Statement& s, int index, const QByteArray& utf8) {
     return utf8.isNull() ? s.BindNull(index) : s.Bind(index, QByteArrayView(utf8));
+}
+
+// Whether a value becomes another: NULL and empty text are two values.
+bool Differs(const QByteArray& a, const QByteArray& b) {
+    return a.isNull() != b.isNull() || a != b;
 }
 
 // Binds Id, word and meaning as ?1, ?2, ?3 and runs the statement; *changed is whether it
@@ -116,8 +124,11 @@ DbError Dictionary::ChangeRowsInTransaction(const std::vector<Row>& from,
         if (both == toById.end()) {
             e = RunForRow(c_->db, c_->remove, row, &changed);
         } else {
-            e = BindText(rewrite, 4, both->second->word);
-            if (!e) e = BindText(rewrite, 5, both->second->meaning);
+            const Row& now = *both->second;
+            e = BindText(rewrite, 4, now.word);
+            if (!e) e = BindText(rewrite, 5, now.meaning);
+            if (!e) e = rewrite.Bind(6, qint64(Differs(row.word, now.word)));
+            if (!e) e = rewrite.Bind(7, qint64(Differs(row.meaning, now.meaning)));
             if (!e) e = RunForRow(c_->db, rewrite, row, &changed);
         }
         if (e) return e;
@@ -135,6 +146,23 @@ DbError Dictionary::ChangeRowsInTransaction(const std::vector<Row>& from,
             return {};
         }
     }
+    return {};
+}
+
+DbError Dictionary::PutBackUnderNewId(const Row& row, qint64* newId) {
+    if (DbError e =
+            ReadyToWrite(QStringLiteral("\"%1\" was not brought back").arg(Listed(row.word))))
+        return Explained(e);
+    // Word and meaning as they were stored, NULL as NULL; the database gives the Id.
+    Statement& insert = c_->insert;
+    DbError e = BindText(insert, 1, row.word);
+    if (!e) e = BindText(insert, 2, row.meaning);
+    qint64 id = 0, changes = 0;
+    if (!e) e = Write(insert, &changes, &id);
+    if (e) return Explained(e);
+    *newId = id;
+    Learn({true, id, row.word, MeaningKept(row)});
+    AfterOwnWrite();
     return {};
 }
 

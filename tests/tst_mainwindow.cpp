@@ -304,6 +304,8 @@ void MainWindowTest::deleteRemovesTheLastClickedWord() {
     QCOMPARE(w.Words(), QStringList({"apel", "cinta"}));
     QCOMPARE(other.Words(), QStringList({"apel", "cinta"}));
     QCOMPARE(w.id->text(), QString("2"));  // keeps the deleted Id
+    // The editor no longer shows it: the status bar says which word went.
+    QCOMPARE(w.status->text(), QString("2 words \u2013 Deleted 'bulan'"));
     // The second Delete finds nothing to delete and says nothing.
     QTest::mouseClick(w.remove, Qt::LeftButton);
     QCOMPARE(other.Count(), 2);

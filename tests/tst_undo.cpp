@@ -60,6 +60,29 @@ QStringList FileRows(const QString& path) {
 
 const QStringList kBase = {"1 'alpha' 'a'", "2 'beta' 'b'", "3 'delta' 'd'"};
 
+// One row byte for byte, each value as its type and its bytes in hex: "text:6B617461
+// null:"; empty when there is no such row.
+QString StoredBytes(const QString& path, qint64 id) {
+    OtherConnection other(path);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(
+        other.Handle(),
+        "SELECT typeof(Istilah) || ':' || hex(Istilah) || ' ' || "
+        "typeof(IstilahDesc) || ':' || hex(IstilahDesc) FROM EngToMalay WHERE Id = ?",
+        -1, &stmt, nullptr);
+    sqlite3_bind_int64(stmt, 1, id);
+    QString row;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        row = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return row;
+}
+
+// The part of StoredBytes for one text value.
+QString TextBytes(const QByteArray& utf8) {
+    return "text:" + QString::fromLatin1(utf8.toHex().toUpper());
+}
+
 // frmMain on a file, active (so that its keys work), its controls found by name.
 struct MainWindow {
     explicit MainWindow(const QString& path) {
@@ -174,6 +197,12 @@ private slots:
     void nothingGoesIntoAFileThatTookTheDictionarysPlace();
     void importTellsTheIdOfEachWord_data();
     void importTellsTheIdOfEachWord();
+    void updateWordKeepsWhatWasNotChanged_data();
+    void updateWordKeepsWhatWasNotChanged();
+    void updateWordOnlyOnAWordShown_data();
+    void updateWordOnlyOnAWordShown();
+    void takenIdComesBackUnderANewId_data();
+    void takenIdComesBackUnderANewId();
 };
 
 // Each kind of change, then Undo and Redo in turn: the file's rows (Ids kept), the list, what
@@ -204,7 +233,8 @@ void UndoTest::undoAndRedoEachChange_data() {
         << "";
     const QStringList withoutBeta = {"1 'alpha' 'a'", "3 'delta' 'd'"};
     QTest::newRow("Delete") << "delete"
-                            << "" << withoutBeta << QStringList{"alpha", "delta"} << "2 words"
+                            << "" << withoutBeta << QStringList{"alpha", "delta"}
+                            << "2 words \u2013 Deleted 'beta'"
                             << "";
     QTest::newRow("Delete, Undo") << "delete"
                                   << "U" << kBase << all3
@@ -318,8 +348,8 @@ void UndoTest::itemsGreyedWhileThereIsNothingToDo() {
     QCOMPARE(state(), QString("---"));
     QTest::mouseClick(w.remove, Qt::LeftButton);
     QCOMPARE(state(), QString("U--"));
-    QTest::keyClicks(w.word, "x");  // no entry loaded: Update Word says to click one
-    QCOMPARE(state(), QString("U-W"));
+    QTest::keyClicks(w.word, "x");  // no entry in the editor: nothing to update
+    QCOMPARE(state(), QString("U--"));
     w.word->clear();
     w.undo->trigger();
     QCOMPARE(state(), QString("-R-"));
@@ -366,7 +396,7 @@ void UndoTest::anotherProgramsChangeIsNeverOverwritten_data() {
         << "U" << QStringList{"1 'alpha' 'a'", "2 'theirs' 't'", "3 'delta' 'd'"}
         << "Another program has given the Id of \"beta\" to a word of its own, so the Delete of "
            "'beta' was not undone." +
-               list + "It is no longer offered to undo.";
+               list + "Bring 'beta' back under a new Id? If not, it is no longer offered to undo.";
     QTest::newRow("updated word changed again")
         << "update"
         << ""
@@ -406,7 +436,7 @@ void UndoTest::anotherProgramsChangeIsNeverOverwritten() {
     Act(w, action, dir.filePath("words.csv"));
     w.Press(before);
     OtherConnection(dictionary.Path()).Exec(qPrintable(change));
-    AlertWatcher alerts;
+    AlertWatcher alerts(QMessageBox::No);  // not under a new Id either, where that is asked
     w.Press(refused);
     QCOMPARE(alerts.Texts(), QStringList{alert});
     QCOMPARE(alerts.AllSeen()[0].title, QString("Alert"));
@@ -469,11 +499,12 @@ void UndoTest::updateWordChecksLikeSave_data() {
     QTest::addColumn<QString>("change");  // another program's, before Update Word
     QTest::addColumn<QString>("alert");
     QTest::addColumn<QStringList>("file");
+    // With no entry in the editor, Update Word is greyed out: the key does nothing.
     QTest::newRow("no word clicked") << ""
                                      << "beta"
                                      << "bb"
                                      << ""
-                                     << "Click the word to update in the list first." << kBase;
+                                     << "" << kBase;
     QTest::newRow("no word") << "beta"
                              << ""
                              << "bb"
@@ -531,7 +562,8 @@ void UndoTest::updateWordChecksLikeSave() {
     QCOMPARE(alerts.Texts(), alert.isEmpty() ? QStringList() : QStringList{alert});
     QCOMPARE(FileRows(dictionary.Path()), file);
     QVERIFY(w.ListsTheFile(dictionary.Path()));
-    if (alert.isEmpty()) {
+    if (click.isEmpty()) QVERIFY(!w.update->isEnabled());
+    if (alert.isEmpty() && !click.isEmpty()) {
         QCOMPARE(w.id->text(), QString("2"));  // the same entry, still highlighted
         QCOMPARE(w.Highlighted(), QString("betta"));
         QCOMPARE(w.word->text(), QString("betta"));  // as listed
@@ -715,6 +747,236 @@ void UndoTest::importTellsTheIdOfEachWord() {
     QVERIFY(cancelled);
     QVERIFY(ids.empty());
     QCOMPARE(other.Count(), count);
+}
+
+// Each way of changing an entry another program stored with odd bytes: what the user did not
+// change is written back byte for byte, type and all, by Update Word, Undo and Redo alike.
+void UndoTest::updateWordKeepsWhatWasNotChanged_data() {
+    QTest::addColumn<QString>("values");   // the row another program stored, as SQL
+    QTest::addColumn<QString>("changed");  // "word", "meaning", "both" or "none"
+    const QList<std::pair<const char*, const char*>> stored = {
+        {"CR LF, trailing blanks", "('gamma', 'b' || char(13, 10) || 'c  ')"},
+        {"surrounding spaces", "('  gamma  ', '  beta  ')"},
+        {"tab, lone CR, no-break space",
+         "('ga' || char(9) || 'mma ', 'x' || char(13) || 'y' || char(160, 32))"},
+        {"bytes that are no UTF-8", "(CAST(X'67616D6D61FF' AS TEXT), CAST(X'62C3' AS TEXT))"},
+        {"a blob", "(X'67616D6D61', 'm' || char(13, 10))"},
+        {"NULL meaning", "('gamma', NULL)"},
+    };
+    for (const auto& [name, values] : stored)
+        for (const char* changed : {"word", "meaning", "both", "none"})
+            QTest::addRow("%s, %s changed", name, changed) << values << changed;
+    // The word typed again with the blanks that the box does not show: nothing to write.
+    QTest::newRow("surrounding spaces, word typed as stored") << "('  gamma  ', '  beta  ')"
+                                                              << "as stored";
+}
+
+void UndoTest::updateWordKeepsWhatWasNotChanged() {
+    QFETCH(QString, values);
+    QFETCH(QString, changed);
+    DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
+    OtherConnection(dictionary.Path())
+        .Exec(qPrintable("INSERT INTO EngToMalay(Id, Istilah, IstilahDesc) VALUES (4, " +
+                         values.mid(1)));
+    const QString stored = StoredBytes(dictionary.Path(), 4);
+    QVERIFY(!stored.isEmpty());
+    MainWindow w(dictionary.Path());
+    QVERIFY(w.active);
+    const int row = static_cast<int>(ListedIds(w.list).indexOf("4"));
+    QVERIFY(row >= 0);
+    test::ClickRow(w.list, row);
+    const QString shownMeaning = w.meaning->toPlainText();
+    const bool word = changed == "word" || changed == "both";
+    const bool meaning = changed == "meaning" || changed == "both";
+    if (word || changed == "as stored") {
+        w.word->selectAll();
+        QTest::keyClicks(w.word, word ? "kata" : "  gamma  ");
+    }
+    w.meaning->setFocus();
+    if (meaning) {
+        w.meaning->selectAll();
+        QTest::keyClicks(w.meaning, "arti");
+    } else {
+        // Typed and taken back: the box holds what it showed.
+        w.meaning->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w.meaning, "x");
+        QTest::keyClick(w.meaning, Qt::Key_Backspace);
+    }
+    QCOMPARE(w.update->isEnabled(), changed != "none");
+    AlertWatcher alerts;
+    QTest::keyClick(w.meaning, Qt::Key_Return, Qt::ControlModifier);  // Update Word
+    const QStringList storedValues = stored.split(' ');
+    const QString updated = (word ? TextBytes("kata") : storedValues[0]) + ' ' +
+                            (meaning ? TextBytes("arti") : storedValues[1]);
+    QCOMPARE(StoredBytes(dictionary.Path(), 4), updated);
+    QCOMPARE(alerts.Texts(), QStringList());
+    QVERIFY(!w.update->isEnabled());  // the editor holds the entry as the file has it now
+    if (!word && !meaning) {
+        QVERIFY(!w.undo->isEnabled());  // nothing was written, so nothing to undo
+        QVERIFY2(!w.status->text().contains("Updated"), qPrintable(w.status->text()));
+        if (changed == "as stored")
+            QVERIFY2(w.status->text().endsWith("Nothing to update: 'gamma' is stored so already"),
+                     qPrintable(w.status->text()));
+        QCOMPARE(w.meaning->toPlainText(), shownMeaning);  // and no line break typed
+        return;
+    }
+    QVERIFY2(w.status->text().contains(" \u2013 Updated '"), qPrintable(w.status->text()));
+    // Tivor reads every value as text: a value the user changed comes back with its bytes,
+    // as text; one left alone was never written.
+    const QString restored =
+        (word ? QString(storedValues[0]).replace("blob:", "text:") : storedValues[0]) + ' ' +
+        (meaning ? QString(storedValues[1]).replace("blob:", "text:") : storedValues[1]);
+    w.undo->trigger();
+    QCOMPARE(StoredBytes(dictionary.Path(), 4), restored);
+    w.redo->trigger();
+    QCOMPARE(StoredBytes(dictionary.Path(), 4), updated);
+    w.undo->trigger();
+    QCOMPARE(StoredBytes(dictionary.Path(), 4), restored);
+    QCOMPARE(alerts.Texts(), QStringList());
+    QCOMPARE(OtherConnection(dictionary.Path()).Count(), 4);
+}
+
+// Update Word acts on the entry the editor shows. After Add or Save it shows none, and the
+// word clicked before is left alone; a row chosen again can be updated.
+void UndoTest::updateWordOnlyOnAWordShown_data() {
+    QTest::addColumn<bool>("save");  // Save pressed after Add, then a word typed again
+    QTest::newRow("after Add") << false;
+    QTest::newRow("after Add and Save") << true;
+}
+
+void UndoTest::updateWordOnlyOnAWordShown() {
+    QFETCH(bool, save);
+    DictionaryFile dictionary({{"glasshouse", "a house of glass"}, {"beer", "a drink"}});
+    const QStringList before = FileRows(dictionary.Path());
+    MainWindow w(dictionary.Path());
+    QVERIFY(w.active);
+    QTest::keyClicks(w.search, "glasshouse");
+    w.Click("glasshouse");
+    QTest::mouseClick(w.window.findChild<QToolButton*>("cmdNew"), Qt::LeftButton);
+    QVERIFY(!w.update->isEnabled());
+    QStringList file = before;
+    if (save) {
+        QTest::keyClicks(w.word, "saved");
+        QTest::keyClicks(w.meaning, "kept");
+        QTest::mouseClick(w.save, Qt::LeftButton);
+        file << "3 'saved' 'kept'";
+        QCOMPARE(FileRows(dictionary.Path()), file);
+    }
+    QTest::keyClicks(w.word, "brandnewword");
+    QTest::keyClicks(w.meaning, "fresh");
+    QVERIFY(!w.update->isEnabled());
+    AlertWatcher alerts;
+    QTest::keyClick(w.meaning, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(FileRows(dictionary.Path()), file);
+    QCOMPARE(alerts.Texts(), QStringList());
+    QCOMPARE(w.word->text(), QString("brandnewword"));  // the editor keeps what was typed
+    QCOMPARE(w.meaning->toPlainText(), QString("fresh"));
+    QVERIFY(!w.status->text().contains("Updated"));
+    // Chosen again, the word can be updated.
+    w.Click("glasshouse");
+    w.meaning->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w.meaning, "!");
+    QVERIFY(w.update->isEnabled());
+    QTest::keyClick(w.meaning, Qt::Key_Return, Qt::ControlModifier);
+    file[0] = "1 'glasshouse' 'a house of glass!'";
+    QCOMPARE(FileRows(dictionary.Path()), file);
+    QVERIFY2(w.status->text().endsWith("Updated 'glasshouse'"), qPrintable(w.status->text()));
+}
+
+// Another program gave the Id of a word Tivor took out to one of its own: the Undo (or the
+// Redo of a Save) asks whether the word comes back under a new Id. Yes brings it back with
+// its bytes and every older step follows it there; No leaves it out, as before.
+void UndoTest::takenIdComesBackUnderANewId_data() {
+    QTest::addColumn<QString>("made");  // the changes made first, then the keys pressed
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("takenBy");  // another program's insert
+    QTest::addColumn<QString>("refused");  // the key that meets the taken Id
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("file");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("then");  // keys pressed after it
+    QTest::addColumn<QStringList>("fileThen");
+    const QString theirs2 =
+        "INSERT INTO EngToMalay(Id, Istilah, IstilahDesc) VALUES (2, 'theirs', 't')";
+    const QString theirs4 =
+        "INSERT INTO EngToMalay(Id, Istilah, IstilahDesc) VALUES (4, 'theirs', 't')";
+    const QString list = " The list now shows the words as the file holds them.\n\n";
+    const QString deleteOfBeta =
+        "Another program has given the Id of \"beta\" to a word of its own, so the Delete of "
+        "'beta' was not undone." +
+        list + "Bring 'beta' back under a new Id? If not, it is no longer offered to undo.";
+    const QStringList withTheirs = {"1 'alpha' 'a'", "2 'theirs' 't'", "3 'delta' 'd'"};
+    QTest::newRow("Delete, Undo: Yes") << "delete"
+                                       << "" << theirs2 << "U" << int(QMessageBox::Yes)
+                                       << deleteOfBeta << withTheirs + QStringList{"4 'beta' 'b'"}
+                                       << "4 words \u2013 Undid: Delete of 'beta', under a new Id"
+                                       << "R" << withTheirs;
+    QTest::newRow("Delete, Undo: No")
+        << "delete"
+        << "" << theirs2 << "U" << int(QMessageBox::No) << deleteOfBeta << withTheirs << "3 words"
+        << "" << withTheirs;
+    // The Update made before the Delete is undone on the word where it is now.
+    QTest::newRow("Update, Delete, Undo: Yes, Undo")
+        << "update,delete"
+        << "" << theirs2 << "U" << int(QMessageBox::Yes)
+        << "Another program has given the Id of \"betta\" to a word of its own, so the Delete "
+           "of 'betta' was not undone." +
+               list + "Bring 'betta' back under a new Id? If not, it is no longer offered to undo."
+        << withTheirs + QStringList{"4 'betta' 'bb'"}
+        << "4 words \u2013 Undid: Delete of 'betta', under a new Id"
+        << "U" << withTheirs + QStringList{"4 'beta' 'b'"};
+    QTest::newRow("Save, Undo, Redo: Yes")
+        << "save"
+        << "U" << theirs4 << "R" << int(QMessageBox::Yes)
+        << "Another program has given the Id of \"cinta\" to a word of its own, so the Save of "
+           "'cinta' was not redone." +
+               list + "Bring 'cinta' back under a new Id? If not, it is no longer offered to redo."
+        << kBase + QStringList{"4 'theirs' 't'", "5 'cinta' 'love'"}
+        << "5 words \u2013 Redid: Save of 'cinta', under a new Id"
+        << "U" << kBase + QStringList{"4 'theirs' 't'"};
+}
+
+void UndoTest::takenIdComesBackUnderANewId() {
+    QFETCH(QString, made);
+    QFETCH(QString, keys);
+    QFETCH(QString, takenBy);
+    QFETCH(QString, refused);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, file);
+    QFETCH(QString, status);
+    QFETCH(QString, then);
+    QFETCH(QStringList, fileThen);
+    DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
+    MainWindow w(dictionary.Path());
+    QVERIFY(w.active);
+    for (const QString& action : made.split(',')) {
+        if (action == "delete" && made.contains("update"))
+            QTest::mouseClick(w.remove, Qt::LeftButton);  // the updated word, still shown
+        else
+            Act(w, action, QString());
+    }
+    w.Press(keys);
+    OtherConnection(dictionary.Path()).Exec(qPrintable(takenBy));
+    AlertWatcher alerts{QMessageBox::StandardButton(answer)};
+    w.Press(refused);
+    QCOMPARE(alerts.Texts(), QStringList{question});
+    QCOMPARE(alerts.AllSeen()[0].title, QString("Alert"));
+    QCOMPARE(alerts.AllSeen()[0].icon, QMessageBox::Warning);
+    QCOMPARE(FileRows(dictionary.Path()), file);
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
+    QCOMPARE(w.status->text(), status);
+    if (answer == QMessageBox::Yes) {
+        QCOMPARE(w.word->text(), file.last().section('\'', 1, 1));  // shown, as Undo shows it
+        QCOMPARE(w.id->text(), file.last().section(' ', 0, 0));
+    } else {
+        QVERIFY(!w.undo->isEnabled() && !w.redo->isEnabled());  // let go, as said
+    }
+    w.Press(then);
+    QCOMPARE(FileRows(dictionary.Path()), fileThen);
+    QVERIFY(w.ListsTheFile(dictionary.Path()));
+    QCOMPARE(alerts.Texts().size(), 1);
 }
 
 QTEST_MAIN(UndoTest)

@@ -46,7 +46,8 @@ QString ReaderRefusal(int code, const QString& path, const QString& said) {
         case 67:
             return QStringLiteral(
                        "%1 is an Access database whose EngToMalay table lacks the column Id, "
-                       "Istilah or IstilahDesc: it is not a Tivor dictionary.")
+                       "Istilah or IstilahDesc: it is not a Tivor dictionary, or the table's "
+                       "definition is damaged.")
                 .arg(name);
         case 69:
             return QStringLiteral("%1 cannot be brought over: the file is damaged (%2).")

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include <optional>
+
 using namespace tivor;
 
 namespace {
@@ -126,6 +128,8 @@ private slots:
     void everyRowAndIdComesOver();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
+    void aChangedByteOfARowsLayoutNeverComesOver_data();
+    void aChangedByteOfARowsLayoutNeverComesOver();
     void fuzzFindingsAreRefused_data();
     void fuzzFindingsAreRefused();
     void misbehavingReadersAreStopped_data();
@@ -214,10 +218,32 @@ void AccessTest::everyRowAndIdComesOver() {
 namespace jet4 {
 constexpr qsizetype kPage = 4096;
 constexpr qsizetype kDeclaredRows = 24 * kPage + 16;    // 6
+constexpr qsizetype kIstilahName = 24 * kPage + 158;    // UTF-16
 constexpr qsizetype kAppleMeaning = 27 * kPage + 4067;  // in the row: 8 bytes, "apel"
 constexpr qsizetype kLongMeaning = 27 * kPage + 3747;   // on pages: 127,780 bytes
 constexpr qsizetype kFirstPieceNext = 29 * kPage + 20;  // page 30, row 0
+// The first row (Id 1, apple / apel), 45 bytes from here: the count of its columns (2
+// bytes), the Id (4), the word (10 bytes of UTF-16) and the meaning (its 12-byte header
+// and 8 bytes); then, from the end back, the null bits (1 byte, one per column), the count
+// of variable-length values (2) and their places from the row's start (2 bytes each, the
+// first last, after the end of the last).
+constexpr qsizetype kApple = 27 * kPage + 4051;
+constexpr qsizetype kAppleNullBits = kApple + 44;     // 0x07
+constexpr qsizetype kAppleValues = kApple + 42;       // 2
+constexpr qsizetype kAppleWordAt = kApple + 40;       // 6
+constexpr qsizetype kAppleMeaningAt = kApple + 38;    // 16
+constexpr qsizetype kAppleValuesEnd = kApple + 36;    // 36
+constexpr qsizetype kAppleWord = kApple + 6;          // "apple"
+constexpr qsizetype kDontId = 27 * kPage + 3976 + 2;  // the second row's: 2
 }  // namespace jet4
+
+// The first row of small-jet4-compressed.mdb, laid out alike in 40 bytes: its word
+// ("apple", 7 bytes) ends at 13.
+namespace compressed {
+constexpr qsizetype kApple = 27 * jet4::kPage + 4056;
+constexpr qsizetype kAppleNullBits = kApple + 39;
+constexpr qsizetype kAppleMeaningAt = kApple + 33;
+}  // namespace compressed
 
 void AccessTest::damagedFilesAreRefused_data() {
     using namespace jet4;
@@ -232,7 +258,7 @@ void AccessTest::damagedFilesAreRefused_data() {
     QTest::newRow("cut in the long meaning")
         << "small-jet4.mdb" << qsizetype(50 * kPage) << Patches()
         << damaged.arg(
-               "the meaning of row 6 (Id 7) goes on to page 50, which does not hold "
+               "the meaning of row 6 of EngToMalay (Id 7) goes on to page 50, which does not hold "
                "its next part");
     QTest::newRow("cut before the rows")
         << "small-jet4.mdb" << qsizetype(24 * kPage) << Patches()
@@ -253,23 +279,119 @@ void AccessTest::damagedFilesAreRefused_data() {
                "but holds more");
     QTest::newRow("a meaning in the row, longer than it declares")
         << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleMeaning, "\x0a"}})
-        << damaged.arg("the meaning of row 1 (Id 1) declares 10 bytes, but 8 were found");
+        << damaged.arg(
+               "the meaning of row 1 of EngToMalay (Id 1) declares 10 bytes, but 8 were found");
     QTest::newRow("a long meaning, longer than it declares")
         << "small-jet4.mdb" << qsizetype(0) << Patches({{kLongMeaning, "\x22"}})
         << damaged.arg(
-               "the meaning of row 6 (Id 7) has more parts than the 127778 bytes it "
-               "declares");
+               "the meaning of row 6 of EngToMalay (Id 7) has more parts than the 127778 bytes "
+               "it declares");
     QTest::newRow("a long meaning, shorter than it declares")
         << "small-jet4.mdb" << qsizetype(0) << Patches({{kLongMeaning, "\x26"}})
         << damaged.arg(
-               "the meaning of row 6 (Id 7) declares 127782 bytes, but 127780 were "
+               "the meaning of row 6 of EngToMalay (Id 7) declares 127782 bytes, but 127780 were "
                "found");
     QTest::newRow("a long meaning in a circle")
         << "small-jet4.mdb" << qsizetype(0) << Patches({{kFirstPieceNext + 1, "\x1d"}})
-        << damaged.arg("the meaning of row 6 (Id 7) runs in a circle through its pages");
+        << damaged.arg(
+               "the meaning of row 6 of EngToMalay (Id 7) runs in a circle through its pages");
     QTest::newRow("a meaning with a header Access does not write")
         << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleMeaning + 3, "\x20"}})
-        << damaged.arg("the meaning of row 1 (Id 1) has a header that Access does not write");
+        << damaged.arg(
+               "the meaning of row 1 of EngToMalay (Id 1) has a header that Access does not write");
+    // The row's layout, each part of it damaged.
+    const QString apple = damaged.arg("row 1 of EngToMalay %1");
+    QTest::newRow("a null bit: a meaning said to be none")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleNullBits, "\x03"}})
+        << apple.arg("has its IstilahDesc marked as having no value, but 20 bytes there");
+    QTest::newRow("a null bit: a word said to be none")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleNullBits, "\x05"}})
+        << apple.arg("has its Istilah marked as having no value, but 10 bytes there");
+    QTest::newRow("a null bit: no Id")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleNullBits, "\x06"}})
+        << apple.arg("has no Id");
+    QTest::newRow("a null bit, compressed text")
+        << "small-jet4-compressed.mdb" << qsizetype(0)
+        << Patches({{compressed::kAppleNullBits, "\x03"}})
+        << apple.arg("has its IstilahDesc marked as having no value, but 18 bytes there");
+    QTest::newRow("the count of columns")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kApple, "\x02"}})
+        << apple.arg("holds 2 columns, but its table has 3");
+    QTest::newRow("the count of variable-length values, fewer")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleValues, "\x01"}})
+        << apple.arg("holds 1 variable-length value, but its table has 2");
+    QTest::newRow("the count of variable-length values, more")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleValues, "\x03"}})
+        << apple.arg(
+               "has variable-length values that end at byte 108, not at 34 where their list "
+               "begins");
+    QTest::newRow("a word taking in the Id's bytes")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleWordAt, "\x04"}})
+        << apple.arg(
+               "has its variable-length values begin at byte 4, not at 6 where its "
+               "fixed-length ones end");
+    QTest::newRow("a word taking in the meaning's header")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleMeaningAt, "\x12"}})
+        << damaged.arg(
+               "the word of row 1 of EngToMalay (Id 1) holds the control character U+0008, "
+               "which no text holds");
+    QTest::newRow("a meaning taking in the word's end")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleMeaningAt, "\x0e"}})
+        << damaged.arg(
+               "the meaning of row 1 of EngToMalay (Id 1) has a header that says it is kept "
+               "on other pages, with 10 bytes after it in the row");
+    QTest::newRow("the places of values out of order")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleMeaningAt, "\x28"}})
+        << apple.arg("has its variable-length values out of order");
+    QTest::newRow("the end of the values short of their list")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleValuesEnd, "\x22"}})
+        << apple.arg(
+               "has variable-length values that end at byte 34, not at 36 where their list "
+               "begins");
+    QTest::newRow("the end of the values inside their list")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleValuesEnd, "\x26"}})
+        << apple.arg(
+               "has variable-length values that end at byte 38, not at 36 where their list "
+               "begins");
+    QTest::newRow("a place of values, compressed text")
+        << "small-jet4-compressed.mdb" << qsizetype(0)
+        << Patches({{compressed::kAppleMeaningAt, "\x0f"}})
+        << damaged.arg(
+               "the word of row 1 of EngToMalay (Id 1) holds the control character U+0006, "
+               "which no text holds");
+    QTest::newRow("a memo header: on one page, but in the row")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleMeaning + 3, "\x40"}})
+        << damaged.arg(
+               "the meaning of row 1 of EngToMalay (Id 1) has a header that says it is kept "
+               "on other pages, with 8 bytes after it in the row");
+    QTest::newRow("a memo header: on pages, but in the row")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleMeaning + 3, QByteArray(1, '\0')}})
+        << damaged.arg(
+               "the meaning of row 1 of EngToMalay (Id 1) has a header that says it is kept "
+               "on other pages, with 8 bytes after it in the row");
+    QTest::newRow("a memo header: in the row, but on pages")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kLongMeaning + 3, "\x80"}})
+        << damaged.arg(
+               "the meaning of row 6 of EngToMalay (Id 7) declares 127780 bytes, but 0 were "
+               "found");
+    QTest::newRow("a memo header: on one page, but on many")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kLongMeaning + 3, "\x40"}})
+        << damaged.arg(
+               "the meaning of row 6 of EngToMalay (Id 7) declares 127780 bytes, but 4076 "
+               "were found");
+    QTest::newRow("an Id twice") << "small-jet4.mdb" << qsizetype(0) << Patches({{kDontId, "\x01"}})
+                                 << damaged.arg(
+                                        "row 2 of EngToMalay (Id 1) has the Id of a row before it");
+    QTest::newRow("a control character in a word")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kAppleWord + 2, "\x01"}})
+        << damaged.arg(
+               "the word of row 1 of EngToMalay (Id 1) holds the control character U+0001, "
+               "which no text holds");
+    QTest::newRow("a column's name in the table's definition")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kIstilahName + 2, "x"}})
+        << "Tivor.mdb is an Access database whose EngToMalay table lacks the column Id, "
+           "Istilah or IstilahDesc: it is not a Tivor dictionary, or the table's definition is "
+           "damaged.";
     QTest::newRow("Jet 3 without the table")
         << "testV1997.mdb" << qsizetype(0) << Patches()
         << "Tivor.mdb is an Access database without the EngToMalay table: it is not a Tivor "
@@ -282,6 +404,83 @@ void AccessTest::damagedFilesAreRefused() {
     QFETCH(Patches, patches);
     QFETCH(QString, error);
     QCOMPARE(Refusal(Damaged(fixture, keep, patches), Reader()), error);
+}
+
+namespace {
+
+// The rows the reader gives for bytes, or none when it refuses them.
+std::optional<std::vector<store::NewEntry>> ReaderRows(const QByteArray& bytes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tivor.mdb");
+    test::WriteFile(path, bytes);
+    exchange::AccessRows rows(bytes.size());
+    const exchange::AccessReader reader = Reader();
+    const exchange::RunEnd end = exchange::RunBounded(
+        reader.program, {path}, reader.limits, [&](QByteArrayView b) { return rows.Feed(b); });
+    if (end.kind != exchange::RunEnd::Exited || end.exitCode != 0 || !rows.Complete()) return {};
+    return rows.Rows();
+}
+
+bool Same(const std::vector<store::NewEntry>& a, const std::vector<store::NewEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.id == y.id && x.word == y.word && x.meaning == y.meaning;
+    });
+}
+
+quint16 Int16(const QByteArray& bytes, qsizetype at) {
+    return quint16(quint8(bytes[at])) | quint16(quint8(bytes[at + 1]) << 8);
+}
+
+// The bytes of a row's layout on page 27 of a Jet 4 fixture (its place in the page's list,
+// its count of columns, its places and counts after its values, its memo header), not those
+// of its Id or its text: a changed character, or a changed Id that is still unique, cannot
+// be told from the stored one.
+QList<qsizetype> LayoutBytes(const QByteArray& file, int row) {
+    constexpr qsizetype kPageStart = 27 * jet4::kPage;
+    QList<qsizetype> at = {kPageStart + 14 + 2 * row, kPageStart + 15 + 2 * row};
+    const qsizetype start = kPageStart + (Int16(file, kPageStart + 14 + 2 * row) & 0x1FFF);
+    const qsizetype end =
+        kPageStart + (row == 0 ? jet4::kPage : Int16(file, kPageStart + 12 + 2 * row) & 0x1FFF);
+    at << start << start + 1;
+    const qsizetype meaningAt = start + Int16(file, end - 6);  // the second value's place
+    const qsizetype valuesEnd = start + Int16(file, end - 8);  // "eod"
+    for (qsizetype i = valuesEnd; i < end; ++i) at << i;
+    for (qsizetype i = meaningAt; i < std::min(meaningAt + 12, valuesEnd); ++i) at << i;
+    return at;
+}
+
+}  // namespace
+
+// Every byte of a row's layout changed in turn (a few bits flipped, or all set): the file is
+// refused, or the rows come over exactly as the undamaged file has them (a bit no reader
+// heeds).
+void AccessTest::aChangedByteOfARowsLayoutNeverComesOver_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("row");  // on page 27; row 3 was deleted
+    for (const char* fixture : {"small-jet4.mdb", "small-jet4-compressed.mdb"}) {
+        for (const int row : {0, 1, 2, 4, 5, 6})
+            QTest::addRow("%s, row %d", fixture, row) << QString(fixture) << row;
+    }
+}
+
+void AccessTest::aChangedByteOfARowsLayoutNeverComesOver() {
+    QFETCH(QString, fixture);
+    QFETCH(int, row);
+    const QByteArray original = Bytes(kData + fixture);
+    const std::optional<std::vector<store::NewEntry>> whole = ReaderRows(original);
+    QVERIFY(whole && whole->size() == 6);
+    for (const qsizetype at : LayoutBytes(original, row)) {
+        for (const quint8 flip : {0x02, 0x80, 0xFF}) {
+            QByteArray damaged = original;
+            damaged[at] = char(flip == 0xFF ? 0xFF : quint8(damaged[at]) ^ flip);
+            if (damaged == original) continue;
+            const auto rows = ReaderRows(damaged);
+            QVERIFY2(!rows || Same(*rows, *whole),
+                     qPrintable(QString("byte %1 of page 27 as %2 came over changed")
+                                    .arg(at % jet4::kPage)
+                                    .arg(quint8(damaged[at]), 2, 16, QChar('0'))));
+        }
+    }
 }
 
 // What fuzz_libmdb found, cut down to the bytes that matter. Where libmdb loops, it also
@@ -363,6 +562,21 @@ void AccessTest::outputIsReadAlikeHoweverItComes_data() {
         meanings += "R " + QByteArray::number(id) + " 0 30000 0\n" + QByteArray(30000, 'a');
     QTest::newRow("more text than the file has room for")
         << meanings << "the file is damaged (its rows hold more text than it has room for)";
+    // What the reader refuses itself, refused again should a reader not.
+    const QByteArray two = "TIVOR-ACCESS 2\nN 2\nR 1 1 1 0\nab";
+    QTest::newRow("an Id twice")
+        << two + "R 1 1 1 0\ncd"
+        << "the file is damaged (row 2 of EngToMalay has the Id 1 of a row before it)";
+    QTest::newRow("a control character in a word")
+        << two +
+               "R 2 2 1 0\nc\x01"
+               "d"
+        << "the file is damaged (the word of row 2 of EngToMalay holds the control character "
+           "U+0001)";
+    QTest::newRow("a NUL in a meaning")
+        << two + "R 2 1 2 0\nc" + QByteArray("d\0", 2)
+        << "the file is damaged (the meaning of row 2 of EngToMalay holds the control "
+           "character U+0000)";
 }
 
 void AccessTest::outputIsReadAlikeHoweverItComes() {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Access.h"
 
+#include "AccessLock.h"
 #include "Dictionary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStringView>
 #include <QUuid>
 
@@ -216,23 +216,6 @@ void RemoveLeftovers(const QString& path) {
     }
 }
 
-// One conversion of a file at a time, so that what another start is writing is never
-// taken for a leftover. A lock whose process is gone is taken over.
-class ConversionLock {
-public:
-    explicit ConversionLock(const QString& path)
-        : lock_(path + QStringLiteral(".converting.lock")) {
-        lock_.setStaleLockTime(0);  // a long conversion is not given up on for its age
-        held_ = lock_.tryLock(0);
-    }
-    bool Held() const { return held_; }
-    bool HeldElsewhere() const { return lock_.error() == QLockFile::LockFailedError; }
-
-private:
-    QLockFile lock_;
-    bool held_ = false;
-};
-
 }  // namespace
 
 bool IsAccessFile(const QString& path) {
@@ -251,6 +234,8 @@ Conversion ConvertAccess(const AccessReader& reader, const QString& accessPath,
 InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString& path,
                                        const Progress& progress) {
     InPlaceConversion result;
+    // One conversion of a file at a time, so that what another start is writing is never
+    // taken for a leftover.
     const ConversionLock lock(path);
     if (!lock.Held()) {
         result.outcome.error =

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
 // Old Access dictionaries brought over: every row and Id exact, or the original untouched.
 #include "Access.h"
+#include "AccessLock.h"
 #include "AccessRows.h"
 #include "Dictionary.h"
 #include "Fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
 #include <optional>
+
+#ifndef Q_OS_WIN
+#include <sys/wait.h>
+#endif
 
 using namespace tivor;
 
@@ -140,6 +144,8 @@ private slots:
     void unreadableTextIsCountedAndNamed();
     void inPlaceKeepsTheOriginalBeside();
     void oneConversionOfAFileAtATime();
+    void aLockWhoseProgramIsGoneNeverBlocks_data();
+    void aLockWhoseProgramIsGoneNeverBlocks();
     void leftoversGoUnlessAConversionIsOn_data();
     void leftoversGoUnlessAConversionIsOn();
     void cancellingLeavesNothing_data();
@@ -668,8 +674,8 @@ void AccessTest::oneConversionOfAFileAtATime() {
     const QString path = dir.filePath("Tivor.mdb");
     const QByteArray original = Bytes(kData + "small-jet4.mdb");
     test::WriteFile(path, original);
-    QLockFile other(path + ".converting.lock");
-    QVERIFY(other.tryLock());
+    const exchange::ConversionLock other(path);
+    QVERIFY(other.Held());
     const QString partial =
         path + ".converting." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".partial";
     test::WriteFile(partial, "being written");
@@ -680,6 +686,55 @@ void AccessTest::oneConversionOfAFileAtATime() {
                  .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(Bytes(path), original);
     QCOMPARE(Bytes(partial), QByteArray("being written"));
+}
+
+// A start killed while converting leaves its lock's file, empty or holding what another
+// lock wrote, or a process its parent has not yet reaped: the next start converts.
+void AccessTest::aLockWhoseProgramIsGoneNeverBlocks_data() {
+    QTest::addColumn<QByteArray>("left");  // the lock's file as the killed start left it
+    QTest::addColumn<bool>("killed");      // by a process killed as it held the lock
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("naming a process")
+        << QByteArray::number(QCoreApplication::applicationPid()) + "\ntivor\n\n"
+        << false;
+    QTest::newRow("held by a process, killed") << QByteArray() << true;
+}
+
+void AccessTest::aLockWhoseProgramIsGoneNeverBlocks() {
+    QFETCH(QByteArray, left);
+    QFETCH(bool, killed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tivor.mdb");
+    test::WriteFile(path, Bytes(kData + "small-jet4.mdb"));
+    test::WriteFile(path + ".converting.lock", left);
+    QProcess holder;
+    if (killed) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FAKE_READER", "lock");
+        holder.setProcessEnvironment(env);
+        holder.start(Program("tivor-fake-access-reader"), {path});
+        QVERIFY(holder.waitForReadyRead(60000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+        QCOMPARE(exchange::ConvertAccessInPlace(Reader(), path).outcome.error,
+                 QString("%1 is being brought over by another Tivor; start Tivor again when it "
+                         "is done.")
+                     .arg(QDir::toNativeSeparators(path)));
+        holder.kill();
+#ifdef Q_OS_WIN
+        // Windows ends a process it is told to kill a moment later; one that has ended is
+        // gone, with nothing left to reap.
+        QVERIFY(holder.waitForFinished());
+#else
+        // Dead but not reaped (WNOWAIT): it still answers to its process number.
+        siginfo_t info{};
+        QCOMPARE(waitid(P_PID, id_t(holder.processId()), &info, WEXITED | WNOWAIT), 0);
+#endif
+    }
+    const exchange::InPlaceConversion done = exchange::ConvertAccessInPlace(Reader(), path);
+    QVERIFY2(done.outcome.Ok(), qPrintable(done.outcome.error));
+    QCOMPARE(test::OtherConnection(path).Count(), 6);
+    QVERIFY(!QFile::exists(path + ".converting.lock"));
+    if (killed) QVERIFY(holder.waitForFinished());
 }
 
 // At every start, whatever the file is by now.
@@ -706,8 +761,8 @@ void AccessTest::leftoversGoUnlessAConversionIsOn() {
                                "Tivor.mdb.convertingx",
                                "Tivor.mdb.converting.partial"};
     for (const QString& name : users) test::WriteFile(dict.Folder() + "/" + name, "the user's");
-    QLockFile other(dict.Path() + ".converting.lock");
-    if (converting) QVERIFY(other.tryLock());
+    std::optional<exchange::ConversionLock> other;
+    if (converting) QVERIFY(other.emplace(dict.Path()).Held());
     exchange::RemoveConversionLeftovers(dict.Path());
     QStringList expected = QStringList({"Tivor.mdb"}) + users;
     if (converting) expected += left + QStringList({"Tivor.mdb.converting.lock"});

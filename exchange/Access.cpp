@@ -131,6 +131,9 @@ QString Check(const QString& path, const std::vector<store::NewEntry>& rows) {
     return {};
 }
 
+// Asks whether to go on, all rows read: false once the user cancelled.
+bool GoOn(const Progress& progress, std::size_t rows) { return !progress || progress(rows, rows); }
+
 // A name beside the file, never one that is taken: "Tivor (Access).mdb", "Tivor (Access 2).mdb"…
 QString KeptName(const QString& path) {
     const QFileInfo info(path);
@@ -176,6 +179,12 @@ Conversion Convert(const AccessReader& reader, const QString& accessPath, const 
         QFile::remove(partial);
         outcome.error =
             QStringLiteral("%1 could not be brought over: %2").arg(Name(accessPath), bad);
+        return done;
+    }
+    // A Cancel while the file was written still cancels: nothing has taken a name yet.
+    if (!GoOn(progress, rows.Rows().size())) {
+        QFile::remove(partial);
+        outcome.cancelled = true;
         return done;
     }
     if (!QFile::rename(partial, newPath)) {  // refuses to replace a file that appeared meanwhile
@@ -254,6 +263,12 @@ InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     result.outcome = done.outcome;
     if (!result.outcome.Ok()) return result;
+    if (!GoOn(progress, done.outcome.count)) {  // the last moment a Cancel can stop it
+        QFile::remove(converted);
+        result.outcome = {};
+        result.outcome.cancelled = true;
+        return result;
+    }
     const QString kept = KeptName(path);
     if (!QFile::rename(path, kept)) {
         QFile::remove(converted);

@@ -773,23 +773,34 @@ void AccessTest::leftoversGoUnlessAConversionIsOn() {
     QCOMPARE(test::OtherConnection(dict.Path()).Count(), 1);
 }
 
-// Cancelled once the reader has said how many rows there are: nothing is made, and in place
-// the Access file stays at its name as it was, with nothing beside it.
+// Cancelled at any moment before the new dictionary takes its name (once the reader has
+// said how many rows there are; while it is written aside; in place, once it is whole
+// beside the original): nothing is made, and in place the Access file stays at its name
+// as it was, with nothing beside it.
 void AccessTest::cancellingLeavesNothing_data() {
     QTest::addColumn<bool>("inPlace");
-    QTest::newRow("into a new file") << false;
-    QTest::newRow("in place, at start") << true;
+    QTest::addColumn<QString>("when");  // cancelled once a file's name ends so; "": at once
+    QTest::newRow("into a new file, the count said") << false << "";
+    QTest::newRow("into a new file, written aside") << false << ".partial";
+    QTest::newRow("in place, the count said") << true << "";
+    QTest::newRow("in place, written aside") << true << ".partial";
+    QTest::newRow("in place, whole beside the original") << true << ".converting";
 }
 
 void AccessTest::cancellingLeavesNothing() {
     QFETCH(bool, inPlace);
+    QFETCH(QString, when);
     QTemporaryDir dir;
     const QString path = dir.filePath("Tivor.mdb");
     const QByteArray original = Bytes(kData + "small-jet4.mdb");
     std::size_t told = 0;
     const auto progress = [&](std::size_t, std::size_t declared) {
         told = declared;
-        return declared == 0;  // on until the count is said
+        if (declared == 0) return true;  // on until the count is said
+        if (when.isEmpty()) return false;
+        const QStringList there = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        return !std::any_of(there.begin(), there.end(),
+                            [&](const QString& name) { return name.endsWith(when); });
     };
     exchange::Outcome outcome;
     if (inPlace) {

@@ -26,6 +26,10 @@ extern "C" const char* __tsan_default_options() { return "hard_rss_limit_mb=1024
 #endif
 #endif
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace tivor::access {
 
 void BoundMemory() {
@@ -40,6 +44,13 @@ void BoundMemory() {
     limit.rlim_cur = kAddressSpace;
     setrlimit(RLIMIT_AS, &limit);
 #endif
+}
+
+void BoundTime(unsigned int seconds, int exitCode) {
+    std::thread([seconds, exitCode] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::_Exit(exitCode);
+    }).detach();
 }
 
 }  // namespace tivor::access

@@ -58,7 +58,11 @@ enum Exit {
     NoTable = 66,
     NoColumns = 67,
     Damaged = 69,
+    TooLong = 70,
 };
+
+// Far beyond what the program gives the reader (two minutes in all).
+constexpr unsigned int kMostSeconds = 600;
 
 constexpr const char* kTable = "EngToMalay";
 constexpr std::size_t kIdBuffer = 64;  // the Id as libmdb writes it
@@ -170,6 +174,8 @@ int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* ou
                      values[1].utf8.size(), unreadable);
         std::fwrite(values[0].utf8.data(), 1, values[0].utf8.size(), out);
         std::fwrite(values[1].utf8.data(), 1, values[1].utf8.size(), out);
+        // No one reads on (the program stopped reading, or is gone): no need to go on.
+        if (std::ferror(out)) return Fail(CannotOpen, "cannot write the rows");
     }
     if (rows != table->num_rows)
         return Fail(Damaged, "the " + std::string(kTable) + " table declares " +
@@ -209,6 +215,7 @@ int Read(MdbHandle* mdb, std::uintmax_t fileSize, FILE* out) {
 int main(int argc, char* argv[]) {
     if (argc != 2) return Fail(Usage, "usage: tivor-access-reader FILE");
     BoundMemory();
+    BoundTime(kMostSeconds, TooLong);
     FILE* out = RowStream();
     if (!out) return Fail(CannotOpen, "cannot write the rows");
     // At once, so that a slow start (a virus scanner's look at a new program, say) is not

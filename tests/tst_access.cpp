@@ -132,8 +132,8 @@ private slots:
     void everyRowAndIdComesOver();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
-    void aChangedByteOfARowsLayoutNeverComesOver_data();
-    void aChangedByteOfARowsLayoutNeverComesOver();
+    void aChangedByteOfTheLayoutNeverComesOver_data();
+    void aChangedByteOfTheLayoutNeverComesOver();
     void fuzzFindingsAreRefused_data();
     void fuzzFindingsAreRefused();
     void misbehavingReadersAreStopped_data();
@@ -223,11 +223,15 @@ void AccessTest::everyRowAndIdComesOver() {
 // rows are on page 27; the long meaning (Id 7) is a chain of pieces on pages 29 to 60.
 namespace jet4 {
 constexpr qsizetype kPage = 4096;
-constexpr qsizetype kDeclaredRows = 24 * kPage + 16;    // 6
-constexpr qsizetype kIstilahName = 24 * kPage + 158;    // UTF-16
-constexpr qsizetype kAppleMeaning = 27 * kPage + 4067;  // in the row: 8 bytes, "apel"
-constexpr qsizetype kLongMeaning = 27 * kPage + 3747;   // on pages: 127,780 bytes
-constexpr qsizetype kFirstPieceNext = 29 * kPage + 20;  // page 30, row 0
+constexpr qsizetype kDeclaredRows = 24 * kPage + 16;     // 6
+constexpr qsizetype kIstilahName = 24 * kPage + 158;     // UTF-16
+constexpr qsizetype kVariableColumns = 24 * kPage + 43;  // 2
+// The definitions of the columns, 25 bytes each: Id, Istilah, IstilahDesc.
+constexpr qsizetype kIdType = 24 * kPage + 75;             // 4, a long whole number
+constexpr qsizetype kIstilahDescFlags = 24 * kPage + 140;  // 2, of variable length
+constexpr qsizetype kAppleMeaning = 27 * kPage + 4067;     // in the row: 8 bytes, "apel"
+constexpr qsizetype kLongMeaning = 27 * kPage + 3747;      // on pages: 127,780 bytes
+constexpr qsizetype kFirstPieceNext = 29 * kPage + 20;     // page 30, row 0
 // The first row (Id 1, apple / apel), 45 bytes from here: the count of its columns (2
 // bytes), the Id (4), the word (10 bytes of UTF-16) and the meaning (its 12-byte header
 // and 8 bytes); then, from the end back, the null bits (1 byte, one per column), the count
@@ -398,6 +402,21 @@ void AccessTest::damagedFilesAreRefused_data() {
         << "Tivor.mdb is an Access database whose EngToMalay table lacks the column Id, "
            "Istilah or IstilahDesc: it is not a Tivor dictionary, or the table's definition is "
            "damaged.";
+    QTest::newRow("the table's count of variable-length columns")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kVariableColumns, QByteArray(1, '\0')}})
+        << damaged.arg(
+               "the definition of the EngToMalay table counts 0 variable-length columns, but "
+               "defines 2");
+    QTest::newRow("a text column of fixed length")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kIstilahDescFlags, "\x03"}})
+        << damaged.arg(
+               "the definition of the EngToMalay table gives its text column IstilahDesc a "
+               "fixed length");
+    QTest::newRow("an Id of another type")
+        << "small-jet4.mdb" << qsizetype(0) << Patches({{kIdType, "\x05"}})
+        << "Tivor.mdb is an Access database whose EngToMalay table lacks the column Id, "
+           "Istilah or IstilahDesc: it is not a Tivor dictionary, or the table's definition is "
+           "damaged.";
     QTest::newRow("Jet 3 without the table")
         << "testV1997.mdb" << qsizetype(0) << Patches()
         << "Tivor.mdb is an Access database without the EngToMalay table: it is not a Tivor "
@@ -457,33 +476,44 @@ QList<qsizetype> LayoutBytes(const QByteArray& file, int row) {
 
 }  // namespace
 
-// Every byte of a row's layout changed in turn (a few bits flipped, or all set): the file is
-// refused, or the rows come over exactly as the undamaged file has them (a bit no reader
-// heeds).
-void AccessTest::aChangedByteOfARowsLayoutNeverComesOver_data() {
+// Every byte of a row's layout, or of the table's definition up to the end of its columns',
+// changed in turn (a few bits flipped, or all set): the file is refused, or the rows come
+// over exactly as the undamaged file has them (a bit no reader heeds).
+void AccessTest::aChangedByteOfTheLayoutNeverComesOver_data() {
     QTest::addColumn<QString>("fixture");
-    QTest::addColumn<int>("row");  // on page 27; row 3 was deleted
+    QTest::addColumn<QList<qsizetype>>("places");
     for (const char* fixture : {"small-jet4.mdb", "small-jet4-compressed.mdb"}) {
-        for (const int row : {0, 1, 2, 4, 5, 6})
-            QTest::addRow("%s, row %d", fixture, row) << QString(fixture) << row;
+        const QByteArray file = Bytes(kData + fixture);
+        for (const int row : {0, 1, 2, 4, 5, 6})  // on page 27; row 3 was deleted
+            QTest::addRow("%s, row %d", fixture, row) << QString(fixture) << LayoutBytes(file, row);
     }
+    QList<qsizetype> definition;
+    for (qsizetype at = 24 * jet4::kPage; at < 24 * jet4::kPage + 150; ++at) definition << at;
+    QTest::newRow("the table's definition") << "small-jet4.mdb" << definition;
 }
 
-void AccessTest::aChangedByteOfARowsLayoutNeverComesOver() {
+void AccessTest::aChangedByteOfTheLayoutNeverComesOver() {
     QFETCH(QString, fixture);
-    QFETCH(int, row);
+    QFETCH(QList<qsizetype>, places);
     const QByteArray original = Bytes(kData + fixture);
     const std::optional<std::vector<store::NewEntry>> whole = ReaderRows(original);
     QVERIFY(whole && whole->size() == 6);
-    for (const qsizetype at : LayoutBytes(original, row)) {
-        for (const quint8 flip : {0x02, 0x80, 0xFF}) {
+#ifdef Q_OS_WIN
+    // A program takes some fifty times longer to start under wine: one change of each.
+    const QList<quint8> flips = {0x80};
+#else
+    const QList<quint8> flips = {0x02, 0x80, 0xFF};
+#endif
+    for (const qsizetype at : places) {
+        for (const quint8 flip : flips) {
             QByteArray damaged = original;
             damaged[at] = char(flip == 0xFF ? 0xFF : quint8(damaged[at]) ^ flip);
             if (damaged == original) continue;
             const auto rows = ReaderRows(damaged);
             QVERIFY2(!rows || Same(*rows, *whole),
-                     qPrintable(QString("byte %1 of page 27 as %2 came over changed")
+                     qPrintable(QString("byte %1 of page %2 as %3 came over changed")
                                     .arg(at % jet4::kPage)
+                                    .arg(at / jet4::kPage)
                                     .arg(quint8(damaged[at]), 2, 16, QChar('0'))));
         }
     }
@@ -734,7 +764,7 @@ void AccessTest::aLockWhoseProgramIsGoneNeverBlocks() {
     QVERIFY2(done.outcome.Ok(), qPrintable(done.outcome.error));
     QCOMPARE(test::OtherConnection(path).Count(), 6);
     QVERIFY(!QFile::exists(path + ".converting.lock"));
-    if (killed) QVERIFY(holder.waitForFinished());
+    if (killed && holder.state() != QProcess::NotRunning) QVERIFY(holder.waitForFinished());
 }
 
 // At every start, whatever the file is by now.

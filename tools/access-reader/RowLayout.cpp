@@ -120,6 +120,19 @@ bool Jet3Places(MdbTableDef* table, unsigned int start, unsigned int size,
 
 }  // namespace
 
+bool DefinitionAgrees(MdbTableDef* table, std::string* why) {
+    unsigned int variable = 0;
+    for (unsigned int i = 0; i < table->num_cols; ++i)
+        variable += Column(table, i)->is_fixed ? 0 : 1;
+    // A column deleted may still be counted, so more is no fault.
+    if (table->num_var_cols >= variable) return true;
+    const unsigned int n = table->num_var_cols;
+    *why = "counts " + Number(n) +
+           (n == 1 ? " variable-length column" : " variable-length columns") + ", but defines " +
+           Number(variable);
+    return false;
+}
+
 bool RowLaidOut(MdbTableDef* table, const MdbColumn& id, std::string* why) {
     MdbHandle* mdb = table->entry->mdb;
     const bool jet3 = IS_JET3(mdb);

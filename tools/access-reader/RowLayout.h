@@ -18,4 +18,9 @@ namespace tivor::access {
 // ("its variable-length values do not rise").
 bool RowLaidOut(MdbTableDef* table, const MdbColumn& id, std::string* why);
 
+// The table's definition agrees with itself: it counts at least the variable-length
+// columns it defines (libmdb reads no variable-length value of a table that counts none,
+// so every word would come over empty). False then, and why says what is wrong.
+bool DefinitionAgrees(MdbTableDef* table, std::string* why);
+
 }  // namespace tivor::access

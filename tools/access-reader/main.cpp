@@ -135,7 +135,17 @@ int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* ou
         if (c->col_type != MDB_TEXT && c->col_type != MDB_MEMO)
             return Fail(NoColumns,
                         std::string(kTable) + "'s column " + c->name + " does not hold text");
+        // Access keeps text among the variable-length values, always.
+        if (c->is_fixed)
+            return Fail(Damaged, "the definition of the " + std::string(kTable) +
+                                     " table gives its text column " + c->name + " a fixed length");
     }
+    const int idType = Column(table, columns[0])->col_type;
+    if (idType != MDB_BYTE && idType != MDB_INT && idType != MDB_LONGINT)
+        return Fail(NoColumns, std::string(kTable) + "'s column Id does not hold whole numbers");
+    std::string bytes, why;
+    if (!DefinitionAgrees(table, &why))
+        return Fail(Damaged, "the definition of the " + std::string(kTable) + " table " + why);
     const MdbColumn& idColumn = *Column(table, columns[0]);
     mdb_set_bind_size(mdb, kIdBuffer);
     char id[kIdBuffer + 1] = {};
@@ -144,7 +154,6 @@ int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* ou
     mdb_rewind_table(table);
     std::fprintf(out, "N %u\n", table->num_rows);
     unsigned long rows = 0;
-    std::string bytes, why;
     std::unordered_set<std::string> ids;
     while (mdb_fetch_row(table)) {
         if (++rows > table->num_rows)

@@ -145,6 +145,10 @@ bool RowLaidOut(MdbTableDef* table, const MdbColumn& id, std::string* why) {
         return false;
     }
     const Expected expected = FromDefinition(table, countBytes);
+    if (size < countBytes) {
+        *why = "is too short to hold its count of columns";
+        return false;
+    }
     const unsigned int columns =
         jet3 ? mdb_get_byte(mdb->pg_buf, start) : mdb_get_int16(mdb->pg_buf, start);
     if (columns < expected.columns) {

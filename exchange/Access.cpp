@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Access.h"
 
+#include "AccessLock.h"
 #include "Dictionary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStringView>
 #include <QUuid>
 
@@ -46,7 +46,8 @@ QString ReaderRefusal(int code, const QString& path, const QString& said) {
         case 67:
             return QStringLiteral(
                        "%1 is an Access database whose EngToMalay table lacks the column Id, "
-                       "Istilah or IstilahDesc: it is not a Tivor dictionary.")
+                       "Istilah or IstilahDesc: it is not a Tivor dictionary, or the table's "
+                       "definition is damaged.")
                 .arg(name);
         case 69:
             return QStringLiteral("%1 cannot be brought over: the file is damaged (%2).")
@@ -130,6 +131,9 @@ QString Check(const QString& path, const std::vector<store::NewEntry>& rows) {
     return {};
 }
 
+// Asks whether to go on, all rows read: false once the user cancelled.
+bool GoOn(const Progress& progress, std::size_t rows) { return !progress || progress(rows, rows); }
+
 // A name beside the file, never one that is taken: "Tivor (Access).mdb", "Tivor (Access 2).mdb"…
 QString KeptName(const QString& path) {
     const QFileInfo info(path);
@@ -177,6 +181,12 @@ Conversion Convert(const AccessReader& reader, const QString& accessPath, const 
             QStringLiteral("%1 could not be brought over: %2").arg(Name(accessPath), bad);
         return done;
     }
+    // A Cancel while the file was written still cancels: nothing has taken a name yet.
+    if (!GoOn(progress, rows.Rows().size())) {
+        QFile::remove(partial);
+        outcome.cancelled = true;
+        return done;
+    }
     if (!QFile::rename(partial, newPath)) {  // refuses to replace a file that appeared meanwhile
         QFile::remove(partial);
         outcome.error = QStringLiteral("%1 could not be given its name.").arg(Native(newPath));
@@ -215,23 +225,6 @@ void RemoveLeftovers(const QString& path) {
     }
 }
 
-// One conversion of a file at a time, so that what another start is writing is never
-// taken for a leftover. A lock whose process is gone is taken over.
-class ConversionLock {
-public:
-    explicit ConversionLock(const QString& path)
-        : lock_(path + QStringLiteral(".converting.lock")) {
-        lock_.setStaleLockTime(0);  // a long conversion is not given up on for its age
-        held_ = lock_.tryLock(0);
-    }
-    bool Held() const { return held_; }
-    bool HeldElsewhere() const { return lock_.error() == QLockFile::LockFailedError; }
-
-private:
-    QLockFile lock_;
-    bool held_ = false;
-};
-
 }  // namespace
 
 bool IsAccessFile(const QString& path) {
@@ -250,6 +243,8 @@ Conversion ConvertAccess(const AccessReader& reader, const QString& accessPath,
 InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString& path,
                                        const Progress& progress) {
     InPlaceConversion result;
+    // One conversion of a file at a time, so that what another start is writing is never
+    // taken for a leftover.
     const ConversionLock lock(path);
     if (!lock.Held()) {
         result.outcome.error =
@@ -268,6 +263,12 @@ InPlaceConversion ConvertAccessInPlace(const AccessReader& reader, const QString
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     result.outcome = done.outcome;
     if (!result.outcome.Ok()) return result;
+    if (!GoOn(progress, done.outcome.count)) {  // the last moment a Cancel can stop it
+        QFile::remove(converted);
+        result.outcome = {};
+        result.outcome.cancelled = true;
+        return result;
+    }
     const QString kept = KeptName(path);
     if (!QFile::rename(path, kept)) {
         QFile::remove(converted);

@@ -19,6 +19,18 @@ constexpr qint64 kLongestValueBytes = kUtf8PerStoredByte * 0xFFFFFF;
 // The words named for text that could not be read whole.
 constexpr qsizetype kWordsNamed = 5;
 
+// The first character below U+0009 (NUL and the controls before the tab) in UTF-8, or -1:
+// no word or meaning holds one, but a value that took in another's bytes often does.
+int ControlCharacter(QByteArrayView utf8) {
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) < 0x09) return c;
+    }
+    return -1;
+}
+
+// Where a row is, for the user: "row 7 of EngToMalay", counted from 1 as read.
+QString Place(std::size_t row) { return QStringLiteral("row %1 of EngToMalay").arg(row); }
+
 bool Whole(QByteArrayView text, qint64* n) {
     bool ok = false;
     *n = text.toLongLong(&ok);
@@ -136,7 +148,9 @@ bool AccessRows::Row(QByteArrayView line) {
                                     "holds more)")
                          .arg(declared_));
     if (!ids_.insert(id).second)
-        return Wrong(QStringLiteral("the file is damaged (the Id %1 comes twice)").arg(id));
+        return Wrong(QStringLiteral("the file is damaged (%1 has the Id %2 of a row before it)")
+                         .arg(Place(rows_.size() + 1))
+                         .arg(id));
     next_ = {};
     next_.hasId = true;
     next_.id = id;
@@ -150,6 +164,18 @@ bool AccessRows::Row(QByteArrayView line) {
 bool AccessRows::Values() {
     if (!QByteArrayView(next_.word).isValidUtf8() || !QByteArrayView(next_.meaning).isValidUtf8())
         return Wrong(QStringLiteral("the Access reader's text is not UTF-8"));
+    // The reader refuses such text; its output is not taken on trust.
+    const QString place = Place(rows_.size() + 1);
+    if (const int c = ControlCharacter(next_.word); c >= 0)
+        return Wrong(QStringLiteral("the file is damaged (the word of %1 holds the control "
+                                    "character U+%2)")
+                         .arg(place)
+                         .arg(c, 4, 16, QLatin1Char('0')));
+    if (const int c = ControlCharacter(next_.meaning); c >= 0)
+        return Wrong(QStringLiteral("the file is damaged (the meaning of %1 holds the control "
+                                    "character U+%2)")
+                         .arg(place)
+                         .arg(c, 4, 16, QLatin1Char('0')));
     const int values = (unreadableMask_ & 1) + (unreadableMask_ >> 1);
     if (values) {
         unreadable_.values += std::size_t(values);

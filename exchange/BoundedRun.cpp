@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace tivor::exchange {
 
 namespace {
@@ -28,6 +32,45 @@ void Stop(QProcess* process) {
     process->waitForFinished();
 }
 
+#ifdef Q_OS_WIN
+// Windows ends no program with the one that started it, nor tells it by a broken pipe
+// until it writes: a reader left by a Tivor that was killed would run on, holding the
+// Access file open so that the next start could not rename it. In a job that ends its
+// programs once its last handle is closed, the reader goes with us, however we end. (Best
+// effort: a Windows before 8 may refuse a program already in a job of its own.)
+class EndsWithUs {
+public:
+    EndsWithUs() : job_(CreateJobObjectW(nullptr, nullptr)) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (job_ && !SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits,
+                                             sizeof limits)) {
+            CloseHandle(job_);
+            job_ = nullptr;
+        }
+    }
+    ~EndsWithUs() {
+        if (job_) CloseHandle(job_);  // ends the program if it still runs
+    }
+    void Take(const QProcess& process) {
+        const HANDLE program =
+            OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(process.processId()));
+        if (!program) return;
+        if (job_) AssignProcessToJobObject(job_, program);
+        CloseHandle(program);
+    }
+
+private:
+    HANDLE job_;
+};
+#else
+// Elsewhere a reader whose reader is gone meets a broken pipe at its next write, and ends.
+class EndsWithUs {
+public:
+    void Take(const QProcess&) {}
+};
+#endif
+
 }  // namespace
 
 RunEnd RunBounded(const QString& program, const QStringList& arguments, const RunLimits& limits,
@@ -42,11 +85,13 @@ RunEnd RunBounded(const QString& program, const QStringList& arguments, const Ru
     // error, so that what it holds of it never grows past a pipe's worth.
     QObject::connect(&process, &QProcess::readyReadStandardError,
                      [&] { tail.Take(process.readAllStandardError()); });
+    EndsWithUs tie;
     process.start();
     if (!process.waitForStarted()) {
         end.startError = process.errorString();
         return end;
     }
+    tie.Take(process);
     QElapsedTimer clock;
     clock.start();
     qint64 lastOutput = 0;

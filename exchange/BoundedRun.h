@@ -38,7 +38,8 @@ using OutputSink = std::function<bool(QByteArrayView)>;
 // Runs a program whose output and time cannot be trusted: its standard output goes to sink
 // as it arrives, only the last few kilobytes of its standard error are kept, and it is
 // stopped (killed) once it breaks a limit or sink refuses. Runs no event loop, so it can
-// run on any thread.
+// run on any thread; the QProcess is made, waited on and destroyed on the calling thread
+// alone, and the program never outlives the call (nor, on Windows, our process).
 RunEnd RunBounded(const QString& program, const QStringList& arguments, const RunLimits& limits,
                   const OutputSink& sink);
 

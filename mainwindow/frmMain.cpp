@@ -111,9 +111,10 @@ bool frmMain::BringOverAccess(const QString& path) {
     exchange::AccessReader reader;
     reader.program = windowing::AppFile(QStringLiteral(TIVOR_ACCESS_READER_NAME));
     // On a thread of its own, behind a progress dialog: the window is not shown yet, but the
-    // dialog paints and can stop a reader that takes long.
+    // dialog paints and can stop a reader that takes long. The reader is a process that
+    // thread starts, waits on and ends itself (exchange::RunBounded), never left running.
     exchange::InPlaceConversion done;
-    RunWithProgress(
+    const bool cancelled = !RunWithProgress(
         QStringLiteral("Bringing over the words of %1\u2026").arg(QFileInfo(path).fileName()),
         [&](exchange::Job& job) {
             done = exchange::ConvertAccessInPlace(reader, path,
@@ -140,6 +141,9 @@ bool frmMain::BringOverAccess(const QString& path) {
                  QDir::toNativeSeparators(path), QDir::toNativeSeparators(done.keptAs));
     if (const QString note = exchange::UnreadableNote(done.unreadable); !note.isEmpty())
         said += QStringLiteral("\n\n") + note;
+    // Cancel is heeded until the new dictionary takes the name; pressed after, it is told.
+    if (cancelled)
+        said += QStringLiteral("\n\nCancel came too late: the words had already come over.");
     windowing::ShowAlert(this, said);
     return true;
 }

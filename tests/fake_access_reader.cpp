@@ -9,6 +9,10 @@
 //   babble    writes warnings on stderr without end, and no row
 //   rows      writes rows without end, past the count it declared
 //   line      writes one line without end
+//   lock      takes the conversion's lock of the file it is given, as a start of Tivor
+//             converting it does, says "locked" and waits to be killed
+#include "AccessLock.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -48,12 +52,19 @@ bool Is(const char* mode, const char* name) { return mode && std::strcmp(mode, n
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
     const char* mode = std::getenv("FAKE_READER");
+    if (Is(mode, "lock") && argc == 2) {
+        const tivor::exchange::ConversionLock lock(QString::fromLocal8Bit(argv[1]));
+        std::puts(lock.Held() ? "locked" : "not locked");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::hours(1));
+        return 0;
+    }
     if (Is(mode, "crash")) Crash();
     if (Is(mode, "hang")) std::this_thread::sleep_for(std::chrono::hours(1));
     if (Is(mode, "babble")) Warn(0);

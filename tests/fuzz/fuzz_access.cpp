@@ -6,8 +6,9 @@
 // - a conversion that outlasts the reader's limits (libFuzzer's -timeout),
 // - memory taken past the bound (-malloc_limit_mb, -rss_limit_mb),
 // - a refusal that changed the original, or left anything beside it,
-// - a conversion said to be done whose dictionary does not hold its words, or whose
-//   original was not kept byte for byte.
+// - a conversion said to be done whose dictionary does not hold its words, holds a word or
+//   meaning with a control character below U+0009, or whose original was not kept byte
+//   for byte.
 #include "Access.h"
 #include "Dictionary.h"
 
@@ -49,6 +50,18 @@ void CheckConversion(const QString& path, const QByteArray& original,
     tivor::store::Listing all;
     if (dict->Search(QString(), &all) || all.size() != done.outcome.count)
         Fault("the new dictionary does not hold the words said", QString());
+    // A value that took in its neighbour's bytes (a row's layout damaged) shows as NULs and
+    // the controls before the tab, which no text holds.
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        tivor::store::Entry entry;
+        if (dict->ReadEntry(all.IdAt(i), &entry, i) || !entry.found)
+            Fault("a word listed cannot be read", QString());
+        for (const QString& text : {entry.word, entry.meaning}) {
+            for (const QChar c : text) {
+                if (c.unicode() < 0x09) Fault("a control character came over", entry.word);
+            }
+        }
+    }
 }
 
 }  // namespace

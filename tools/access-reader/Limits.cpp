@@ -19,12 +19,22 @@
 // The sanitizers' own bound instead: their runtime stops the process once it holds this
 // much (shadow memory and all), checked by a thread of theirs.
 #if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
-extern "C" const char* __asan_default_options() { return "hard_rss_limit_mb=1024"; }
+// libmdb's faults on damaged files are its own (it is not built with the sanitizer): they
+// end the reader on the signal, as in a plain build, so that the program sees a crash.
+extern "C" const char* __asan_default_options() {
+    return "hard_rss_limit_mb=1024:handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+}
 #endif
 #if defined(__SANITIZE_THREAD__) || (defined(__has_feature) && __has_feature(thread_sanitizer))
-extern "C" const char* __tsan_default_options() { return "hard_rss_limit_mb=1024"; }
+extern "C" const char* __tsan_default_options() {
+    return "hard_rss_limit_mb=1024:handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+}
 #endif
 #endif
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace tivor::access {
 
@@ -40,6 +50,13 @@ void BoundMemory() {
     limit.rlim_cur = kAddressSpace;
     setrlimit(RLIMIT_AS, &limit);
 #endif
+}
+
+void BoundTime(unsigned int seconds, int exitCode) {
+    std::thread([seconds, exitCode] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::_Exit(exitCode);
+    }).detach();
 }
 
 }  // namespace tivor::access

@@ -10,4 +10,10 @@ namespace tivor::access {
 // where the platform has no such limit, none.
 void BoundMemory();
 
+// Ends this process with exitCode once it has run for seconds, whatever libmdb is doing
+// then. The program that started the reader stops it long before; this holds when that
+// program is gone (killed, say), so that a reader looping on a damaged file never runs on
+// without it.
+void BoundTime(unsigned int seconds, int exitCode);
+
 }  // namespace tivor::access

@@ -68,8 +68,16 @@ bool Memo(MdbHandle* mdb, const MdbColumn& column, std::string* bytes, std::stri
     const std::size_t declared = head & 0xFFFFFF;
     const std::uint32_t pageRow =
         static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, column.cur_value_start + 4));
+    // Kept elsewhere, the value leaves only its header in the row.
+    const std::uint32_t where = head >> 24;
+    if ((where == OnePage || where == Pages) && column.cur_value_len != MDB_MEMO_OVERHEAD) {
+        *why = "has a header that says it is kept on other pages, with " +
+               Number(static_cast<std::size_t>(column.cur_value_len - MDB_MEMO_OVERHEAD)) +
+               " bytes after it in the row";
+        return false;
+    }
     bytes->reserve(declared);
-    switch (head >> 24) {
+    switch (where) {
         case InRow:
             bytes->assign(reinterpret_cast<const char*>(mdb->pg_buf) + column.cur_value_start +
                               MDB_MEMO_OVERHEAD,

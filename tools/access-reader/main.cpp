@@ -6,8 +6,10 @@
 // program that started it, never shared with it. Nothing else includes libmdb.
 //
 // What the file declares is checked against what it holds: the rows its table declares,
-// the length of every Memo value, its list of tables. A file that does not hold what it
-// declares is refused as damaged, never read in part.
+// the layout of every row, the length of every Memo value, its list of tables; and the
+// rows against each other (no Id twice) and their text against what text holds (no
+// control character below U+0009). A file that does not hold what it declares is refused
+// as damaged, never read in part.
 //
 // Output on standard output (what libmdb itself prints there goes to standard error),
 // byte-exact:
@@ -24,6 +26,7 @@
 #include "JetText.h"
 #include "Limits.h"
 #include "LongValue.h"
+#include "RowLayout.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -42,6 +45,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 using namespace tivor::access;
 
@@ -54,7 +58,11 @@ enum Exit {
     NoTable = 66,
     NoColumns = 67,
     Damaged = 69,
+    TooLong = 70,
 };
+
+// Far beyond what the program gives the reader (two minutes in all).
+constexpr unsigned int kMostSeconds = 600;
 
 constexpr const char* kTable = "EngToMalay";
 constexpr std::size_t kIdBuffer = 64;  // the Id as libmdb writes it
@@ -108,6 +116,18 @@ Text Decode(MdbHandle* mdb, const std::string& bytes) {
     return DecodeJet4Text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// The first character below U+0009 (NUL and the controls before the tab) in text; no
+// word or meaning holds one, but a value that took in another's bytes often does.
+const char* ControlCharacter(const std::string& utf8) {
+    for (const char& c : utf8) {
+        if (static_cast<unsigned char>(c) < 0x09) return &c;
+    }
+    return nullptr;
+}
+
+// Where a row is, for the user: "row 7 of EngToMalay", counted from 1 as read.
+std::string RowName(unsigned long row) { return "row " + std::to_string(row) + " of " + kTable; }
+
 // Every row, checked; the exit code.
 int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* out) {
     MdbColumn* text[2] = {Column(table, columns[1]), Column(table, columns[2])};
@@ -115,7 +135,18 @@ int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* ou
         if (c->col_type != MDB_TEXT && c->col_type != MDB_MEMO)
             return Fail(NoColumns,
                         std::string(kTable) + "'s column " + c->name + " does not hold text");
+        // Access keeps text among the variable-length values, always.
+        if (c->is_fixed)
+            return Fail(Damaged, "the definition of the " + std::string(kTable) +
+                                     " table gives its text column " + c->name + " a fixed length");
     }
+    const int idType = Column(table, columns[0])->col_type;
+    if (idType != MDB_BYTE && idType != MDB_INT && idType != MDB_LONGINT)
+        return Fail(NoColumns, std::string(kTable) + "'s column Id does not hold whole numbers");
+    std::string bytes, why;
+    if (!DefinitionAgrees(table, &why))
+        return Fail(Damaged, "the definition of the " + std::string(kTable) + " table " + why);
+    const MdbColumn& idColumn = *Column(table, columns[0]);
     mdb_set_bind_size(mdb, kIdBuffer);
     char id[kIdBuffer + 1] = {};
     int idLength = 0;
@@ -123,26 +154,37 @@ int PrintRows(MdbHandle* mdb, MdbTableDef* table, const int columns[3], FILE* ou
     mdb_rewind_table(table);
     std::fprintf(out, "N %u\n", table->num_rows);
     unsigned long rows = 0;
-    std::string bytes, why;
+    std::unordered_set<std::string> ids;
     while (mdb_fetch_row(table)) {
         if (++rows > table->num_rows)
             return Fail(Damaged, "the " + std::string(kTable) + " table declares " +
                                      std::to_string(table->num_rows) + " rows, but holds more");
+        // Nothing of a row is taken before its layout is known to be sound.
+        if (!RowLaidOut(table, idColumn, &why)) return Fail(Damaged, RowName(rows) + " " + why);
+        const std::string idText(id, std::min<std::size_t>(std::max(idLength, 0), kIdBuffer));
+        const std::string place = RowName(rows) + " (Id " + idText + ")";
+        if (!ids.insert(idText).second)
+            return Fail(Damaged, place + " has the Id of a row before it");
         Text values[2];
         for (int i = 0; i < 2; ++i) {
+            const std::string what = i == 0 ? "the word" : "the meaning";
             if (!StoredBytes(mdb, *text[i], &bytes, &why))
-                return Fail(Damaged,
-                            std::string(i == 0 ? "the word" : "the meaning") + " of row " +
-                                std::to_string(rows) + " (Id " +
-                                std::string(id, std::min<std::size_t>(idLength, kIdBuffer)) + ") " +
-                                why);
+                return Fail(Damaged, what + " of " + place + " " + why);
             values[i] = Decode(mdb, bytes);
+            if (const char* c = ControlCharacter(values[i].utf8)) {
+                char code[8];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned char>(*c));
+                return Fail(Damaged, what + " of " + place + " holds the control character " +
+                                         code + ", which no text holds");
+            }
         }
         const int unreadable = (values[0].unreadable ? 1 : 0) | (values[1].unreadable ? 2 : 0);
-        std::fprintf(out, "R %.*s %zu %zu %d\n", idLength, id, values[0].utf8.size(),
+        std::fprintf(out, "R %s %zu %zu %d\n", idText.c_str(), values[0].utf8.size(),
                      values[1].utf8.size(), unreadable);
         std::fwrite(values[0].utf8.data(), 1, values[0].utf8.size(), out);
         std::fwrite(values[1].utf8.data(), 1, values[1].utf8.size(), out);
+        // No one reads on (the program stopped reading, or is gone): no need to go on.
+        if (std::ferror(out)) return Fail(CannotOpen, "cannot write the rows");
     }
     if (rows != table->num_rows)
         return Fail(Damaged, "the " + std::string(kTable) + " table declares " +
@@ -182,6 +224,7 @@ int Read(MdbHandle* mdb, std::uintmax_t fileSize, FILE* out) {
 int main(int argc, char* argv[]) {
     if (argc != 2) return Fail(Usage, "usage: tivor-access-reader FILE");
     BoundMemory();
+    BoundTime(kMostSeconds, TooLong);
     FILE* out = RowStream();
     if (!out) return Fail(CannotOpen, "cannot write the rows");
     // At once, so that a slow start (a virus scanner's look at a new program, say) is not

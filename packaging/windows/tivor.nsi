@@ -86,7 +86,7 @@ Var CommandLineFolder  ; what /D= gave, which MultiUser would replace with its d
 ; Pushes 1 when a Tivor runs that would hold the files in $INSTDIR open, else 0. The mutex
 ; finds one in this session; a program file that cannot be opened for writing finds one
 ; started from $INSTDIR in another user's session (Windows keeps a running program's file
-; from being written). Uses $0, $1 and $2.
+; from being written). Uses $0, $1, $2 and $R9.
 !macro TIVOR_IS_RUNNING UN
 Function ${UN}TivorIsRunning
     System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MUTEX}") p.r0 ?e'
@@ -100,8 +100,8 @@ Function ${UN}TivorIsRunning
         Push 1
         Return
     ${EndIf}
-    ${ForEach} $1 1 3 + 1
-        ${Select} $1
+    ${ForEach} $R9 1 3 + 1
+        ${Select} $R9
         ${Case} 1
             StrCpy $0 "$INSTDIR\tivor.exe"
         ${Case} 2
@@ -110,13 +110,16 @@ Function ${UN}TivorIsRunning
             StrCpy $0 "$INSTDIR\tivor-access-reader.exe"
         ${EndSelect}
         ${If} ${FileExists} $0
-            ClearErrors
-            FileOpen $2 $0 a
-            ${If} ${Errors}
+            ; Write access, every kind of sharing: only a running image refuses it, with
+            ; ERROR_SHARING_VIOLATION (a folder the user may not write is not Tivor running).
+            System::Call 'kernel32::CreateFileW(w r0, i 0x40000000, i 7, p 0, i 3, i 0, p 0) p.r2 ?e'
+            Pop $1
+            ${If} $2 P<> -1
+                System::Call 'kernel32::CloseHandle(p r2)'
+            ${ElseIf} $1 = 32
                 Push 1
                 Return
             ${EndIf}
-            FileClose $2
         ${EndIf}
     ${Next}
     Push 0

@@ -181,7 +181,26 @@ for running in 'C:\Program Files\Tivor\tivor.exe' 'C:\Portable\tivor.exe'; do
     close_tivor
 done
 rm -rf "$prefix/drive_c/Portable"
-echo "with Tivor running (installed, or portable elsewhere), install and uninstall end with status 3 and change nothing: ok"
+# Interactively it asks for Tivor to be closed; Cancel (Escape) changes nothing either.
+start_tivor 'C:\Program Files\Tivor\tivor.exe'
+before=$(snapshot "$program")
+"$wine" "$setup" >/dev/null 2>&1 &
+setup_pid=$!
+question=
+for _ in $(seq 60); do
+    question=$(xdotool search --onlyvisible --name '^Tivor Setup$' 2>/dev/null | head -1 || true)
+    [ -n "$question" ] && break
+    sleep 0.5
+done
+[ -n "$question" ] || fail "the installer did not ask for Tivor to be closed"
+sleep 1
+xdotool windowfocus --sync "$question" key Escape
+status=0
+wait $setup_pid || status=$?
+[ "$status" = 3 ] || fail "Cancel on the question ended the installer with status $status, not 3"
+[ "$(snapshot "$program")" = "$before" ] || fail "Cancel on the question changed files or the registry"
+close_tivor
+echo "with Tivor running (installed, or portable elsewhere), install and uninstall end with status 3 and change nothing; interactively the installer asks: ok"
 
 # Over a newer Tivor: refused, unless asked for.
 "$wine" reg add "$uninstall_key" /v DisplayVersion /d 9.00 /f >/dev/null

@@ -110,8 +110,9 @@ Function ${UN}TivorIsRunning
             StrCpy $0 "$INSTDIR\tivor-access-reader.exe"
         ${EndSelect}
         ${If} ${FileExists} $0
-            ; Write access, every kind of sharing: only a running image refuses it, with
-            ; ERROR_SHARING_VIOLATION (a folder the user may not write is not Tivor running).
+            ; Write access, sharing everything: a running program's file still refuses it,
+            ; with ERROR_SHARING_VIOLATION; any other refusal (a folder the user may not
+            ; write) is not Tivor running.
             System::Call 'kernel32::CreateFileW(w r0, i 0x40000000, i 7, p 0, i 3, i 0, p 0) p.r2 ?e'
             Pop $1
             ${If} $2 P<> -1

@@ -145,13 +145,13 @@ for f in "${files[@]}"; do
     case $portable/$f in *[\"\$\`\\]*) echo "a file name NSIS would misread: $portable/$f"; exit 1 ;; esac
 done
 {
-    folder=
+    folder=/  # no folder of the list: the first file sets the output folder
     for f in "${files[@]}"; do
         d=$(dirname "$f")
         [ "$d" = . ] && d=
-        if [ "$d" != "$folder" ] || [ -z "${started:-}" ]; then
+        if [ "$d" != "$folder" ]; then
             echo "SetOutPath \"\$INSTDIR${d:+\\${d//\//\\}}\""
-            folder=$d started=1
+            folder=$d
         fi
         echo "File \"$portable/$f\""
     done

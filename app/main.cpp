@@ -6,8 +6,16 @@
 
 #include <QApplication>
 #include <QIcon>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 int main(int argc, char* argv[]) {
+#ifdef Q_OS_WIN
+    // Held until the process ends: the installer and the uninstaller look for this name and
+    // ask for Tivor to be closed before they replace or remove its files.
+    CreateMutexW(nullptr, FALSE, L"Local\\org.tivor.Tivor.Running");
+#endif
     QApplication app(argc, argv);
     tivor::windowing::UseKeyboardMenus(app);
     QApplication::setApplicationName(tivor::windowing::AppTitle());

@@ -3,7 +3,9 @@
 # Cross-builds the Windows program with MinGW-w64 and puts it together in build-windows/:
 #   portable/                 tivor.exe, tivor-makedb.exe, Tivor.mdb, help.chm and every DLL
 #                             and plugin they need: copy the folder anywhere and it runs
-#   Tivor-1.00-setup.exe      the installer (Program Files, Start menu, uninstaller)
+#   Tivor-1.00-portable.zip   the same folder as a .zip, unpacking to Tivor-1.00\
+#   Tivor-1.00-setup.exe      the installer (for all users or for the user alone, Start menu,
+#                             an uninstaller that removes exactly the files it installed)
 # Qt (qtbase), SQLite and libmdb are built once and kept in the user's cache folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -37,7 +39,8 @@ fi
 mdb_tarball=$cache/src/mdbtools_1.0.1.orig.tar.gz
 mdb_sha256=750cbf793bf5b7e296fdc359124393a0aef89ee663b7741ba4b1ca2ce30b3b37
 mdb_key=$(cat tools/windows/libmdb/CMakeLists.txt tools/windows/libmdb/winiconv.c \
-    tools/windows/libmdb/include/iconv.h tools/windows/mingw-toolchain.cmake | sha1sum | cut -c1-12)
+    tools/windows/libmdb/include/iconv.h tools/windows/libmdb/libmdb.rc \
+    tools/windows/mingw-toolchain.cmake | sha1sum | cut -c1-12)
 mdb=$cache/mdbtools-1.0.1-$mdb_key
 if [ ! -f "$mdb/.complete" ]; then
     # Only the tarball is needed; the package's other files may be missing from the mirror.
@@ -81,8 +84,11 @@ trap stop_wine EXIT
 cmake --build "$out/build" -j"$jobs"
 # The manifest is in tivor.exe, byte for byte, where Windows looks for it: resource 1 of
 # type 24 (RT_MANIFEST).
-wrestool -x --raw --type=24 --name=1 "$out/build/bin/tivor.exe" | cmp - resources/tivor.exe.manifest ||
-    { echo "tivor.exe lacks its manifest (RT_MANIFEST 1)"; exit 1; }
+for program in tivor tivor-makedb tivor-access-reader; do
+    wrestool -x --raw --type=24 --name=1 "$out/build/bin/$program.exe" |
+        cmp - "resources/$program.exe.manifest" ||
+        { echo "$program.exe lacks its manifest (RT_MANIFEST 1)"; exit 1; }
+done
 # The Access reader's library, beside it for the tests as in the portable folder.
 cp "$mdb/bin/libmdb.dll" "$out/build/bin/"
 
@@ -129,10 +135,52 @@ x86_64-w64-mingw32-strip "$app"/*.exe "$app"/*.dll "$app"/*/*.dll
 mv "$app"/* "$portable/" && rmdir "$app"
 rm -rf "$portable/lib" "$portable/include" "$portable/share"
 
-# The installer: the same files under Program Files, with the install marker, so that
-# each user's words live in their own AppData\Local\tivor\Tivor.mdb.
-makensis -V2 -DSOURCE="$portable" -DMARKER="$root/packaging/Tivor.installed" \
+# The lists of what the installer writes and the uninstaller removes, made from the portable
+# folder: the uninstaller removes those files and no others, then each of their folders that
+# is left empty, the deepest first.
+nsis=$out/nsis
+rm -rf "$nsis" && mkdir -p "$nsis"
+mapfile -t files < <(cd "$portable" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+for f in "${files[@]}"; do
+    case $portable/$f in *[\"\$\`\\]*) echo "a file name NSIS would misread: $portable/$f"; exit 1 ;; esac
+done
+{
+    folder=/  # no folder of the list: the first file sets the output folder
+    for f in "${files[@]}"; do
+        d=$(dirname "$f")
+        [ "$d" = . ] && d=
+        if [ "$d" != "$folder" ]; then
+            echo "SetOutPath \"\$INSTDIR${d:+\\${d//\//\\}}\""
+            folder=$d
+        fi
+        echo "File \"$portable/$f\""
+    done
+} >"$nsis/installed-files.nsh"
+{
+    for f in "${files[@]}"; do echo "!insertmacro TIVOR_REMOVE_FILE \"${f//\//\\}\""; done
+    (cd "$portable" && find . -mindepth 1 -type d | sed 's|^\./||' | awk -F/ '{ print NF "\t" $0 }' |
+        LC_ALL=C sort -k1,1nr -k2 | cut -f2) | while read -r d; do
+        echo "!insertmacro TIVOR_REMOVE_FOLDER \"${d//\//\\}\""
+    done
+} >"$nsis/removed-files.nsh"
+size_kb=$(( ($(cd "$portable" && cat "${files[@]}" | wc -c) + 1023) / 1024 ))
+
+# The installer: the same files, with the install marker, so that each user's words live
+# in their own AppData\Local\tivor\Tivor.mdb.
+version=1.00
+makensis -V2 -DVERSION=$version -DSIZE_KB=$size_kb -DFILES="$nsis/installed-files.nsh" \
+    -DREMOVED="$nsis/removed-files.nsh" -DMARKER="$root/packaging/Tivor.installed" \
     -DICON="$root/resources/tivor.ico" -DLICENSE="$root/LICENSE" \
-    -DOUTFILE="$out/Tivor-1.00-setup.exe" "$root/packaging/windows/tivor.nsi"
+    -DOUTFILE="$out/Tivor-$version-setup.exe" "$root/packaging/windows/tivor.nsi"
+
+# The portable folder as a .zip, which unpacks to a folder named with the version: unpacked
+# beside an older one, it cannot replace the words in that one's Tivor.mdb.
+zip=$out/Tivor-$version-portable.zip
+staging=$out/zip-staging
+rm -rf "$staging" "$zip" && mkdir -p "$staging"
+cp -a "$portable" "$staging/Tivor-$version"
+(cd "$staging" && cmake -E tar cf "$zip" --format=zip "Tivor-$version")
+rm -rf "$staging"
 echo "$portable"
-echo "$out/Tivor-1.00-setup.exe"
+echo "$zip"
+echo "$out/Tivor-$version-setup.exe"

@@ -14,13 +14,23 @@ bin=$PWD/build-windows/build/bin
 portable=$PWD/build-windows/portable
 [ -x "$bin/tivor.exe" ] || { echo "build the Windows program first: tools/windows/build.sh"; exit 1; }
 
-# tivor.exe is a GUI program (no console window) with the version block and icon.
-exe=$PWD/build-windows/portable/tivor.exe
+# tivor.exe is a GUI program (no console window) with the version block and icon; the
+# other programs and libmdb.dll carry version blocks too (Properties > Details), and the
+# programs their manifests (build.sh compares those byte for byte).
+exe=$portable/tivor.exe
 file "$exe" | grep -q "(GUI)" || { echo "tivor.exe is not a GUI program: $(file "$exe")"; exit 1; }
-texts=$(strings -el "$exe")
-grep -qx "1.00" <<<"$texts" && grep -qx "Tivor" <<<"$texts" ||
-    { echo "tivor.exe lacks its version block"; exit 1; }
-echo "tivor.exe: a GUI program with ProductName Tivor, version 1.00: ok"
+version_block() { wrestool -x --raw --type=16 "$portable/$1" 2>/dev/null | strings -el; }
+for f in tivor.exe:Tivor:1.00 tivor-makedb.exe:Tivor:1.00 tivor-access-reader.exe:Tivor:1.00 \
+    libmdb.dll:mdbtools:1.0.1; do
+    IFS=: read -r name product version <<<"$f"
+    texts=$(version_block "$name")
+    grep -qx "$version" <<<"$texts" && grep -qx "$product" <<<"$texts" &&
+        grep -qx "$name" <<<"$texts" ||
+        { echo "$name lacks its version block (ProductName $product, version $version)"; exit 1; }
+    [ "$name" = libmdb.dll ] || wrestool -x --raw --type=24 --name=1 "$portable/$name" | grep -q asInvoker ||
+        { echo "$name lacks its manifest"; exit 1; }
+done
+echo "tivor.exe a GUI program; it, tivor-makedb.exe, tivor-access-reader.exe and libmdb.dll with version blocks, the programs with manifests: ok"
 
 # What a Windows machine would load: the folder itself, and Windows.
 tools/windows/check-imports.sh "$portable"

@@ -54,6 +54,7 @@ cp "$qt/bin/Qt6Test.dll" "$bin/"
 
 prefix=$(new_wine_prefix)
 trap 'remove_wine_prefix "$prefix"' EXIT
+give_prefix_windows_fonts "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH=$portable
 failed=()

@@ -18,3 +18,20 @@ remove_wine_prefix() {
     for d in /tmp/wine-*/"$server"; do [ -d "$d" ] && rm -rf "$(dirname "$d")"; done
     rm -rf "$prefix"
 }
+
+# Gives the prefix the faces Windows has and the windows ask for: wine's own Tahoma, MS Sans
+# Serif and symbol faces in its Fonts folder (this wine registers only its bitmap ones), and
+# Arial as its metric twin Liberation Sans, so that text measures as it does on Windows
+# (unfound, Qt falls back to the first face it lists, here DejaVu Math TeX Gyre).
+give_prefix_windows_fonts() {
+    local prefix=$1 fonts
+    WINEPREFIX=$prefix WINEDEBUG=-all /usr/lib/wine/wine64 wineboot -u >/dev/null 2>&1 || true
+    fonts=$prefix/drive_c/windows/Fonts
+    mkdir -p "$fonts"
+    cp /usr/share/wine/fonts/*.ttf "$fonts/"
+    for face in Arial "Arial Black"; do
+        WINEPREFIX=$prefix WINEDEBUG=-all /usr/lib/wine/wine64 reg add \
+            'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "Liberation Sans" /f >/dev/null 2>&1
+    done
+    WINEPREFIX=$prefix WINEDEBUG=-all wineserver -w >/dev/null 2>&1 || true
+}

@@ -124,10 +124,15 @@ Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipS
                  [&](auto&&... args) { return dictionary.InsertAll(args...); });
 }
 
-Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
+Outcome ImportInto(const store::WorkFile& file, const ImportPlan& plan, bool skipStored,
                    const Progress& progress) {
     return Added(plan, skipStored, progress,
                  [&](auto&&... args) { return store::InsertAllEntriesInto(file, args...); });
+}
+
+Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
+                   const Progress& progress) {
+    return ImportInto(store::WorkFile{file, store::StampOf(file)}, plan, skipStored, progress);
 }
 
 namespace {
@@ -168,6 +173,13 @@ Outcome Exported(const QString& path, std::size_t total, const Progress& progres
             outcome.error =
                 QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         file.cancelWriting();
+        outcome.count = 0;
+        return outcome;
+    }
+    // The last chance to cancel: past it the file is saved.
+    if (progress && !progress(outcome.count, outcome.count)) {
+        file.cancelWriting();
+        outcome.cancelled = true;
         outcome.count = 0;
         return outcome;
     }

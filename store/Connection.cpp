@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Connection.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -65,6 +66,7 @@ std::unique_ptr<Connection> Connection::Open(const QString& path, DbError* error
     }
     c->WaitForLocks(wait);
     c->file = QFileInfo(QString::fromUtf8(sqlite3_db_filename(c->db, "main"))).canonicalFilePath();
+    c->opened = StampOf(c->file);
     Statement check;
     DbError e = check.Prepare(c->db, kCheckTable);
     if (!e) check.Step(&e);
@@ -139,6 +141,66 @@ bool Connection::StillAt(const QString& path) const {
         return false;
     // SQLite looks at the file it resolved a link to, not at the link.
     return QFileInfo(path).canonicalFilePath() == file;
+}
+
+std::unique_ptr<Connection> Connection::OpenForWork(const WorkFile& work, DbError* error) {
+    std::unique_ptr<Connection> c = Open(work.path, error);
+    if (!c) return nullptr;
+    // Opened by name: by now another file may be there, which the work was not meant for.
+    c->opened = work.file;
+    if (const QString why = c->WhyNotCommit(); !why.isEmpty()) {
+        *error = {DbError::kChangedElsewhere, why, {}};
+        return nullptr;
+    }
+    return c;
+}
+
+namespace {
+
+// How many of the cache's pages the connection has written to the file before a commit.
+int PagesSpilled(sqlite3* db) {
+    int now = 0, highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_SPILL, &now, &highest, 0);
+    return now;
+}
+
+}  // namespace
+
+DbError Connection::Begin() {
+    if (DbError e = begin.Run()) return e;
+    // Ours from here on for every program that locks: only one that takes no lock (a copy
+    // over it) can change the bytes until the commit.
+    begun_ = StampOf(file);
+    spilledAtBegin_ = PagesSpilled(db);
+    return {};
+}
+
+QString Connection::WhyNotCommit() const {
+    const QString where = QDir::toNativeSeparators(file);
+    const FileStamp now = StampOf(file);
+    if (!StillAt(file) || !now.SameFile(opened))
+        return QStringLiteral(
+                   "Another file has taken the place of %1 (or it was removed) while "
+                   "Tivor was writing to it")
+            .arg(where);
+    // Pages our cache wrote out change the times as well: then nothing can be told by them.
+    if (InTransaction() && begun_.exists && PagesSpilled(db) == spilledAtBegin_ &&
+        !now.SameBytes(begun_))
+        return QStringLiteral(
+                   "Another program has rewritten %1 in place while Tivor was "
+                   "writing to it")
+            .arg(where);
+    return {};
+}
+
+DbError Connection::Commit() {
+    if (const QString why = WhyNotCommit(); !why.isEmpty()) {
+        // Nothing of ours went to the file yet: the rollback leaves it as the other program
+        // made it, and takes our journal away with it.
+        if (InTransaction()) (void)rollback.Run();
+        return {DbError::kChangedElsewhere, why, {}};
+    }
+    return commit.Run();
 }
 
 bool Connection::InTransaction() const { return !sqlite3_get_autocommit(db); }

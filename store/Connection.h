@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DbError.h"
+#include "FileStamp.h"
 #include "Statement.h"
 
 #include <QString>
@@ -31,6 +32,9 @@ struct Connection {
     // reuses (INTEGER PRIMARY KEY AUTOINCREMENT).
     // wait: whether the checks wait for another program's lock, as a command does.
     static std::unique_ptr<Connection> Open(const QString& path, DbError* error, bool wait = true);
+    // The same for long work: refused (DbError::kChangedElsewhere) when another file than
+    // work.file is at the path by now; its commits go only onto work.file.
+    static std::unique_ptr<Connection> OpenForWork(const WorkFile& work, DbError* error);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -40,17 +44,32 @@ struct Connection {
     // write to a file nobody can find.
     bool StillAt(const QString& path) const;
     bool InTransaction() const;
+    // A write transaction (BEGIN IMMEDIATE), with the file noted as it is once it is ours.
+    DbError Begin();
+    // Commits only onto the file this connection was opened for, as it was at Begin: when
+    // another file is at the path by now (renamed over, removed, a link turned elsewhere), or
+    // a program that takes no lock has rewritten the bytes in place, it rolls back instead,
+    // so that nothing meant for one file lands in another and no journal of ours is left
+    // beside the file there now, and says why (DbError::kChangedElsewhere).
+    DbError Commit();
+    // The file for long work on another connection of its own (OpenForWork).
+    WorkFile ForWork() const { return {file, opened}; }
     // Whether a lock held by another program is waited for (LockWait()) or only for a moment.
     void WaitForLocks(bool wait);
 
     sqlite3* db = nullptr;
-    QString file;  // the file open, as SQLite resolved its name, canonical
+    QString file;      // the file open, as SQLite resolved its name, canonical
+    FileStamp opened;  // that file as it was when opened: Commit's writes go to it alone
     // The file has triggers or unique indexes: a write of ours may change other rows too.
     bool hasOwnRules = false;
     Statement begin, beginRead, commit, rollback, version, load, insert, remove, entry, addedSince;
 
 private:
     Connection() = default;
+    // Why a commit now would land elsewhere than meant; empty when it would not.
+    QString WhyNotCommit() const;
+    FileStamp begun_;         // the file when the write transaction began
+    int spilledAtBegin_ = 0;  // pages our own cache had written out by then
     DbError Prepare();
     DbError CheckIdColumn();
     DbError ReadOwnRules();

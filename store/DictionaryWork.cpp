@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// Long work on the dictionary's file from another thread, on a connection of its own: an
+// import, an export, the undo of an import. While it runs, the file it began on is the one
+// the window shows, and its commit goes to that file alone.
+#include "Dictionary.h"
+
+#include "BulkCache.h"
+#include "Connection.h"
+#include "Reloader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace tivor::store {
+
+DbError Dictionary::BeginWork(bool write, const QString& refused, Work* work) {
+    *work = Work();
+    if (DbError e = write ? ReadyToWrite(refused) : NoticeFileChange(true)) return Explained(e);
+    work->file = c_->ForWork();
+    work->hold = std::make_shared<WorkHold>(reloader_, holds_);
+    return {};
+}
+
+DbError Dictionary::ReadyForWorkWrite(const Work& work, const QString& refused) {
+    const FileStamp now = StampOf(path_);
+    if (FileReplaced() || !now.SameFile(work.file.file))
+        return Explained(
+            {DbError::kChangedElsewhere,
+             QStringLiteral("Another file has taken the place of %1 (or it was "
+                            "removed) while Tivor was working on it, so %2.")
+                 .arg(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()), refused),
+             {}});
+    if (RewrittenInPlace())
+        return {DbError::kChangedElsewhere, RefusalFor(FileState::kRewritten, path_, refused), {}};
+    return Explained(WritableAsShown(refused));
+}
+
+void Dictionary::TakeInAdded(const std::vector<NewEntry>& entries, const std::vector<qint64>& ids) {
+    if (ids.size() != entries.size() || !words_) return;
+    ApplyChanges();  // so that these are merged in one pass at the next search
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        Learn({true, ids[i], entries[i].word, meaningsWanted_ ? entries[i].meaning : QByteArray()});
+    AfterOwnWrite();
+}
+
+DbError Dictionary::ChangeRowsElsewhere(const std::vector<Row>& from, const std::vector<Row>& to,
+                                        const QString& refused, const RunElsewhere& run) {
+    Work work;
+    if (DbError e = BeginWork(true, refused, &work)) return e;
+    DbError e;
+    std::optional<Row> stood;
+    bool taken = false;
+    run([&] {
+        std::unique_ptr<Connection> c = Connection::OpenForWork(work.file, &e);
+        if (!c) return;
+        BulkCache cache(c->db);  // touches rows all over the file
+        const Row* at = nullptr;
+        e = c->Begin();
+        if (!e) e = ChangeRowsInTransaction(*c, from, to, &at, &taken);
+        if (!e && !at) e = c->Commit();
+        if ((e || at) && c->InTransaction()) (void)c->rollback.Run();  // nothing half done
+        if (at) stood = *at;
+    });
+    work.hold.reset();
+    if (e.ChangedElsewhere()) e.message += QStringLiteral(", so %1.").arg(refused);
+    if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
+    if (e) return Explained(e);
+    if (stood) return RefusedAt(*stood, taken, refused);
+    LearnChangedRows(from, to);
+    AfterOwnWrite();
+    return {};
+}
+
+}  // namespace tivor::store

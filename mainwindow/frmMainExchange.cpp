@@ -178,7 +178,7 @@ void frmMain::mnuImport_Click() {
                     });
     work.hold.reset();
     if (!outcome.error.isEmpty()) {
-        ShowWords(txtSearch->text());  // what came meanwhile, or the file now there
+        // What came meanwhile, or the file there now, comes in at the window's next look.
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));
         return;
     }

@@ -184,8 +184,8 @@ QString Connection::WhyNotCommit() const {
                    "Tivor was writing to it")
             .arg(where);
     // Pages our cache wrote out change the times as well: then nothing can be told by them.
-    if (InTransaction() && begun_.exists && PagesSpilled(db) == spilledAtBegin_ &&
-        !now.SameBytes(begun_))
+    // (SQLite counts the connection out of its transaction while COMMIT runs.)
+    if (begun_.exists && PagesSpilled(db) == spilledAtBegin_ && !now.SameBytes(begun_))
         return QStringLiteral(
                    "Another program has rewritten %1 in place while Tivor was "
                    "writing to it")
@@ -193,20 +193,45 @@ QString Connection::WhyNotCommit() const {
     return {};
 }
 
+int Connection::OnBusyAtCommit(void* self, int tries) {
+    const auto* c = static_cast<const Connection*>(self);
+    if (tries >= c->lockWaitMs_ || !c->WhyNotCommit().isEmpty()) return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
+
 DbError Connection::Commit() {
-    if (const QString why = WhyNotCommit(); !why.isEmpty()) {
-        // Nothing of ours went to the file yet: the rollback leaves it as the other program
-        // made it, and takes our journal away with it.
+    // Nothing of ours went to the file yet: a rollback leaves it as the other program made
+    // it, and takes our journal away with it.
+    auto refused = [this](const QString& why) -> DbError {
         if (InTransaction()) (void)rollback.Run();
+        begun_ = FileStamp();
         return {DbError::kChangedElsewhere, why, {}};
-    }
-    return commit.Run();
+    };
+    if (const QString why = WhyNotCommit(); !why.isEmpty()) return refused(why);
+    sqlite3_busy_handler(db, &Connection::OnBusyAtCommit, this);
+    const DbError e = commit.Run();
+    sqlite3_busy_timeout(db, lockWaitMs_);
+    const QString why = e ? WhyNotCommit() : QString();
+    begun_ = FileStamp();  // the transaction is over, or ends below
+    if (!why.isEmpty()) return refused(why);
+    if (e) return e;
+    // Replaced in the moment between the last look and the commit's own lock: what was
+    // written is in the file that was there, and nobody is told it came in.
+    if (!StillAt(file))
+        return {DbError::kChangedElsewhere,
+                QStringLiteral("Another file took the place of %1 at the moment Tivor wrote to "
+                               "it: what was written is in the file that was there before")
+                    .arg(QDir::toNativeSeparators(file)),
+                {}};
+    return {};
 }
 
 bool Connection::InTransaction() const { return !sqlite3_get_autocommit(db); }
 
 void Connection::WaitForLocks(bool wait) {
-    sqlite3_busy_timeout(db, wait ? LockWait() : qMin(LockWait(), kSearchLockWaitMs));
+    lockWaitMs_ = wait ? LockWait() : qMin(LockWait(), kSearchLockWaitMs);
+    sqlite3_busy_timeout(db, lockWaitMs_);
 }
 
 }  // namespace tivor::store

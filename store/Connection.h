@@ -68,6 +68,10 @@ private:
     Connection() = default;
     // Why a commit now would land elsewhere than meant; empty when it would not.
     QString WhyNotCommit() const;
+    // While COMMIT waits for another program's lock: gives up once the file is no longer the
+    // one meant, so that the commit cannot land after all on a file another has replaced.
+    static int OnBusyAtCommit(void* self, int tries);
+    int lockWaitMs_ = 0;      // as WaitForLocks last set it
     FileStamp begun_;         // the file when the write transaction began
     int spilledAtBegin_ = 0;  // pages our own cache had written out by then
     DbError Prepare();

@@ -179,6 +179,16 @@ public:
     using RunElsewhere = std::function<void(const std::function<void()>& work)>;
     DbError ChangeRowsElsewhere(const std::vector<Row>& from, const std::vector<Row>& to,
                                 const QString& refused, const RunElsewhere& run);
+
+private:
+    // Every word of the file on c (a work's connection, on its thread), sized like the words
+    // known; null when the read fails.
+    static std::shared_ptr<const WordIndex> ReadWords(Connection& c, std::size_t rows,
+                                                      qsizetype bytes);
+    // Words read whole elsewhere, as the file holds them, in place of those known.
+    void TakeInWords(std::shared_ptr<const WordIndex> read);
+
+public:
     // ---- end of long work ----
 
 private:

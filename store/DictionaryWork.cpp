@@ -7,6 +7,7 @@
 #include "BulkCache.h"
 #include "Connection.h"
 #include "Reloader.h"
+#include "Statement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <utility>
 
 namespace tivor::store {
 
@@ -54,6 +56,11 @@ DbError Dictionary::ChangeRowsElsewhere(const std::vector<Row>& from, const std:
     DbError e;
     std::optional<Row> stood;
     bool taken = false;
+    // Rows removed all over the words: they are read again there too, not on this thread.
+    const bool readBack = !from.empty();
+    const std::size_t rows = words_ ? words_->size() : 0;
+    const qsizetype bytes = words_ ? words_->Bytes() : 0;
+    std::shared_ptr<const WordIndex> read;
     run([&] {
         std::unique_ptr<Connection> c = Connection::OpenForWork(work.file, &e);
         if (!c) return;
@@ -64,15 +71,39 @@ DbError Dictionary::ChangeRowsElsewhere(const std::vector<Row>& from, const std:
         if (!e && !at) e = c->Commit();
         if ((e || at) && c->InTransaction()) (void)c->rollback.Run();  // nothing half done
         if (at) stood = *at;
+        if (!e && !at && readBack) read = ReadWords(*c, rows, bytes);
     });
     work.hold.reset();
     if (e.ChangedElsewhere()) e.message += QStringLiteral(", so %1.").arg(refused);
     if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
     if (e) return Explained(e);
     if (stood) return RefusedAt(*stood, taken, refused);
-    LearnChangedRows(from, to);
+    if (read)
+        TakeInWords(std::move(read));
+    else
+        LearnChangedRows(from, to);
     AfterOwnWrite();
     return {};
+}
+
+std::shared_ptr<const WordIndex> Dictionary::ReadWords(Connection& c, std::size_t rows,
+                                                       qsizetype bytes) {
+    WordIndex::Builder words(rows, bytes);
+    ResetOnExit reset(c.load);
+    DbError e;
+    while (c.load.Step(&e)) words.Add(c.load.Int64(0), c.load.Bytes(1));
+    return e ? nullptr : words.Finish();
+}
+
+void Dictionary::TakeInWords(std::shared_ptr<const WordIndex> read) {
+    // A read in the background began before this one, and can tell no more.
+    reloader_->Cancel();
+    ticket_ = 0;
+    learned_.clear();
+    tidy_.Release({std::exchange(words_, std::move(read))});
+    changes_.clear();  // the file as read holds them
+    // seenVersion_ stays: the work's commit shows as another program's, and the read of every
+    // word that it brings finds the words as they are.
 }
 
 }  // namespace tivor::store

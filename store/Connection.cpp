@@ -146,9 +146,15 @@ bool Connection::StillAt(const QString& path) const {
 std::unique_ptr<Connection> Connection::OpenForWork(const WorkFile& work, DbError* error) {
     std::unique_ptr<Connection> c = Open(work.path, error);
     if (!c) return nullptr;
-    // Opened by name: by now another file may be there, which the work was not meant for.
+    // Opened by name: by now another file may be there, which the work was not meant for,
+    // or other bytes copied over this one.
     c->opened = work.file;
-    if (const QString why = c->WhyNotCommit(); !why.isEmpty()) {
+    QString why = c->WhyNotCommit();
+    if (why.isEmpty() && !StampOf(c->file).SameBytes(work.file) && !work.counter.isEmpty() &&
+        ChangeCounterOf(c->file) == work.counter)
+        why = QStringLiteral("Another program has rewritten %1 in place since Tivor read it")
+                  .arg(QDir::toNativeSeparators(c->file));
+    if (!why.isEmpty()) {
         *error = {DbError::kChangedElsewhere, why, {}};
         return nullptr;
     }

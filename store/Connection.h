@@ -52,8 +52,6 @@ struct Connection {
     // so that nothing meant for one file lands in another and no journal of ours is left
     // beside the file there now, and says why (DbError::kChangedElsewhere).
     DbError Commit();
-    // The file for long work on another connection of its own (OpenForWork).
-    WorkFile ForWork() const { return {file, opened}; }
     // Whether a lock held by another program is waited for (LockWait()) or only for a moment.
     void WaitForLocks(bool wait);
 

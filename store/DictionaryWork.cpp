@@ -22,7 +22,8 @@ namespace tivor::store {
 DbError Dictionary::BeginWork(bool write, const QString& refused, Work* work) {
     *work = Work();
     if (DbError e = write ? ReadyToWrite(refused) : NoticeFileChange(true)) return Explained(e);
-    work->file = c_->ForWork();
+    // The file as it is now, once what came since was looked for: the work is meant for it.
+    work->file = {c_->file, StampOf(c_->file), ChangeCounterOf(c_->file)};
     work->hold = std::make_shared<WorkHold>(reloader_, holds_);
     return {};
 }

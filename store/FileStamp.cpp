@@ -28,4 +28,10 @@ FileStamp StampOf(const QString& path) {
     return stamp;
 }
 
+QByteArray ChangeCounterOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24)) return {};
+    return file.read(4);
+}
+
 }  // namespace tivor::store

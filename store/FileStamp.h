@@ -27,12 +27,18 @@ struct FileStamp {
 };
 
 FileStamp StampOf(const QString& path);
+// SQLite's change counter in the file's header, which every commit changes; empty when the
+// file cannot be read.
+QByteArray ChangeCounterOf(const QString& path);
 
 // The dictionary's file as long work on a connection of its own finds it: the path to open,
-// and the file that must still be at that path when the work commits.
+// the file that must still be at that path when the work commits, and its bytes as the
+// window last knew them (stamp and change counter): bytes changed since under the same
+// counter were copied over it in place, not committed.
 struct WorkFile {
     QString path;
     FileStamp file;
+    QByteArray counter;
 };
 
 }  // namespace tivor::store

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -121,6 +122,9 @@ private slots:
     void cleanupTestCase() { test::RemoveSettings(); }
     void fileChangesWhileWorkRuns_data();
     void fileChangesWhileWorkRuns();
+    void cancelSaysWhatItDid_data();
+    void cancelSaysWhatItDid();
+    void undoNoteOutlastsTheMeaningsRead();
 };
 
 void LongWorkTest::fileChangesWhileWorkRuns_data() {
@@ -243,6 +247,84 @@ void LongWorkTest::fileChangesWhileWorkRuns() {
         QTRY_COMPARE(test::Column(w.window.findChild<QAbstractItemView*>("lstView"), 1).size(),
                      file.size());
     }
+}
+
+// Cancel pressed while an import waits for another program's lock: before the import's
+// commit it cancels; once the commit has begun it is too late, and the dialog and the status
+// bar say so, rather than claim a cancel while the words come in.
+void LongWorkTest::cancelSaysWhatItDid_data() {
+    QTest::addColumn<QString>("lock");  // what the other program holds: where the import waits
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("before the commit")
+        << "BEGIN IMMEDIATE" << false << "3 words \u2013 import cancelled: nothing was added";
+    QTest::newRow("at the commit")
+        << "BEGIN" << true
+        << "5 words \u2013 2 words came in from words.csv (Cancel came too late: they were "
+           "already being written)";
+}
+
+void LongWorkTest::cancelSaysWhatItDid() {
+    QFETCH(QString, lock);
+    QFETCH(bool, added);
+    QFETCH(QString, status);
+    DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
+    const QString path = dictionary.Path();
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("words.csv");
+    test::WriteFile(csv, "Word,Meaning\r\ngamma,g\r\nepsilon,e\r\n");
+    MainWindow w(path);
+    QVERIFY(w.loaded);
+    const QStringList before = FileRows(path);
+    OtherConnection other(path);
+    other.Exec(lock.toUtf8().constData());
+    other.Exec("SELECT count(*) FROM EngToMalay");
+    QString label;
+    WhileShown user(
+        "Adding the words",
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(top);
+                    dialog && dialog->isVisible()) {
+                    QPushButton* cancel = dialog->findChild<QPushButton*>();
+                    QVERIFY(cancel);
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    label = dialog->labelText();
+                }
+        },
+        [&] { other.Exec("ROLLBACK"); });
+    AlertWatcher yes(QMessageBox::YesToAll);
+    w.Import(csv);
+    QVERIFY(user.Acted());
+    QCOMPARE(label.startsWith("It is too late to cancel"), added);
+    const QStringList expected =
+        added ? before + QStringList({"4 gamma g", "5 epsilon e"}) : before;
+    QCOMPARE(FileRows(path), expected);
+    QCOMPARE(w.status->text(), status);
+}
+
+// With Search Meanings Too on, the undo of a large import reads the meanings again in the
+// background; when they land the list is filled again, and what the status bar said of the
+// undo stays there.
+void LongWorkTest::undoNoteOutlastsTheMeaningsRead() {
+    DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("words.csv");
+    QByteArray many = "Word,Meaning\r\n";
+    for (int i = 0; i < kUndoneRows; ++i) many += QString("baru %1,n\r\n").arg(i).toUtf8();
+    test::WriteFile(csv, many);
+    MainWindow w(dictionary.Path());
+    QVERIFY(w.loaded);
+    w.window.findChild<QAction*>("mnuSearchMeanings")->trigger();
+    QTRY_COMPARE(w.status->text(), QString("3 words"));
+    {
+        AlertWatcher yes(QMessageBox::YesToAll);
+        w.Import(csv);
+    }
+    QTRY_VERIFY(!w.status->text().contains("reading meanings"));
+    w.window.findChild<QAction*>("mnuUndo")->trigger();
+    QTRY_COMPARE(w.status->text(),
+                 QString("3 words \u2013 Undid: Import of 6,000 words from words.csv"));
 }
 
 QTEST_MAIN(LongWorkTest)

@@ -67,6 +67,8 @@ std::unique_ptr<Connection> Connection::Open(const QString& path, DbError* error
     c->WaitForLocks(wait);
     c->file = QFileInfo(QString::fromUtf8(sqlite3_db_filename(c->db, "main"))).canonicalFilePath();
     c->opened = StampOf(c->file);
+    // Replaced in the moment between the open and that look: no file is known as this one's.
+    if (!c->StillAt(c->file)) c->opened = FileStamp();
     Statement check;
     DbError e = check.Prepare(c->db, kCheckTable);
     if (!e) check.Step(&e);
@@ -231,6 +233,18 @@ DbError Connection::Commit() {
                     .arg(QDir::toNativeSeparators(file)),
                 {}};
     return {};
+}
+
+bool Connection::StillAt(const QString& path, const FileStamp& now) const {
+#ifdef _WIN32
+    // No inode to tell files apart; and a file SQLite has open cannot be renamed over there.
+    Q_UNUSED(now);
+    return StillAt(path);
+#else
+    Q_UNUSED(path);
+    // The open file keeps its inode number taken while it is open, so no other file can have it.
+    return now.SameFile(opened);
+#endif
 }
 
 bool Connection::InTransaction() const { return !sqlite3_get_autocommit(db); }

@@ -43,6 +43,8 @@ struct Connection {
     // renamed or replaced, or a link at the path now leads elsewhere): writing to it would
     // write to a file nobody can find.
     bool StillAt(const QString& path) const;
+    // The same, told by what the file system says of the path now (StampOf): one look.
+    bool StillAt(const QString& path, const FileStamp& now) const;
     bool InTransaction() const;
     // A write transaction (BEGIN IMMEDIATE), with the file noted as it is once it is ours.
     DbError Begin();

@@ -126,9 +126,6 @@ DbError Dictionary::Reload() {
 bool Dictionary::FileReplaced() const { return !c_->StillAt(path_); }
 
 bool Dictionary::RewrittenInPlace() {
-    const FileStamp now = StampOf(path_);
-    if (now.SameBytes(known_)) return false;  // the usual look: one stat
-    if (!now.SameFile(known_)) return false;  // another file: FileReplaced tells
     // Under a read lock, so that no commit lands between the version and the look at the file.
     if (c_->beginRead.Run()) return false;
     qint64 version = 0;
@@ -143,8 +140,11 @@ bool Dictionary::RewrittenInPlace() {
 DbError Dictionary::NoticeFileChange(bool wait) {
     // The work began on this file: no other is taken in before it ends.
     if (Held()) return {};
-    if (FileReplaced()) return TakeInNewFile(wait, FileState::kReplaced);
-    if (RewrittenInPlace()) return TakeInNewFile(wait, FileState::kRewritten);
+    // The usual look costs one stat: the same file, with the bytes it had.
+    const FileStamp now = StampOf(path_);
+    if (!c_->StillAt(path_, now)) return TakeInNewFile(wait, FileState::kReplaced);
+    if (!now.SameBytes(known_) && RewrittenInPlace())
+        return TakeInNewFile(wait, FileState::kRewritten);
     return {};
 }
 

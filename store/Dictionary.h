@@ -215,8 +215,9 @@ private:
     // The words as the file holds them now, for what must be whole (export, an import's count).
     DbError Exact();
     bool FileReplaced() const;
-    // The file at the path is the one open, but its bytes changed without a commit SQLite
-    // tells of (a copy in place): its cached pages cannot be trusted.
+    // The file at the path is the one open and its bytes are not those of known_: whether
+    // they changed without a commit SQLite tells of (a copy in place), so that its cached
+    // pages cannot be trusted.
     bool RewrittenInPlace();
     // Another file, or this one rewritten in place, is taken in: opened afresh and read
     // whole, unless a WorkHold is out; wait: for locks. Nothing when neither happened.

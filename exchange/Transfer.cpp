@@ -2,6 +2,7 @@
 #include "Transfer.h"
 
 #include "BulkInsert.h"
+#include "FileStamp.h"
 #include "ListingWalk.h"
 #include "Reader.h"
 #include "Writer.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace tivor::exchange {
 
@@ -206,7 +209,23 @@ Outcome ExportTo(store::Dictionary& dictionary, const QString& path, const Progr
 Outcome ExportFrom(const QString& file, const QString& path, std::size_t expected,
                    const Progress& progress) {
     return Exported(path, expected, progress, [&](const store::EntryVisitor& visit) {
-        return store::ForEachEntryOf(file, visit);
+        // The file as the walk's read transaction found it, at its first entry: bytes that
+        // changed by the end under the same change counter were copied over it in place, and
+        // the pages read may come from either file.
+        std::optional<std::pair<store::FileStamp, QByteArray>> first;
+        store::DbError e =
+            store::ForEachEntryOf(file, [&](QByteArrayView word, QByteArrayView meaning) {
+                if (!first) first.emplace(store::StampOf(file), store::ChangeCounterOf(file));
+                return visit(word, meaning);
+            });
+        if (!e && first && !store::StampOf(file).SameBytes(first->first) &&
+            store::ChangeCounterOf(file) == first->second)
+            e = {store::DbError::kChangedElsewhere,
+                 QStringLiteral("Another program rewrote %1 in place while its words were read, "
+                                "so nothing was written. Try again.")
+                     .arg(QDir::toNativeSeparators(file)),
+                 {}};
+        return e;
     });
 }
 

@@ -8,6 +8,7 @@
 #include "FileDialogs.h"
 #include "Fixture.h"
 #include "Gui.h"
+#include "Transfer.h"
 #include "frmMain.h"
 
 #include <QAbstractItemView>
@@ -23,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <utility>
 
 using namespace tivor;
 using test::AlertWatcher;
@@ -125,6 +127,7 @@ private slots:
     void cancelSaysWhatItDid_data();
     void cancelSaysWhatItDid();
     void undoNoteOutlastsTheMeaningsRead();
+    void exportOfAFileRewrittenMidwayWritesNothing();
 };
 
 void LongWorkTest::fileChangesWhileWorkRuns_data() {
@@ -325,6 +328,32 @@ void LongWorkTest::undoNoteOutlastsTheMeaningsRead() {
     w.window.findChild<QAction*>("mnuUndo")->trigger();
     QTRY_COMPARE(w.status->text(),
                  QString("3 words \u2013 Undid: Import of 6,000 words from words.csv"));
+}
+
+// A copy put over the dictionary in place while an export reads it, under the change counter
+// SQLite last saw: the pages read may come from either file, so nothing is written.
+void LongWorkTest::exportOfAFileRewrittenMidwayWritesNothing() {
+    std::vector<test::Word> words;
+    for (int i = 0; i < 5000; ++i) words.push_back({QString("kata %1").arg(i), "m"});
+    DictionaryFile dictionary(words);
+    const QString path = dictionary.Path();
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("copy.mdb");
+    QVERIFY(QFile::copy(path, copy));
+    // One commit on each: the same change counter, other bytes.
+    OtherConnection(copy).Exec("UPDATE EngToMalay SET IstilahDesc = 'theirs'");
+    OtherConnection(path).Exec("UPDATE EngToMalay SET IstilahDesc = 'ours' WHERE Id = 1");
+    QCOMPARE(Bytes(copy).mid(24, 4), Bytes(path).mid(24, 4));
+    const QString out = dir.filePath("out.csv");
+    bool copied = false;
+    const exchange::Outcome outcome =
+        exchange::ExportFrom(path, out, words.size(), [&](std::size_t done, std::size_t) {
+            if (done > 0 && !std::exchange(copied, true)) test::WriteFile(path, Bytes(copy));
+            return true;
+        });
+    QVERIFY(copied);
+    QVERIFY2(outcome.error.contains("rewrote"), qPrintable(outcome.error));
+    QVERIFY(!QFile::exists(out));
 }
 
 QTEST_MAIN(LongWorkTest)

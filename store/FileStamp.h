@@ -13,7 +13,7 @@ struct FileStamp {
     bool exists = false;
     qint64 device = 0, inode = 0;
     qint64 size = 0;
-    qint64 modifiedNs = 0, statusNs = 0;  // mtime and ctime, in nanoseconds
+    qint64 modifiedNs = 0, statusNs = 0;  // mtime and ctime (Windows: creation), in ns
 
     // The same file (not another renamed over it, nor none).
     bool SameFile(const FileStamp& other) const {

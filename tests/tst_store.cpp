@@ -1293,6 +1293,10 @@ void StoreTest::workCommitsOnlyOntoItsFile_data() {
 
 void StoreTest::workCommitsOnlyOntoItsFile() {
     QFETCH(QString, change);
+#ifdef Q_OS_WIN
+    if (change != "rewritten in place")
+        QSKIP("Windows lets no program rename over or remove a file that SQLite has open");
+#endif
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}});
     DictionaryFile theirs({{"theirs", "t"}, {"zeta", "z"}});
     const QString path = dictionary.Path();

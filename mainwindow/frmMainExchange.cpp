@@ -176,7 +176,7 @@ void frmMain::mnuImport_Click() {
                     [&](exchange::Job& job) {
                         outcome = exchange::ImportInto(work.file, plan, skip, ReportTo(job));
                     });
-    work.hold.reset();
+    gConn->EndWork(&work, !outcome.changedElsewhere);
     if (!outcome.error.isEmpty()) {
         // What came meanwhile, or the file there now, comes in at the window's next look.
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));

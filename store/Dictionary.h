@@ -120,7 +120,6 @@ public:
     // it is known to be the one read and writable; what that work writes comes in as another
     // program's writes do.
     DbError FileForWork(QString* file);
-
     // Whether a background read of every word is wanted and not yet taken in.
     bool Reading() const { return ticket_ != 0; }
     // How many background reads have ended so far.
@@ -168,6 +167,10 @@ public:
     // Before the writing step of work begun without write (an import that compared first):
     // the file must still be the one the work began on, and writable.
     DbError ReadyForWorkWrite(const Work& work, const QString& refused);
+    // The end of long work: its hold goes. wrote: it wrote on the file and was not refused for
+    // another program's change, so that the file's bytes as they are now are its (a rollback
+    // writes back what a large transaction spilled), not a copy put over it.
+    void EndWork(Work* work, bool wrote);
     // Whether a WorkHold is out.
     bool Held() const { return *holds_ > 0; }
     // Rows our own work added on its connection, taken in as our own writes are: nothing
@@ -293,8 +296,10 @@ private:
     bool meaningsWanted_ = false;
 
     std::function<void()> readLanded_;
-    Tidy tidy_;                           // lets go of what a read of every word left over
-    std::shared_ptr<Reloader> reloader_;  // last: its thread ends before the rest goes
+    Tidy tidy_;  // lets go of what a read of every word left over
+    // Last, and stopped first: its thread ends before the rest goes, though a WorkHold may
+    // keep the object.
+    std::shared_ptr<Reloader> reloader_;
 };
 
 // Creates a new dictionary file with the table, its listing index and these entries

@@ -28,6 +28,12 @@ DbError Dictionary::BeginWork(bool write, const QString& refused, Work* work) {
     return {};
 }
 
+void Dictionary::EndWork(Work* work, bool wrote) {
+    work->hold.reset();
+    const FileStamp now = StampOf(path_);
+    if (wrote && c_->StillAt(path_, now)) known_ = now;
+}
+
 DbError Dictionary::ReadyForWorkWrite(const Work& work, const QString& refused) {
     const FileStamp now = StampOf(path_);
     if (FileReplaced() || !now.SameFile(work.file.file))
@@ -74,7 +80,7 @@ DbError Dictionary::ChangeRowsElsewhere(const std::vector<Row>& from, const std:
         if (at) stood = *at;
         if (!e && !at && readBack) read = ReadWords(*c, rows, bytes);
     });
-    work.hold.reset();
+    EndWork(&work, !e.ChangedElsewhere());
     if (e.ChangedElsewhere()) e.message += QStringLiteral(", so %1.").arg(refused);
     if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
     if (e) return Explained(e);

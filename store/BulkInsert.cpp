@@ -122,6 +122,7 @@ DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
     if (!e && !*cancelled && progress && !progress(entries.size())) *cancelled = true;
     if (!e && !*cancelled) e = c.Commit();
     if (e || *cancelled) {
+        e = c.Explained(e);  // asked before the rollback ends the transaction
         if (c.InTransaction()) (void)c.rollback.Run();
         return e;
     }

@@ -201,6 +201,13 @@ QString Connection::WhyNotCommit() const {
     return {};
 }
 
+DbError Connection::Explained(DbError e) const {
+    if (!e || e.ChangedElsewhere()) return e;
+    if (const QString why = WhyNotCommit(); !why.isEmpty())
+        return {DbError::kChangedElsewhere, why, {}};
+    return e;
+}
+
 int Connection::OnBusyAtCommit(void* self, int tries) {
     const auto* c = static_cast<const Connection*>(self);
     if (tries >= c->lockWaitMs_ || !c->WhyNotCommit().isEmpty()) return 0;

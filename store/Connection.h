@@ -54,6 +54,12 @@ struct Connection {
     // so that nothing meant for one file lands in another and no journal of ours is left
     // beside the file there now, and says why (DbError::kChangedElsewhere).
     DbError Commit();
+    // Why a commit now would land elsewhere than meant (another file at the path, or the
+    // bytes rewritten in place since Begin); empty when it would not. A statement of the
+    // transaction that failed may have failed for that: pages read from two files.
+    QString WhyNotCommit() const;
+    // The failure e of a write transaction, as the file's change explains it when it does.
+    DbError Explained(DbError e) const;
     // Whether a lock held by another program is waited for (LockWait()) or only for a moment.
     void WaitForLocks(bool wait);
 
@@ -66,8 +72,7 @@ struct Connection {
 
 private:
     Connection() = default;
-    // Why a commit now would land elsewhere than meant; empty when it would not.
-    QString WhyNotCommit() const;
+
     // While COMMIT waits for another program's lock: gives up once the file is no longer the
     // one meant, so that the commit cannot land after all on a file another has replaced.
     static int OnBusyAtCommit(void* self, int tries);

@@ -76,6 +76,7 @@ DbError Dictionary::ChangeRowsElsewhere(const std::vector<Row>& from, const std:
         e = c->Begin();
         if (!e) e = ChangeRowsInTransaction(*c, from, to, &at, &taken);
         if (!e && !at) e = c->Commit();
+        e = c->Explained(e);
         if ((e || at) && c->InTransaction()) (void)c->rollback.Run();  // nothing half done
         if (at) stood = *at;
         if (!e && !at && readBack) read = ReadWords(*c, rows, bytes);

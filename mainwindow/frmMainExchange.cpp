@@ -162,7 +162,7 @@ void frmMain::mnuImport_Click() {
     if (answer != QMessageBox::YesToAll && answer != QMessageBox::Ignore) return;
 
     if (store::DbError e = gConn->ReadyForWorkWrite(work, refused)) {
-        work.hold.reset();  // the list then shows the file there now
+        gConn->EndWork(&work, false, e.ChangedElsewhere());  // the list shows the file there now
         e.ChangedElsewhere() ? ShowChangedElsewhere(e) : ShowDbError(e);
         return;
     }
@@ -176,7 +176,7 @@ void frmMain::mnuImport_Click() {
                     [&](exchange::Job& job) {
                         outcome = exchange::ImportInto(work.file, plan, skip, ReportTo(job));
                     });
-    gConn->EndWork(&work, !outcome.changedElsewhere);
+    gConn->EndWork(&work, !outcome.changedElsewhere, outcome.changedElsewhere);
     if (!outcome.error.isEmpty()) {
         // What came meanwhile, or the file there now, comes in at the window's next look.
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));

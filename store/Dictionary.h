@@ -169,8 +169,10 @@ public:
     DbError ReadyForWorkWrite(const Work& work, const QString& refused);
     // The end of long work: its hold goes. wrote: it wrote on the file and was not refused for
     // another program's change, so that the file's bytes as they are now are its (a rollback
-    // writes back what a large transaction spilled), not a copy put over it.
-    void EndWork(Work* work, bool wrote);
+    // writes back what a large transaction spilled), not a copy put over it. told: it was
+    // refused for such a change and the user told so: the file there now is taken in at
+    // once, and no write is refused again for it.
+    void EndWork(Work* work, bool wrote, bool told = false);
     // Whether a WorkHold is out.
     bool Held() const { return *holds_ > 0; }
     // Rows our own work added on its connection, taken in as our own writes are: nothing

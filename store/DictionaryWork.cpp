@@ -28,10 +28,14 @@ DbError Dictionary::BeginWork(bool write, const QString& refused, Work* work) {
     return {};
 }
 
-void Dictionary::EndWork(Work* work, bool wrote) {
+void Dictionary::EndWork(Work* work, bool wrote, bool told) {
     work->hold.reset();
     const FileStamp now = StampOf(path_);
     if (wrote && c_->StillAt(path_, now)) known_ = now;
+    if (!told) return;
+    (void)NoticeFileChange(false);  // when it cannot be read yet, a later look tells
+    if (state_ == FileState::kReplaced || state_ == FileState::kRewritten)
+        state_ = FileState::kOpen;
 }
 
 DbError Dictionary::ReadyForWorkWrite(const Work& work, const QString& refused) {
@@ -81,7 +85,7 @@ DbError Dictionary::ChangeRowsElsewhere(const std::vector<Row>& from, const std:
         if (at) stood = *at;
         if (!e && !at && readBack) read = ReadWords(*c, rows, bytes);
     });
-    EndWork(&work, !e.ChangedElsewhere());
+    EndWork(&work, !e.ChangedElsewhere(), e.ChangedElsewhere());
     if (e.ChangedElsewhere()) e.message += QStringLiteral(", so %1.").arg(refused);
     if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
     if (e) return Explained(e);

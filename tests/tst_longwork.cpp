@@ -16,10 +16,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <sqlite3.h>
 
@@ -70,6 +73,7 @@ public:
         look_.start(2);
     }
     bool Acted() const { return acted_; }
+    bool Done() const { return done_; }
 
 private:
     void Look() {
@@ -82,7 +86,10 @@ private:
             // The work has reached its commit by then, which waits for our read lock.
             QTest::qSleep(30);
             act_();
-            QTimer::singleShot(50, this, [this] { after_(); });
+            QTimer::singleShot(50, this, [this] {
+                after_();
+                done_ = true;
+            });
             return;
         }
     }
@@ -91,6 +98,7 @@ private:
     std::function<void()> after_;
     QTimer look_;
     bool acted_ = false;
+    bool done_ = false;
 };
 
 struct MainWindow {
@@ -192,6 +200,7 @@ void LongWorkTest::fileChangesWhileWorkRuns() {
     if (work == "export") w.Export(out);
     if (work == "undo") w.window.findChild<QAction*>("mnuUndo")->trigger();
     QTRY_VERIFY(other.Acted() || !alerts.Texts().isEmpty() || QFile::exists(out));
+    if (other.Acted()) QTRY_VERIFY(other.Done());  // the other program's lock is let go
     if (keepLock) reader.Exec("ROLLBACK");
 
     // The file at the path: the other program's, or ours with the whole change.
@@ -242,10 +251,18 @@ void LongWorkTest::fileChangesWhileWorkRuns() {
             QVERIFY(said.contains("written to out.csv"));
         }
     }
+    // Told once: the next Save goes to the file there now.
+    if (work != "export" && (change == "renamed over" || change == "rewritten in place")) {
+        QTest::keyClicks(w.window.findChild<QLineEdit*>("txtWord"), "cinta");
+        QTest::keyClicks(w.window.findChild<QPlainTextEdit*>("txtMeaning"), "love");
+        QTest::mouseClick(w.window.findChild<QToolButton*>("cmdSave"), Qt::LeftButton);
+        QCOMPARE(FileRows(path), theirRows + QStringList({"3 cinta love"}));
+        QCOMPARE(alerts.Texts().size(), told.size() + (work == "import" ? 1 : 0));
+    }
     // Once the work has ended, the list shows the file there now.
     if (QFile::exists(path)) {
         QStringList file;
-        for (const QString& row : now) file << row.section(' ', 1, 1);
+        for (const QString& row : FileRows(path)) file << row.section(' ', 1, 1);
         file.sort();
         QTRY_COMPARE(test::Column(w.window.findChild<QAbstractItemView*>("lstView"), 1).size(),
                      file.size());

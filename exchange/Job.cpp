@@ -9,7 +9,7 @@ Job::Job(Work work, QObject* parent) : QObject(parent), work_(std::move(work)) {
 
 Job::~Job() {
     if (!thread_) return;
-    Cancel();
+    Cancel();  // a commit under way ends first
     thread_->wait();
     delete thread_;
 }
@@ -20,6 +20,16 @@ void Job::Start() {
         emit Finished();
     });
     thread_->start();
+}
+
+void Job::Cancel() {
+    int running = kRunning;
+    stage_.compare_exchange_strong(running, kCancelled);
+}
+
+bool Job::BeginCommit() {
+    int running = kRunning;
+    return stage_.compare_exchange_strong(running, kCommitting) || stage_ == kCommitting;
 }
 
 void Job::Report(std::size_t done, std::size_t total) {

@@ -2,6 +2,7 @@
 #include "Transfer.h"
 
 #include "BulkInsert.h"
+#include "FileStamp.h"
 #include "Glossary.h"
 #include "ListingWalk.h"
 #include "Reader.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace tivor::exchange {
 
@@ -128,10 +131,15 @@ Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipS
                  [&](auto&&... args) { return dictionary.InsertAll(args...); });
 }
 
-Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
+Outcome ImportInto(const store::WorkFile& file, const ImportPlan& plan, bool skipStored,
                    const Progress& progress) {
     return Added(plan, skipStored, progress,
                  [&](auto&&... args) { return store::InsertAllEntriesInto(file, args...); });
+}
+
+Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
+                   const Progress& progress) {
+    return ImportInto(store::WorkFile{file, store::StampOf(file)}, plan, skipStored, progress);
 }
 
 namespace {
@@ -165,9 +173,15 @@ Outcome Exported(const QString& path, Format format, std::size_t total, const Pr
         return true;
     });
     // The last piece, the sync and the move are checked as every write is: a small file is
-    // all last piece.
-    if (!e && !writeFailed && !outcome.cancelled)
-        writeFailed = !file.Write(writer.Buffer()) || !file.Commit();
+    // all last piece. The last chance to cancel comes before the move: past it the file is
+    // saved.
+    if (!e && !writeFailed && !outcome.cancelled) {
+        writeFailed = !file.Write(writer.Buffer());
+        if (!writeFailed && progress && !progress(outcome.count, outcome.count))
+            outcome.cancelled = true;
+        else if (!writeFailed)
+            writeFailed = !file.Commit();
+    }
     if (e || writeFailed || outcome.cancelled) {
         if (e)
             outcome.error = e.Text();
@@ -197,7 +211,25 @@ Outcome ExportFrom(const QString& file, const QString& path, std::size_t expecte
                    const Progress& progress, std::optional<Format> format) {
     return Exported(
         path, format.value_or(FormatFor(path)), expected, progress,
-        [&](const store::EntryVisitor& visit) { return store::ForEachEntryOf(file, visit); });
+        [&](const store::EntryVisitor& visit) {
+            // The file as the walk's read transaction found it, at its first entry: bytes that
+            // changed by the end under the same change counter were copied over it in place,
+            // and the pages read may come from either file.
+            std::optional<std::pair<store::FileStamp, QByteArray>> first;
+            store::DbError e =
+                store::ForEachEntryOf(file, [&](QByteArrayView word, QByteArrayView meaning) {
+                    if (!first) first.emplace(store::StampOf(file), store::ChangeCounterOf(file));
+                    return visit(word, meaning);
+                });
+            if (!e && first && !store::StampOf(file).SameBytes(first->first) &&
+                store::ChangeCounterOf(file) == first->second)
+                e = {store::DbError::kChangedElsewhere,
+                     QStringLiteral("Another program rewrote %1 in place while its words were "
+                                    "read, so nothing was written. Try again.")
+                         .arg(QDir::toNativeSeparators(file)),
+                     {}};
+            return e;
+        });
 }
 
 }  // namespace tivor::exchange

@@ -14,7 +14,8 @@
 namespace tivor::exchange {
 
 // Told how far a long transfer has come; returning false cancels it. It is called inside
-// the store's transaction: it must not run an event loop.
+// the store's transaction: it must not run an event loop. An import asks it last with
+// done == total, right before its commit: true there lets the words go in.
 using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // How a transfer ended: error is empty when it went through (or was cancelled).
@@ -67,8 +68,12 @@ void TakeRecords(const QString& fileName, ReadResult read, ImportPlan* plan);
 // skipStored, the entries the plan marks as already there are left out.
 Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipStored,
                const Progress& progress);
-// The same on a connection of its own to the file (Dictionary::FileForWork), for another
-// thread: the dictionary then takes the words in as another program's.
+// The same on a connection of its own to the file (Dictionary::BeginWork), for another
+// thread; its commit goes to that file alone (else nothing is added, and the error says
+// why). The window then takes the words in as its own (Dictionary::TakeInAdded).
+Outcome ImportInto(const store::WorkFile& file, const ImportPlan& plan, bool skipStored,
+                   const Progress& progress);
+// The same for the file at a path as it is now (Dictionary::FileForWork).
 Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
                    const Progress& progress);
 

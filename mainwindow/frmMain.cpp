@@ -94,10 +94,15 @@ bool frmMain::Load(const QString& dictionaryPath) {
 }
 
 void frmMain::TakeInOutsideChanges() {
-    if (!gConn) return;
+    // Long work of ours is on the file (its dialog is up): what came meanwhile waits for it.
+    if (!gConn || gConn->Held()) return;
     // Trouble reading is noted by the next search, which meets it too.
     (void)gConn->CatchUp();
-    if (!gConn->IsCurrent(model_->Listing())) ShowWords(txtSearch->text());
+    if (gConn->IsCurrent(model_->Listing())) return;
+    // Not the user's step: what the status bar said of the last one stays.
+    const QString note = statusNote_;
+    ShowWords(txtSearch->text());
+    if (!note.isEmpty()) AddToStatus(note);
 }
 
 void frmMain::ShowChangedElsewhere(const store::DbError& error) {
@@ -184,6 +189,7 @@ void frmMain::ShowStatus(const QString& term) {
     QString text = WordCount(model_->Listing().size(), term) + MeaningsNote(term);
     if (!readNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + readNote_;
     StatusBar1Panel1->setText(text);
+    statusNote_.clear();
     if (!hint_) hint_ = new SuggestHint(StatusBar1Panel1, txtSearch, this);
     hint_->Offer(term, model_->Listing());
 }

@@ -69,8 +69,8 @@ private:
     // Runs work on a thread of its own behind a progress dialog with Cancel; false when
     // cancelled. The window paints meanwhile and takes no input.
     bool RunWithProgress(const QString& label, const std::function<void(exchange::Job&)>& work);
-    // After another connection of ours added words: waits, painting, until they are listed.
-    void WaitForOutsideWords(const QString& label);
+    // The same for work that cannot be cancelled: the dialog has no Cancel.
+    void RunToTheEnd(const QString& label, const std::function<void()>& work);
     // Offers a file that is not UTF-8 as read in Windows-1252; true when the user took it.
     bool AcceptWindows1252(const exchange::ImportPlan& utf8,
                            const exchange::ImportPlan& windows1252);
@@ -110,6 +110,9 @@ private:
     QPointer<about::frmAbout> about_;
     bool readTrouble_ = false;
     QString readNote_;  // what the status bar says about reading the file; empty when fine
+    // What the status bar last added to the count (AddToStatus): kept when the list is filled
+    // again for other programs' writes, dropped at the user's next step.
+    QString statusNote_;
 
     windowing::ReportList* lstView = nullptr;
     QLineEdit* txtSearch = nullptr;

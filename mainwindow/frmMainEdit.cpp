@@ -190,12 +190,20 @@ void frmMain::UndoOrRedo(bool undo) {
     }
     const std::vector<Row>& from = undo ? step->after : step->before;
     const std::vector<Row>& to = undo ? step->before : step->after;
-    // A whole import goes back in one transaction, where no event loop may run.
-    const bool many = from.size() + to.size() > 1;
-    if (many) QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A whole import goes back in one transaction, where no event loop may run: a large one
+    // on a thread of its own behind the runner's dialog, so that the window keeps painting.
+    // Up to this many rows change on the window's thread, in a few milliseconds.
+    constexpr std::size_t kMostChangedHere = 5000;
+    const QString refused = QStringLiteral("the %1 was not %2").arg(what, verb);
+    const QString label =
+        (undo ? QStringLiteral("Undoing the %1\u2026") : QStringLiteral("Redoing the %1\u2026"))
+            .arg(what.left(1).toLower() + what.mid(1));
     const store::DbError error =
-        gConn->ChangeRows(from, to, QStringLiteral("the %1 was not %2").arg(what, verb));
-    if (many) QApplication::restoreOverrideCursor();
+        from.size() + to.size() <= kMostChangedHere
+            ? gConn->ChangeRows(from, to, refused)
+            : gConn->ChangeRowsElsewhere(from, to, refused, [&](const std::function<void()>& work) {
+                  RunToTheEnd(label, work);
+              });
     if (error) {
         // A busy or read-only file: the step stays, to be tried again.
         if (!error.ChangedElsewhere()) {

@@ -6,22 +6,19 @@
 #include "Alert.h"
 #include "CountText.h"
 #include "FileDialogs.h"
-#include "InputHold.h"
-#include "SuggestHint.h"
 #include "Job.h"
+#include "LongWork.h"
 #include "Reader.h"
+#include "SuggestHint.h"
 #include "StoredEntries.h"
 #include "Transfer.h"
 
 #include <QAbstractButton>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
-#include <QProgressDialog>
-#include <QTimer>
 
 namespace tivor::mainwindow {
 
@@ -125,49 +122,29 @@ bool frmMain::AcceptWindows1252(const exchange::ImportPlan& utf8,
 }
 
 // Long work runs on a thread of its own behind a progress dialog with Cancel, so that the
-// window keeps painting. Until it has ended the window takes no input: nothing else may
-// write meanwhile, and a cancelled read still has to finish.
+// window keeps painting (RunLongWork).
 bool frmMain::RunWithProgress(const QString& label,
                               const std::function<void(exchange::Job&)>& work) {
-    exchange::Job job(work);
-    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setMinimumDuration(300);
-    connect(&job, &exchange::Job::Progressed, &progress, [&](qulonglong done, qulonglong total) {
-        progress.setMaximum(int(qMin<qulonglong>(total, INT_MAX)));
-        progress.setValue(int(qMin<qulonglong>(done, INT_MAX)));
-    });
-    connect(&progress, &QProgressDialog::canceled, &job, &exchange::Job::Cancel);
-    QEventLoop loop;
-    connect(&job, &exchange::Job::Finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    windowing::InputHold hold(this);
-    job.Start();
-    loop.exec();
-    return !job.Cancelled();
+    return !RunLongWork(this, label, QStringLiteral("Cancelling\u2026"), work).cancelled;
 }
 
-// Words another connection added come in by the background read of every word: the window
-// waits for it (painting, behind a dialog) so that the list shows them when it says so.
-void frmMain::WaitForOutsideWords(const QString& label) {
-    TakeInOutsideChanges();
-    if (!gConn->Reading()) return;
-    QProgressDialog progress(label, QString(), 0, 0, this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    QEventLoop loop;
-    QTimer look;
-    connect(&look, &QTimer::timeout, &loop, [&] {
-        TakeInOutsideChanges();
-        if (!gConn->Reading()) loop.quit();
-    });
-    look.start(10);
-    windowing::InputHold hold(this);
-    loop.exec();
+void frmMain::RunToTheEnd(const QString& label, const std::function<void()>& work) {
+    (void)RunLongWork(this, label, {}, [&](exchange::Job&) { work(); });
 }
+
+namespace {
+
+// An import's or an export's progress for its job: the last report, right before the
+// commit, is where a Cancel stops being able to stop it.
+exchange::Progress ReportTo(exchange::Job& job) {
+    return [&job](std::size_t done, std::size_t total) {
+        if (done == total) return job.BeginCommit();
+        job.Report(done, total);
+        return !job.Cancelled();
+    };
+}
+
+}  // namespace
 
 void frmMain::mnuImport_Click() {
     const QString path = windowing::ChooseFileToOpen(this, QStringLiteral("Import"), kFilters);
@@ -198,18 +175,22 @@ void frmMain::mnuImport_Click() {
         return;
     }
     if (!ChooseFurtherColumns(this, &plan)) return;
+    // From the comparison to the commit the work stays with the file it compared with: no
+    // other file is taken in meanwhile, and the words go to that file or nowhere.
+    const QString refused = QStringLiteral("nothing was added");
+    store::Dictionary::Work work;
+    store::DbError looked = gConn->BeginWork(false, refused, &work);
     // What is there already is looked for off the window's thread too: a file as large as
     // the dictionary is compared row for row.
-    QString dictionary;
-    store::DbError looked = gConn->FileForReading(&dictionary);
     if (!looked &&
         !RunWithProgress(
             QStringLiteral("Looking for the words of %1 in the dictionary\u2026").arg(name),
             [&](exchange::Job&) {
-                looked = store::FindStoredIn(dictionary, plan.entries, &plan.stored);
+                looked = store::FindStoredIn(work.file.path, plan.entries, &plan.stored);
             }))
         return;
     if (looked) {
+        work.hold.reset();
         ShowDbError(looked);
         return;
     }
@@ -232,29 +213,32 @@ void frmMain::mnuImport_Click() {
     const int answer = box.exec();
     if (answer != QMessageBox::YesToAll && answer != QMessageBox::Ignore) return;
 
-    QString file;
-    if (store::DbError e = gConn->FileForWork(&file)) {
+    if (store::DbError e = gConn->ReadyForWorkWrite(work, refused)) {
+        gConn->EndWork(&work, false, e.ChangedElsewhere());  // the list shows the file there now
         e.ChangedElsewhere() ? ShowChangedElsewhere(e) : ShowDbError(e);
         return;
     }
     exchange::Outcome outcome;
     const bool skip = answer == QMessageBox::Ignore;
-    // Its read lock would hold up the import's commit, as it would our own writes'.
-    std::shared_ptr<void> pause = gConn->PauseBackgroundRead();
-    RunWithProgress(QStringLiteral("Adding the words of %1…").arg(name), [&](exchange::Job& job) {
-        outcome =
-            exchange::ImportInto(file, plan, skip, [&job](std::size_t done, std::size_t total) {
-                job.Report(done, total);
-                return !job.Cancelled();
-            });
-    });
-    pause.reset();
+    const WorkEnd end =
+        RunLongWork(this, QStringLiteral("Adding the words of %1…").arg(name),
+                    QStringLiteral("It is too late to cancel: the words of %1 are being written "
+                                   "into the dictionary\u2026")
+                        .arg(name),
+                    [&](exchange::Job& job) {
+                        outcome = exchange::ImportInto(work.file, plan, skip, ReportTo(job));
+                    });
+    gConn->EndWork(&work, !outcome.changedElsewhere, outcome.changedElsewhere);
     if (!outcome.error.isEmpty()) {
+        // What came meanwhile, or the file there now, comes in at the window's next look.
         windowing::ShowAlert(this, outcome.error + QStringLiteral("\n\nNothing was added."));
         return;
     }
-    if (outcome.Ok()) NoteImported(outcome.added, outcome.addedIds, name);
-    WaitForOutsideWords(QStringLiteral("Listing the new words…"));
+    // Ours: listed at once, as a Save is, without waiting for a read of the file.
+    if (outcome.Ok()) {
+        gConn->TakeInAdded(outcome.added, outcome.addedIds);
+        NoteImported(outcome.added, outcome.addedIds, name);
+    }
     ShowWords(txtSearch->text());
     QString note = outcome.cancelled ? QStringLiteral("import cancelled: nothing was added")
                                      : QStringLiteral("%1 came in from %2")
@@ -262,6 +246,8 @@ void frmMain::mnuImport_Click() {
     if (!outcome.cancelled && outcome.skipped > 0)
         note += QStringLiteral(", %1 skipped as already there")
                     .arg(QLocale(QLocale::English).toString(qulonglong(outcome.skipped)));
+    if (end.tooLate && !outcome.cancelled)
+        note += QStringLiteral(" (Cancel came too late: they were already being written)");
     AddToStatus(note);
 }
 
@@ -271,38 +257,41 @@ void frmMain::mnuExport_Click() {
                                                      QStringLiteral("Tivor words.csv"),
                                                      windowing::UserDialogPlaces(), &filter);
     if (path.isEmpty()) return;
-    QString file;
     store::Listing all;
-    store::DbError e = gConn->FileForReading(&file);
-    if (!e) e = gConn->Search(QString(), &all);
+    store::DbError e = gConn->Search(QString(), &all);
+    // Read from the file the count was taken from, with no other taken in meanwhile.
+    store::Dictionary::Work work;
+    if (!e) e = gConn->BeginWork(false, QStringLiteral("nothing was exported"), &work);
     if (e) {
         ShowDbError(e);
         return;
     }
     exchange::Outcome outcome;
-    RunWithProgress(QStringLiteral("Writing %1\u2026").arg(QFileInfo(path).fileName()),
-                    [&, expected = all.size()](exchange::Job& job) {
-                        outcome = exchange::ExportFrom(
-                            file, path, expected,
-                            [&job](std::size_t done, std::size_t total) {
-                                job.Report(done, total);
-                                return !job.Cancelled();
-                            },
-                            ExportFormat(filter, path));
-                    });
+    const QString name = QFileInfo(path).fileName();
+    const WorkEnd end = RunLongWork(
+        this, QStringLiteral("Writing %1\u2026").arg(name),
+        QStringLiteral("It is too late to cancel: %1 is being saved\u2026").arg(name),
+        [&, expected = all.size()](exchange::Job& job) {
+            outcome = exchange::ExportFrom(work.file.path, path, expected, ReportTo(job),
+                                           ExportFormat(filter, path));
+        });
+    work.hold.reset();
     if (!outcome.error.isEmpty()) {
         windowing::ShowAlert(this, outcome.error);
         return;
     }
-    AddToStatus(outcome.cancelled ? QStringLiteral("export cancelled")
-                                  : QStringLiteral("%1 written to %2")
-                                        .arg(CountText(outcome.count, "word", "words"),
-                                             QFileInfo(path).fileName()));
+    QString note = outcome.cancelled ? QStringLiteral("export cancelled")
+                                     : QStringLiteral("%1 written to %2")
+                                           .arg(CountText(outcome.count, "word", "words"), name);
+    if (end.tooLate && !outcome.cancelled)
+        note += QStringLiteral(" (Cancel came too late: it was already being saved)");
+    AddToStatus(note);
 }
 
 void frmMain::AddToStatus(const QString& note) {
     if (hint_) hint_->Withdraw();  // the note follows the count, as plain text
     StatusBar1Panel1->setText(StatusBar1Panel1->text() + QStringLiteral(" \u2013 ") + note);
+    statusNote_ = note;
 }
 
 }  // namespace tivor::mainwindow

@@ -106,7 +106,6 @@ DbError InsertRows(sqlite3* db, bool ownRules, const std::vector<NewEntry>& entr
             e = {SQLITE_MISMATCH, QStringLiteral("the database did not add every word"), {}};
         if (!e) given.insert(given.end(), batchIds.begin(), batchIds.end());
     }
-    if (!e && progress && !progress(entries.size())) *cancelled = true;
     if (!e && !*cancelled && ids) *ids = std::move(given);
     return e;
 }
@@ -116,11 +115,14 @@ DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
                          std::vector<qint64>* ids) {
     *cancelled = false;
     BulkCache cache(c.db);
-    if (DbError e = c.begin.Run()) return e;
+    if (DbError e = c.Begin()) return e;
     std::vector<qint64> given;
     DbError e = InsertRowsWithIndex(c, entries, progress, cancelled, &given);
-    if (!e && !*cancelled) e = c.commit.Run();
+    // The last chance to cancel: past it the words go in.
+    if (!e && !*cancelled && progress && !progress(entries.size())) *cancelled = true;
+    if (!e && !*cancelled) e = c.Commit();
     if (e || *cancelled) {
+        e = c.Explained(e);  // asked before the rollback ends the transaction
         if (c.InTransaction()) (void)c.rollback.Run();
         return e;
     }
@@ -128,12 +130,12 @@ DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
     return e;
 }
 
-DbError InsertAllEntriesInto(const QString& file, const std::vector<NewEntry>& entries,
+DbError InsertAllEntriesInto(const WorkFile& file, const std::vector<NewEntry>& entries,
                              const InsertProgress& progress, bool* cancelled,
                              std::vector<qint64>* ids) {
     *cancelled = false;
     DbError e;
-    std::unique_ptr<Connection> c = Connection::Open(file, &e);
+    std::unique_ptr<Connection> c = Connection::OpenForWork(file, &e);
     if (!c) return e;
     return InsertAllEntries(*c, entries, progress, cancelled, ids);
 }

@@ -15,6 +15,7 @@ namespace tivor::store {
 
 struct Connection;
 struct NewEntry;
+struct WorkFile;
 
 // Told how many entries are written so far; returning false cancels. It runs inside the
 // transaction: it must not run an event loop.
@@ -29,14 +30,16 @@ DbError InsertRows(sqlite3* db, bool ownRules, const std::vector<NewEntry>& entr
 
 // Adds all entries, each with a new Id, in one transaction on the connection: all or nothing.
 // A cancel adds nothing and sets *cancelled. ids, when given, receives the Ids the rows got,
-// in the entries' order.
+// in the entries' order. progress is last asked with every entry written (done ==
+// entries.size()), right before the commit: true there commits, and a cancel after it comes
+// too late. The commit goes only onto the file the connection opened (Connection::Commit).
 // The caller has checked that the file is the one meant.
 DbError InsertAllEntries(Connection& c, const std::vector<NewEntry>& entries,
                          const InsertProgress& progress, bool* cancelled, std::vector<qint64>* ids);
 
 // The same over a connection of its own to the file, for a thread other than the one that
 // owns the dictionary's connection: the dictionary takes the rows in as another program's.
-DbError InsertAllEntriesInto(const QString& file, const std::vector<NewEntry>& entries,
+DbError InsertAllEntriesInto(const WorkFile& file, const std::vector<NewEntry>& entries,
                              const InsertProgress& progress, bool* cancelled,
                              std::vector<qint64>* ids);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Connection.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -65,6 +66,9 @@ std::unique_ptr<Connection> Connection::Open(const QString& path, DbError* error
     }
     c->WaitForLocks(wait);
     c->file = QFileInfo(QString::fromUtf8(sqlite3_db_filename(c->db, "main"))).canonicalFilePath();
+    c->opened = StampOf(c->file);
+    // Replaced in the moment between the open and that look: no file is known as this one's.
+    if (!c->StillAt(c->file)) c->opened = FileStamp();
     Statement check;
     DbError e = check.Prepare(c->db, kCheckTable);
     if (!e) check.Step(&e);
@@ -141,10 +145,120 @@ bool Connection::StillAt(const QString& path) const {
     return QFileInfo(path).canonicalFilePath() == file;
 }
 
+std::unique_ptr<Connection> Connection::OpenForWork(const WorkFile& work, DbError* error) {
+    std::unique_ptr<Connection> c = Open(work.path, error);
+    if (!c) return nullptr;
+    // Opened by name: by now another file may be there, which the work was not meant for,
+    // or other bytes copied over this one.
+    c->opened = work.file;
+    QString why = c->WhyNotCommit();
+    if (why.isEmpty() && !StampOf(c->file).SameBytes(work.file) && !work.counter.isEmpty() &&
+        ChangeCounterOf(c->file) == work.counter)
+        why = QStringLiteral("Another program has rewritten %1 in place since Tivor read it")
+                  .arg(QDir::toNativeSeparators(c->file));
+    if (!why.isEmpty()) {
+        *error = {DbError::kChangedElsewhere, why, {}};
+        return nullptr;
+    }
+    return c;
+}
+
+namespace {
+
+// How many of the cache's pages the connection has written to the file before a commit.
+int PagesSpilled(sqlite3* db) {
+    int now = 0, highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_SPILL, &now, &highest, 0);
+    return now;
+}
+
+}  // namespace
+
+DbError Connection::Begin() {
+    if (DbError e = begin.Run()) return e;
+    // Ours from here on for every program that locks: only one that takes no lock (a copy
+    // over it) can change the bytes until the commit.
+    begun_ = StampOf(file);
+    spilledAtBegin_ = PagesSpilled(db);
+    return {};
+}
+
+QString Connection::WhyNotCommit() const {
+    const QString where = QDir::toNativeSeparators(file);
+    const FileStamp now = StampOf(file);
+    if (!StillAt(file) || !now.SameFile(opened))
+        return QStringLiteral(
+                   "Another file has taken the place of %1 (or it was removed) while "
+                   "Tivor was writing to it")
+            .arg(where);
+    // Pages our cache wrote out change the times as well: then nothing can be told by them.
+    // (SQLite counts the connection out of its transaction while COMMIT runs.)
+    if (begun_.exists && PagesSpilled(db) == spilledAtBegin_ && !now.SameBytes(begun_))
+        return QStringLiteral(
+                   "Another program has rewritten %1 in place while Tivor was "
+                   "writing to it")
+            .arg(where);
+    return {};
+}
+
+DbError Connection::Explained(DbError e) const {
+    if (!e || e.ChangedElsewhere()) return e;
+    if (const QString why = WhyNotCommit(); !why.isEmpty())
+        return {DbError::kChangedElsewhere, why, {}};
+    return e;
+}
+
+int Connection::OnBusyAtCommit(void* self, int tries) {
+    const auto* c = static_cast<const Connection*>(self);
+    if (tries >= c->lockWaitMs_ || !c->WhyNotCommit().isEmpty()) return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
+
+DbError Connection::Commit() {
+    // Nothing of ours went to the file yet: a rollback leaves it as the other program made
+    // it, and takes our journal away with it.
+    auto refused = [this](const QString& why) -> DbError {
+        if (InTransaction()) (void)rollback.Run();
+        begun_ = FileStamp();
+        return {DbError::kChangedElsewhere, why, {}};
+    };
+    if (const QString why = WhyNotCommit(); !why.isEmpty()) return refused(why);
+    sqlite3_busy_handler(db, &Connection::OnBusyAtCommit, this);
+    const DbError e = commit.Run();
+    sqlite3_busy_timeout(db, lockWaitMs_);
+    const QString why = e ? WhyNotCommit() : QString();
+    begun_ = FileStamp();  // the transaction is over, or ends below
+    if (!why.isEmpty()) return refused(why);
+    if (e) return e;
+    // Replaced in the moment between the last look and the commit's own lock: what was
+    // written is in the file that was there, and nobody is told it came in.
+    if (!StillAt(file))
+        return {DbError::kChangedElsewhere,
+                QStringLiteral("Another file took the place of %1 at the moment Tivor wrote to "
+                               "it: what was written is in the file that was there before")
+                    .arg(QDir::toNativeSeparators(file)),
+                {}};
+    return {};
+}
+
+bool Connection::StillAt(const QString& path, const FileStamp& now) const {
+#ifdef _WIN32
+    // No inode to tell files apart; and a file SQLite has open cannot be renamed over there.
+    Q_UNUSED(now);
+    return StillAt(path);
+#else
+    Q_UNUSED(path);
+    // The open file keeps its inode number taken while it is open, so no other file can have it.
+    return now.SameFile(opened);
+#endif
+}
+
 bool Connection::InTransaction() const { return !sqlite3_get_autocommit(db); }
 
 void Connection::WaitForLocks(bool wait) {
-    sqlite3_busy_timeout(db, wait ? LockWait() : qMin(LockWait(), kSearchLockWaitMs));
+    lockWaitMs_ = wait ? LockWait() : qMin(LockWait(), kSearchLockWaitMs);
+    sqlite3_busy_timeout(db, lockWaitMs_);
 }
 
 }  // namespace tivor::store

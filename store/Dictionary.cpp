@@ -77,10 +77,12 @@ Dictionary::Dictionary(const QString& path, std::unique_ptr<Connection> connecti
                        std::function<void()> readLanded)
     : path_(path),
       c_(std::move(connection)),
+      known_(c_->opened),
       readLanded_(std::move(readLanded)),
-      reloader_(std::make_unique<Reloader>(c_->file, readLanded_)) {}
+      reloader_(std::make_shared<Reloader>(c_->file, readLanded_)) {}
 
-Dictionary::~Dictionary() = default;
+// A hold still out keeps the Reloader, but it must call back no more.
+Dictionary::~Dictionary() { reloader_->Stop(); }
 
 std::uint64_t Dictionary::ReadsEnded() const { return reloader_->Ended(); }
 
@@ -97,12 +99,18 @@ DbError Dictionary::Reload() {
     ticket_ = 0;
     learned_.clear();
     qint64 version = 0;
+    FileStamp stamp;
+    // The version and the file as the read found them: inside its transaction.
+    auto readVersion = [&] {
+        DbError e = ReadVersion(&version);
+        stamp = StampOf(path_);
+        return e;
+    };
     // A re-read is sized by the last one; most of the words will still be there.
     WordIndex::Builder words(words_ ? words_->size() + 64 : 0, words_ ? words_->Bytes() + 1024 : 0);
-    const bool inRanges = LoadInRanges(
-        c_->db, c_->file, [&] { return ReadVersion(&version); }, &words);
+    const bool inRanges = LoadInRanges(c_->db, c_->file, readVersion, &words);
     if (!inRanges) {
-        if (DbError e = ReadVersion(&version)) return e;
+        if (DbError e = readVersion()) return e;
         // Each page of the word index is read once: a cache of the usual size would keep
         // every one of them, for a small dictionary as much again as its words.
         CacheSize readOnce(c_->db, 16);
@@ -117,21 +125,50 @@ DbError Dictionary::Reload() {
     tidy_.Release({std::move(asRead), std::move(before)});
     changes_.clear();  // the file as read holds them
     seenVersion_ = version;
+    known_ = stamp;
     trouble_ = {};
     return {};
 }
 
 bool Dictionary::FileReplaced() const { return !c_->StillAt(path_); }
 
-DbError Dictionary::TakeInNewFile(bool wait) {
+bool Dictionary::RewrittenInPlace() {
+    // Under a read lock, so that no commit lands between the version and the look at the file.
+    if (c_->beginRead.Run()) return false;
+    qint64 version = 0;
+    const DbError e = ReadVersion(&version);
+    const FileStamp locked = StampOf(path_);
+    if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
+    // A commit SQLite tells of: CatchUp reads what it brought and notes the file then.
+    if (e || version != seenVersion_) return false;
+    return !locked.SameBytes(known_);
+}
+
+DbError Dictionary::NoticeFileChange(bool wait) {
+    // The work began on this file: no other is taken in before it ends.
+    if (Held()) return {};
+    // The usual look costs one stat: the same file, with the bytes it had.
+    const FileStamp now = StampOf(path_);
+    if (!c_->StillAt(path_, now)) return TakeInNewFile(wait, FileState::kReplaced);
+    if (!now.SameBytes(known_) && RewrittenInPlace())
+        return TakeInNewFile(wait, FileState::kRewritten);
+    return {};
+}
+
+DbError Dictionary::TakeInNewFile(bool wait, FileState why) {
     DbError e;
     std::unique_ptr<Connection> fresh = Connection::Open(path_, &e, wait);
-    if (!fresh) return e;  // none there (yet): the words as last read stay listed
+    if (!fresh) {
+        // None there (yet): the words as last read stay listed.
+        if (!QFileInfo::exists(path_)) state_ = FileState::kRemoved;
+        return e;
+    }
     // The background read follows the file the connection has open, not the path.
-    reloader_ = std::make_unique<Reloader>(fresh->file, readLanded_);
+    reloader_->Stop();
+    reloader_ = std::make_shared<Reloader>(fresh->file, readLanded_);
     c_ = std::move(fresh);
-    reopen_ = false;
-    replaced_ = true;
+    known_ = c_->opened;
+    state_ = why;
     ++filesTakenIn_;
     // Nothing of the old file's words may stand for the new one's, even if it cannot be read.
     words_.reset();
@@ -142,8 +179,9 @@ DbError Dictionary::TakeInNewFile(bool wait) {
 }
 
 DbError Dictionary::CatchUp() {
-    if (FileReplaced())
-        if (DbError e = TakeInNewFile(false)) return Explained(e);
+    // Long work of ours is on the file: what came meanwhile is taken in once it has ended.
+    if (Held()) return {};
+    if (DbError e = NoticeFileChange(false)) return Explained(e);
     if (!words_) {
         // Nothing to show yet at the first read: that one waits for a writer, as a command
         // does; later ones (a new file that was busy) do not.
@@ -160,9 +198,11 @@ DbError Dictionary::CatchUp() {
     DbError e = ReadVersion(&version);
     if (!e && version != seenVersion_) {
         bool all = false;
-        e = ReadAdded(kMostAddedAtAKey, &all);
+        FileStamp stamp;
+        e = ReadAdded(kMostAddedAtAKey, &all, &version, &stamp);
         if (!e) {
             seenVersion_ = version;
+            known_ = stamp;
             trouble_ = {};  // the read asked for below tells whether it still stands
             ApplyChanges();
             ReadAllInBackground();  // for what no Id tells: words changed in place, rows removed
@@ -177,7 +217,7 @@ DbError Dictionary::Search(const QString& term, Listing* out) {
     DbError e = CatchUp();
     // Found unreadable in the background: read again at a key, which tells what still
     // stands in the way (the window's own looks do not, so as not to spin on a broken file).
-    if (trouble_ && !ticket_ && words_) {
+    if (trouble_ && !ticket_ && words_ && !Held()) {
         c_->WaitForLocks(false);
         e = Explained(Reload());
         c_->WaitForLocks(true);
@@ -192,14 +232,15 @@ DbError Dictionary::Search(const QString& term, Listing* out) {
     return e;
 }
 
-DbError Dictionary::ReadAdded(qint64 most, bool* all) {
+DbError Dictionary::ReadAdded(qint64 most, bool* all, qint64* version, FileStamp* stamp) {
     ApplyChanges();  // so that the highest Id known is the words' own
     const qint64 past = words_->MaxId();
     std::vector<Change> added;
     Statement& rows = c_->addedSince;
     DbError e = c_->beginRead.Run();  // the version and the rows of one state of the file
-    qint64 version = 0;
-    if (!e) e = ReadVersion(&version);
+    qint64 versionRead = 0;
+    if (!e) e = ReadVersion(&versionRead);
+    if (!e && stamp) *stamp = StampOf(path_);
     if (!e && meaningsWanted_) {
         e = ReadAddedWithMeanings(past, most < 0 ? -1 : most + 1, &added);
     } else {
@@ -211,6 +252,7 @@ DbError Dictionary::ReadAdded(qint64 most, bool* all) {
     }
     if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
     if (e) return e;
+    if (version) *version = versionRead;
     *all = most < 0 || qint64(added.size()) <= most;
     if (*all)
         for (Change& row : added) Learn(std::move(row));
@@ -308,29 +350,39 @@ void Dictionary::Patch(const Change& change) {
 }
 
 DbError Dictionary::ReadyToWrite(const QString& refused) {
-    if (FileReplaced())
-        if (DbError e = TakeInNewFile(true)) return e;
-    // Noticed now or by an earlier look: the user has not been told yet.
-    if (replaced_) {
-        replaced_ = false;
-        return ChangedElsewhere(
-            QStringLiteral("Another file has taken the place of %1 since Tivor read it, so %2. "
-                           "The list now shows the words of the file that is there now.")
-                .arg(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()), refused));
-    }
-    if (reopen_) {
-        // SQLite opens a write-protected file read-only and keeps it so; once the user has
-        // made it writable again, only a new connection can write.
-        DbError e;
-        std::unique_ptr<Connection> fresh = Connection::Open(path_, &e);
-        if (!fresh) return e;
-        c_ = std::move(fresh);
-        reopen_ = false;
+    // Long work of ours is on the file: it alone writes until it ends.
+    if (Held())
+        return {SQLITE_BUSY, QStringLiteral("Tivor is still working on the dictionary"), {}};
+    if (DbError e = NoticeFileChange(true)) return e;
+    return WritableAsShown(refused);
+}
+
+DbError Dictionary::WritableAsShown(const QString& refused) {
+    switch (state_) {
+        case FileState::kReplaced:
+        case FileState::kRewritten: {
+            // Noticed now or by an earlier look: the user has not been told yet.
+            const FileState was = std::exchange(state_, FileState::kOpen);
+            return ChangedElsewhere(RefusalFor(was, path_, refused));
+        }
+        case FileState::kReadOnly: {
+            // SQLite opens a write-protected file read-only and keeps it so; once the user
+            // has made it writable again, only a new connection can write.
+            DbError e;
+            std::unique_ptr<Connection> fresh = Connection::Open(path_, &e);
+            if (!fresh) return e;
+            c_ = std::move(fresh);
+            state_ = FileState::kOpen;
+            break;
+        }
+        case FileState::kOpen:
+        case FileState::kRemoved:
+            break;
     }
     // SQLite keeps writing through its open handle when the file has been made read-only
     // since; the user's choice is honoured at the next write.
     if (!QFileInfo(path_).isWritable()) {
-        reopen_ = true;  // the handle may be read-only by the time the user allows writing
+        state_ = FileState::kReadOnly;  // the handle may be read-only once writing is allowed
         return {SQLITE_READONLY, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)), {}};
     }
     return {};
@@ -339,7 +391,7 @@ DbError Dictionary::ReadyToWrite(const QString& refused) {
 DbError Dictionary::Write(Statement& statement, qint64* changes, qint64* returnedId) {
     Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
     ResetOnExit resetStatement(statement);
-    if (DbError e = c_->begin.Run()) return e;
+    if (DbError e = c_->Begin()) return e;
     DbError e;
     bool returned = false;
     while (!e && statement.Step(&e)) {
@@ -351,17 +403,19 @@ DbError Dictionary::Write(Statement& statement, qint64* changes, qint64* returne
     if (!e && returnedId && !returned)
         e = {SQLITE_MISMATCH, QStringLiteral("the database gave the new word no Id"), {}};
     if (!e) *changes = sqlite3_changes64(c_->db);
-    if (!e) e = c_->commit.Run();
+    if (!e) e = c_->Commit();
     if (e) {
         // A failed COMMIT may leave the transaction open; roll it back so nothing is half done.
         if (c_->InTransaction()) (void)c_->rollback.Run();
-        if (e.code == SQLITE_READONLY) reopen_ = true;
+        if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
         return e;
     }
+    known_ = StampOf(path_);  // changed by our hand
     return {};
 }
 
 void Dictionary::AfterOwnWrite() {
+    known_ = StampOf(path_);  // changed by our hand
     // Its triggers or REPLACE may have changed other rows: the words are read back.
     if (c_->hasOwnRules && words_) {
         ApplyChanges();
@@ -414,9 +468,10 @@ DbError Dictionary::Delete(const Entry& shown) {
 DbError Dictionary::ReadEntry(qint64 id, Entry* entry, std::size_t listedAt) {
     *entry = Entry();
     entry->id = id;
-    if (FileReplaced())
-        if (DbError e = TakeInNewFile(true)) return Explained(e);
-    replaced_ = false;  // what the editor shows next comes from the file now there
+    if (DbError e = NoticeFileChange(true)) return Explained(e);
+    // What the editor shows next comes from the file now there.
+    if (state_ == FileState::kReplaced || state_ == FileState::kRewritten)
+        state_ = FileState::kOpen;
     Statement& select = c_->entry;
     ResetOnExit reset(select);
     DbError e = select.Bind(1, id);
@@ -444,8 +499,7 @@ DbError Dictionary::Exact() {
 }
 
 DbError Dictionary::ForEachEntry(const EntryVisitor& visit) {
-    if (FileReplaced())
-        if (DbError e = TakeInNewFile(true)) return Explained(e);
+    if (DbError e = NoticeFileChange(true)) return Explained(e);
     // One snapshot for the whole walk: other programs' commits wait until it ends.
     if (DbError e = c_->beginRead.Run()) return Explained(e);
     DbError e = Exact();
@@ -463,7 +517,7 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
     Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
     const DbError e = InsertAllEntries(*c_, entries, progress, cancelled, &ids);
     if (e || *cancelled) {
-        if (e.code == SQLITE_READONLY) reopen_ = true;
+        if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
         return Explained(e);
     }
     if (addedIds) *addedIds = std::move(ids);
@@ -475,14 +529,9 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
 }
 
 DbError Dictionary::FileForReading(QString* file) {
-    if (FileReplaced())
-        if (DbError e = TakeInNewFile(true)) return Explained(e);
+    if (DbError e = NoticeFileChange(true)) return Explained(e);
     *file = c_->file;
     return {};
-}
-
-std::shared_ptr<void> Dictionary::PauseBackgroundRead() {
-    return std::make_shared<Reloader::Pause>(*reloader_);
 }
 
 DbError Dictionary::FileForWork(QString* file) {

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "DbError.h"
+#include "FileLife.h"
+#include "FileStamp.h"
 #include "Listing.h"
 #include "Tidy.h"
 
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,10 +64,12 @@ Entry StoredEntry(qint64 id, const QString& word, const QString& meaning);
 // holds it. ticket_ is the newest background read asked for and not yet in (0: none), and
 // learned_ every change learned while one was, with the ticket then newest: a read that
 // lands is given again what was learned after it was asked for. seenVersion_ is our
-// connection's data_version when we last looked; trouble_ why the last background read
-// failed; firstRead_ that no read has gone through yet (it alone waits for locks);
-// replaced_ that another file took this one's place and no write has said so yet; reopen_
-// that the connection must be replaced before the next write (it was read-only).
+// connection's data_version when we last looked, and known_ the file as it was then (or
+// after our last write): a file whose bytes changed while data_version did not was
+// rewritten in place, and SQLite's cached pages no longer tell what it holds. trouble_ is
+// why the last background read failed; firstRead_ that no read has gone through yet (it
+// alone waits for locks); state_ where the file stands for the next write (FileState);
+// holds_ how many WorkHolds are out (while any is, no other file is taken in).
 class Dictionary {
 public:
     // Opens an existing dictionary read-write; never creates one. Fails when the file
@@ -115,10 +120,6 @@ public:
     // it is known to be the one read and writable; what that work writes comes in as another
     // program's writes do.
     DbError FileForWork(QString* file);
-    // While what it returns is held, the background read of every word holds no lock on the
-    // file, as during our own writes: for such work's writes, which would otherwise wait for
-    // it. Any thread may let it go.
-    std::shared_ptr<void> PauseBackgroundRead();
     // Whether a background read of every word is wanted and not yet taken in.
     bool Reading() const { return ticket_ != 0; }
     // How many background reads have ended so far.
@@ -156,11 +157,58 @@ public:
     // before belong to a file that is no longer there.
     std::uint64_t FilesTakenIn() const { return filesTakenIn_; }
 
+    // ---- Long work on another thread (DictionaryWork.cpp) ----
+    // Long work on a connection of its own: the file it works on, and a hold that, until it
+    // goes, keeps the background read's locks off the file and keeps any other file from
+    // being taken in at the path (WorkHold). The work's commits go to that file alone
+    // (Connection::OpenForWork); meanwhile CatchUp takes nothing in. write: the work writes,
+    // so the file must first be the one read and writable (else refused, as a write is).
+    struct Work {
+        WorkFile file;
+        std::shared_ptr<WorkHold> hold;
+    };
+    DbError BeginWork(bool write, const QString& refused, Work* work);
+    // Before the writing step of work begun without write (an import that compared first):
+    // the file must still be the one the work began on, and writable.
+    DbError ReadyForWorkWrite(const Work& work, const QString& refused);
+    // The end of long work: its hold goes. wrote: it wrote on the file and was not refused for
+    // another program's change, so that the file's bytes as they are now are its (a rollback
+    // writes back what a large transaction spilled), not a copy put over it. told: it was
+    // refused for such a change and the user told so: the file there now is taken in at
+    // once, and no write is refused again for it.
+    void EndWork(Work* work, bool wrote, bool told = false);
+    // Whether a WorkHold is out.
+    bool Held() const { return *holds_ > 0; }
+    // Rows our own work added on its connection, taken in as our own writes are: nothing
+    // waits for a read of the file to list them.
+    void TakeInAdded(const std::vector<NewEntry>& entries, const std::vector<qint64>& ids);
+    // ChangeRows for so many rows that the window must not wait: run runs what it is given
+    // on another thread and returns once it has ended (the window paints meanwhile). The
+    // statements go over a connection of the work's own, under a WorkHold.
+    using RunElsewhere = std::function<void(const std::function<void()>& work)>;
+    DbError ChangeRowsElsewhere(const std::vector<Row>& from, const std::vector<Row>& to,
+                                const QString& refused, const RunElsewhere& run);
+
 private:
-    // The statements of ChangeRows, inside its transaction: *stood is where one found the
+    // Every word of the file on c (a work's connection, on its thread), sized like the words
+    // known; null when the read fails.
+    static std::shared_ptr<const WordIndex> ReadWords(Connection& c, std::size_t rows,
+                                                      qsizetype bytes);
+    // Words read whole elsewhere, as the file holds them, in place of those known.
+    void TakeInWords(std::shared_ptr<const WordIndex> read);
+
+public:
+    // ---- end of long work ----
+
+private:
+    // The statements of ChangeRows, inside its transaction on c: *stood is where one found the
     // row otherwise than it expects (nullptr when all went through), *taken that it was the Id.
-    DbError ChangeRowsInTransaction(const std::vector<Row>& from, const std::vector<Row>& to,
-                                    const Row** stood, bool* taken);
+    static DbError ChangeRowsInTransaction(Connection& c, const std::vector<Row>& from,
+                                           const std::vector<Row>& to, const Row** stood,
+                                           bool* taken);
+    // The refusal when `stood` was found otherwise than Undo, Redo or Update Word expect,
+    // with that row taken in as the file holds it now.
+    DbError RefusedAt(const Row& stood, bool taken, const QString& refused);
     // The words after ChangeRows: few rows are patched in, many are read again.
     void LearnChangedRows(const std::vector<Row>& from, const std::vector<Row>& to);
     QByteArray MeaningKept(const Row& row) const;
@@ -176,11 +224,21 @@ private:
     // The words as the file holds them now, for what must be whole (export, an import's count).
     DbError Exact();
     bool FileReplaced() const;
-    // Another file (or none) is at the path: it is opened and read whole; wait: for locks.
-    DbError TakeInNewFile(bool wait);
+    // The file at the path is the one open and its bytes are not those of known_: whether
+    // they changed without a commit SQLite tells of (a copy in place), so that its cached
+    // pages cannot be trusted.
+    bool RewrittenInPlace();
+    // Another file, or this one rewritten in place, is taken in: opened afresh and read
+    // whole, unless a WorkHold is out; wait: for locks. Nothing when neither happened.
+    DbError NoticeFileChange(bool wait);
+    // Another file (or none) is at the path, or this one was rewritten (why): it is opened
+    // afresh and read whole; wait: for locks.
+    DbError TakeInNewFile(bool wait, FileState why);
     // Rows past the highest Id known, at most `most` of them (all when negative), in one
-    // read; *all says whether there were no more.
-    DbError ReadAdded(qint64 most, bool* all);
+    // read; *all says whether there were no more, *version is data_version and *stamp the
+    // file as that read found them.
+    DbError ReadAdded(qint64 most, bool* all, qint64* version = nullptr,
+                      FileStamp* stamp = nullptr);
     void TakeInLanded();
     // One row as the file holds it (found or not), where the words show it otherwise.
     void TakeInRow(qint64 id, bool found, QByteArrayView stored, QByteArrayView storedMeaning,
@@ -198,10 +256,13 @@ private:
     void Patch(const Change& change);
     // Before a write: the file must still be the one read, there and writable.
     DbError ReadyToWrite(const QString& refused);
+    // The part of it that asks the file's state: a change not yet told refuses the write.
+    DbError WritableAsShown(const QString& refused);
     // Runs a bound statement in its own transaction; tells how many rows it changed and the
     // Id it returned, if any.
     DbError Write(Statement& statement, qint64* changes, qint64* returnedId = nullptr);
-    // After a write of ours: a file with rules of its own may have changed other rows too.
+    // After a write of ours: a file with rules of its own may have changed other rows too;
+    // and the file's bytes changed by our hand.
     void AfterOwnWrite();
     // Adds to a refusal what stood in the way, naming the file.
     DbError Explained(DbError e) const;
@@ -213,10 +274,11 @@ private:
     std::uint64_t ticket_ = 0;
     std::vector<std::pair<std::uint64_t, Change>> learned_;
     qint64 seenVersion_ = 0;
+    FileStamp known_;
     DbError trouble_;
     bool firstRead_ = true;
-    bool replaced_ = false;
-    bool reopen_ = false;
+    FileState state_ = FileState::kOpen;
+    std::shared_ptr<std::atomic<int>> holds_ = std::make_shared<std::atomic<int>>(0);
 
     // Search Meanings Too.
 public:
@@ -240,8 +302,10 @@ private:
     bool meaningsWanted_ = false;
 
     std::function<void()> readLanded_;
-    Tidy tidy_;                           // lets go of what a read of every word left over
-    std::unique_ptr<Reloader> reloader_;  // last: its thread ends before the rest goes
+    Tidy tidy_;  // lets go of what a read of every word left over
+    // Last, and stopped first: its thread ends before the rest goes, though a WorkHold may
+    // keep the object.
+    std::shared_ptr<Reloader> reloader_;
 };
 
 // Creates a new dictionary file with the table, its listing index and these entries

@@ -73,43 +73,45 @@ DbError Dictionary::ChangeRows(const std::vector<Row>& from, const std::vector<R
         // An import taken back or made again touches rows all over the file.
         std::optional<BulkCache> cache;
         if (from.size() + to.size() > kMostPatched) cache.emplace(c_->db);
-        e = c_->begin.Run();
-        if (!e) e = ChangeRowsInTransaction(from, to, &stood, &taken);
-        if (!e && !stood) e = c_->commit.Run();
+        e = c_->Begin();
+        if (!e) e = ChangeRowsInTransaction(*c_, from, to, &stood, &taken);
+        if (!e && !stood) e = c_->Commit();
         if (e || stood) {
             // A failed COMMIT may leave the transaction open; nothing is half done.
             if (c_->InTransaction()) (void)c_->rollback.Run();
-            if (e.code == SQLITE_READONLY) reopen_ = true;
+            if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
         }
     }
     if (e) return Explained(e);
-    if (stood) {
-        // The row as it is now is taken in; if it cannot be read, the background read finds it.
-        Entry now;
-        if (ReadEntry(stood->id, &now)) ReadAllInBackground();
-        const QString word = Listed(stood->word);
-        const QString why =
-            taken ? QStringLiteral(
-                        "Another program has given the Id of \"%1\" to a word of its "
-                        "own, so %2.")
-                        .arg(word, refused)
-                  : QStringLiteral("Another program has changed or removed \"%1\", so %2.")
-                        .arg(word, refused);
-        return {DbError::kChangedElsewhere,
-                why + QStringLiteral(" The list now shows the words as the file holds them."),
-                {}};
-    }
+    if (stood) return RefusedAt(*stood, taken, refused);
     LearnChangedRows(from, to);
     AfterOwnWrite();
     return {};
 }
 
-DbError Dictionary::ChangeRowsInTransaction(const std::vector<Row>& from,
+DbError Dictionary::RefusedAt(const Row& stood, bool taken, const QString& refused) {
+    // The row as it is now is taken in; if it cannot be read, the background read finds it.
+    Entry now;
+    if (ReadEntry(stood.id, &now)) ReadAllInBackground();
+    const QString word = Listed(stood.word);
+    const QString why =
+        taken ? QStringLiteral(
+                    "Another program has given the Id of \"%1\" to a word of its "
+                    "own, so %2.")
+                    .arg(word, refused)
+              : QStringLiteral("Another program has changed or removed \"%1\", so %2.")
+                    .arg(word, refused);
+    return {DbError::kChangedElsewhere,
+            why + QStringLiteral(" The list now shows the words as the file holds them."),
+            {}};
+}
+
+DbError Dictionary::ChangeRowsInTransaction(Connection& c, const std::vector<Row>& from,
                                             const std::vector<Row>& to, const Row** stood,
                                             bool* taken) {
     Statement rewrite, putBack;
-    DbError e = rewrite.Prepare(c_->db, kRewriteShown);
-    if (!e) e = putBack.Prepare(c_->db, kPutBack);
+    DbError e = rewrite.Prepare(c.db, kRewriteShown);
+    if (!e) e = putBack.Prepare(c.db, kPutBack);
     if (e) return e;
     // Rows on both sides are rewritten; the others are removed or put back.
     std::unordered_map<qint64, const Row*> toById;
@@ -122,14 +124,14 @@ DbError Dictionary::ChangeRowsInTransaction(const std::vector<Row>& from,
     for (const Row& row : from) {
         const auto both = toById.find(row.id);
         if (both == toById.end()) {
-            e = RunForRow(c_->db, c_->remove, row, &changed);
+            e = RunForRow(c.db, c.remove, row, &changed);
         } else {
             const Row& now = *both->second;
             e = BindText(rewrite, 4, now.word);
             if (!e) e = BindText(rewrite, 5, now.meaning);
             if (!e) e = rewrite.Bind(6, qint64(Differs(row.word, now.word)));
             if (!e) e = rewrite.Bind(7, qint64(Differs(row.meaning, now.meaning)));
-            if (!e) e = RunForRow(c_->db, rewrite, row, &changed);
+            if (!e) e = RunForRow(c.db, rewrite, row, &changed);
         }
         if (e) return e;
         if (!changed) {
@@ -139,7 +141,7 @@ DbError Dictionary::ChangeRowsInTransaction(const std::vector<Row>& from,
     }
     for (const Row& row : to) {
         if (fromIds.count(row.id)) continue;
-        if (DbError failed = RunForRow(c_->db, putBack, row, &changed)) return failed;
+        if (DbError failed = RunForRow(c.db, putBack, row, &changed)) return failed;
         if (!changed) {
             *stood = &row;
             *taken = true;

@@ -31,14 +31,16 @@ Reloader::Reloader(QString path, std::function<void()> landed)
     thread_ = std::thread([this] { Loop(); });
 }
 
-Reloader::~Reloader() {
+Reloader::~Reloader() { Stop(); }
+
+void Reloader::Stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         abandon_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 std::uint64_t Reloader::Request(const WordIndex* like, bool withMeanings, bool allCores) {
@@ -76,19 +78,23 @@ Reloader::Read Reloader::Take() {
     return read;
 }
 
-Reloader::Pause::Pause(Reloader& r) : r_(r) {
-    std::unique_lock<std::mutex> lock(r_.mutex_);
-    ++r_.pauses_;
-    r_.abandon_ = true;
-    r_.idle_.wait(lock, [this] { return !r_.reading_; });
+Reloader::Pause::Pause(Reloader& r) : r_(r) { r_.Hold(); }
+
+Reloader::Pause::~Pause() { r_.Release(); }
+
+void Reloader::Hold() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++pauses_;
+    abandon_ = true;
+    idle_.wait(lock, [this] { return !reading_; });
 }
 
-Reloader::Pause::~Pause() {
+void Reloader::Release() {
     {
-        std::lock_guard<std::mutex> lock(r_.mutex_);
-        --r_.pauses_;
+        std::lock_guard<std::mutex> lock(mutex_);
+        --pauses_;
     }
-    r_.wake_.notify_all();
+    wake_.notify_all();
 }
 
 int Reloader::OnProgress(void* self) { return static_cast<Reloader*>(self)->abandon_ ? 1 : 0; }

@@ -74,6 +74,14 @@ public:
         Reloader& r_;
     };
 
+    // The same as a Pause, for a hold that is not scoped: every Hold is matched by one Release,
+    // from any thread.
+    void Hold();
+    void Release();
+    // Ends the thread: no read begins or lands after it, and landed is called no more. The
+    // object stays usable for holds still out, which then cost nothing.
+    void Stop();
+
     // How many reads have ended (well or not) since the start: for tests.
     std::uint64_t Ended() const { return ended_; }
 

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+#include <utility>
 
 using namespace tivor;
 using tivor::test::DictionaryFile;
@@ -145,6 +146,11 @@ private slots:
     void lockReleasedWithinTheWait();
     void emptyTextIsTextNotNull();
     void entryReadsWordAndMeaningTogether();
+    void workCommitsOnlyOntoItsFile_data();
+    void workCommitsOnlyOntoItsFile();
+    void fileRewrittenInPlaceIsReadAfresh_data();
+    void fileRewrittenInPlaceIsReadAfresh();
+    void ownWorkIsListedWithoutWaitingForLocks();
 };
 
 void StoreTest::listsInAlphabeticalOrder() {
@@ -1256,6 +1262,144 @@ void StoreTest::entryReadsWordAndMeaningTogether() {
     QVERIFY(!dict->ReadEntry(1, &entry));
     QVERIFY(!entry.found);
     QVERIFY(entry.word.isEmpty() && entry.meaning.isEmpty());
+}
+
+namespace {
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// SQLite's change counter in the file's header: what tells it that another program wrote.
+QByteArray ChangeCounter(const QString& path) { return Bytes(path).mid(24, 4); }
+
+// What another program does to the file at path, given the one it puts there instead.
+void ChangeFile(const QString& change, const QString& path, const QString& theirs) {
+    if (change == "renamed over") {
+        const QString next = path + ".new";
+        QVERIFY(QFile::copy(theirs, next));
+        QVERIFY(test::ReplaceFile(next, path));
+    } else if (change == "rewritten in place") {
+        test::WriteFile(path, Bytes(theirs));
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(path));
+    }
+}
+
+}  // namespace
+
+// Long work on a connection of its own commits onto the file it began on or onto none:
+// whatever another program did to the file meanwhile, the file at the path is then its
+// alone, whole, with no journal of ours beside it to be taken as hot, and the words shown
+// are those of the file there now.
+void StoreTest::workCommitsOnlyOntoItsFile_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("renamed over") << "renamed over";
+    QTest::newRow("rewritten in place") << "rewritten in place";
+    QTest::newRow("removed") << "removed";
+}
+
+void StoreTest::workCommitsOnlyOntoItsFile() {
+    QFETCH(QString, change);
+#ifdef Q_OS_WIN
+    if (change != "rewritten in place")
+        QSKIP("Windows lets no program rename over or remove a file that SQLite has open");
+#endif
+    DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}});
+    DictionaryFile theirs({{"theirs", "t"}, {"zeta", "z"}});
+    const QString path = dictionary.Path();
+    auto dict = Open(path);
+    QCOMPARE(Words(*dict, QString()), QStringList({"alpha", "beta"}));
+    store::Dictionary::Work work;
+    QVERIFY(!dict->BeginWork(true, "nothing was added", &work));
+    bool changed = false;
+    bool cancelled = false;
+    std::vector<qint64> ids;
+    // Inside the work's transaction, before anything of it is written.
+    const store::DbError e = store::InsertAllEntriesInto(
+        work.file, {{"gamma", "g"}, {"delta", "d"}},
+        [&](std::size_t) {
+            if (!std::exchange(changed, true)) ChangeFile(change, path, theirs.Path());
+            return true;
+        },
+        &cancelled, &ids);
+    work.hold.reset();
+    QVERIFY(changed);
+    QVERIFY2(e.ChangedElsewhere(), qPrintable(e.Text()));
+    QVERIFY(ids.empty());
+    QVERIFY(!QFile::exists(path + "-journal"));
+    if (change == "removed") {
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QCOMPARE(OtherConnection(path).Words(), QStringList({"theirs", "zeta"}));
+    QCOMPARE(OtherConnection(path).IntegrityCheck(), QString("ok"));
+    QCOMPARE(Words(*dict, QString()), QStringList({"theirs", "zeta"}));
+}
+
+// A copy put over the file in place can leave SQLite's change counter as Tivor's cache last
+// saw it: the change is then seen by the file's times and size, its words read afresh, and
+// the first write refused, as for another file, rather than written onto stale pages.
+void StoreTest::fileRewrittenInPlaceIsReadAfresh_data() {
+    QTest::addColumn<QString>("write");
+    QTest::newRow("save") << "save";
+    QTest::newRow("delete") << "delete";
+}
+
+void StoreTest::fileRewrittenInPlaceIsReadAfresh() {
+    QFETCH(QString, write);
+    DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}});
+    const QString path = dictionary.Path();
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("copy.mdb");
+    QVERIFY(QFile::copy(path, copy));
+    OtherConnection(copy).Exec("UPDATE EngToMalay SET IstilahDesc = 'theirs' WHERE Id = 2");
+    auto dict = Open(path);
+    QCOMPARE(Words(*dict, QString()), QStringList({"alpha", "beta"}));
+    // One commit on each: the copy's counter is the one Tivor's cache then saw.
+    OtherConnection(path).Exec("UPDATE EngToMalay SET IstilahDesc = 'a2' WHERE Id = 1");
+    Settle(*dict);
+    store::Entry shown;
+    QVERIFY(!dict->ReadEntry(2, &shown));
+    QCOMPARE(shown.meaning, QString("b"));
+    QCOMPARE(ChangeCounter(copy), ChangeCounter(path));
+    test::WriteFile(path, Bytes(copy));
+
+    const store::DbError e = write == "save" ? dict->Insert("gamma", "g") : dict->Delete(shown);
+    QVERIFY2(e.ChangedElsewhere() && e.message.contains("rewritten"), qPrintable(e.Text()));
+    QCOMPARE(OtherConnection(path).Meanings(), QStringList({"a", "theirs"}));
+    QCOMPARE(MeaningOf(*dict, 2), QString("theirs"));
+    // Told once: the next write goes to the file as it is now.
+    QVERIFY(!dict->Insert("gamma", "g"));
+    QCOMPARE(OtherConnection(path).Meanings(), QStringList({"a", "theirs", "g"}));
+    QCOMPARE(OtherConnection(path).IntegrityCheck(), QString("ok"));
+}
+
+// What our own work added on its connection is listed at once, as a Save is, while another
+// program holds the file locked: nothing waits for a read of the file.
+void StoreTest::ownWorkIsListedWithoutWaitingForLocks() {
+    DictionaryFile dictionary({{"alpha", "a"}});
+    auto dict = Open(dictionary.Path());
+    QCOMPARE(Words(*dict, QString()), QStringList({"alpha"}));
+    store::Dictionary::Work work;
+    QVERIFY(!dict->BeginWork(true, "nothing was added", &work));
+    const std::vector<store::NewEntry> entries = {{"gamma", "g"}, {"beta", "b"}};
+    bool cancelled = false;
+    std::vector<qint64> ids;
+    QVERIFY(!store::InsertAllEntriesInto(work.file, entries, {}, &cancelled, &ids));
+    work.hold.reset();
+    OtherConnection other(dictionary.Path());
+    other.Exec("BEGIN EXCLUSIVE");
+    dict->TakeInAdded(entries, ids);
+    store::Listing listing;
+    const store::DbError e = dict->Search(QString(), &listing);
+    QVERIFY2(e.Busy(), qPrintable(e.Text()));  // and said so
+    QStringList listed;
+    for (std::size_t i = 0; i < listing.size(); ++i) listed << QString::fromUtf8(listing.WordAt(i));
+    QCOMPARE(listed, QStringList({"alpha", "beta", "gamma"}));
+    other.Exec("ROLLBACK");
+    QCOMPARE(Words(*dict, QString()), QStringList({"alpha", "beta", "gamma"}));
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

@@ -37,7 +37,9 @@ tools/windows/check-imports.sh "$portable"
 
 # Tests that cannot mean anything under wine are not built for Windows at all; say which.
 echo "not run under wine: tst_crash (kills a process with SIGKILL), tst_reliability (POSIX"
-echo "  permissions and file-size limits), install (the Debian package), and two cases that"
+echo "  permissions and file-size limits), tst_longwork (files renamed over, rewritten or"
+echo "  removed while SQLite has them open, which Windows refuses), install (the Debian"
+echo "  package), and two cases that"
 echo "  read our files with Linux programs: tst_exchange's csvMatchesAnIndependentReader"
 echo "  (python3) and tst_about's helpFileHoldsItsPages (chmlib's tools), and two that stand"
 echo "  POSIX resource limits in for a small memory and a full disk: tst_exchange's"

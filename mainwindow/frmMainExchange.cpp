@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // File > Import… and File > Export…: the dictionary's words in and out as CSV or
-// tab-separated text.
+// tab-separated text, TBX glossaries, and StarDict and dictd dictionaries.
 #include "frmMain.h"
 
 #include "Alert.h"
@@ -9,12 +9,13 @@
 #include "Job.h"
 #include "LongWork.h"
 #include "Reader.h"
-#include "SuggestHint.h"
 #include "StoredEntries.h"
+#include "SuggestHint.h"
 #include "Transfer.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -24,19 +25,46 @@ namespace tivor::mainwindow {
 
 namespace {
 
-const QString kFilters = QStringLiteral("CSV (*.csv);;Tab-separated (*.tsv *.txt)");
+// Glossaries of translation tools and dictionary programs, after the designed text forms.
+const QString kTbx = QStringLiteral("TermBase eXchange (*.tbx)");
+const QString kStarDict = QStringLiteral("StarDict dictionary (*.ifo)");
+const QString kFilters =
+    QStringLiteral("CSV (*.csv);;Tab-separated (*.tsv *.txt);;%1;;%2;;dictd dictionary (*.index)")
+        .arg(kTbx, kStarDict);
 // Export offers the semicolon form too: spreadsheets where the list separator is ";" (as in
 // Indonesian) open the comma form as one column. Import finds the separator by itself.
 const QString kSemicolons = QStringLiteral("CSV with semicolons (*.csv)");
 const QString kExportFilters =
-    QStringLiteral("CSV (*.csv);;%1;;Tab-separated (*.tsv *.txt)").arg(kSemicolons);
+    QStringLiteral("CSV (*.csv);;%1;;Tab-separated (*.tsv *.txt);;%2;;%3")
+        .arg(kSemicolons, kTbx, kStarDict);
 
 // The format chosen in the save dialog: the semicolon form when its filter was chosen for a
-// .csv name, else as the name's ending says.
+// .csv name, else as the name's ending says (the dialog gives a name its filter's ending).
 std::optional<exchange::Format> ExportFormat(const QString& filter, const QString& path) {
     if (filter == kSemicolons && exchange::FormatFor(path) == exchange::Format::Csv)
         return exchange::Format::CsvSemicolon;
     return std::nullopt;
+}
+
+// A TBX file of more than two languages: the user picks which give the words and which their
+// meanings, as "en → id". False on Cancel.
+bool ChooseLanguages(QWidget* parent, const QString& name, const exchange::ImportPlan& plan,
+                     exchange::TbxLanguages* chosen) {
+    QStringList pairs;
+    for (const QString& word : plan.languages)
+        for (const QString& meaning : plan.languages)
+            if (word != meaning) pairs << QStringLiteral("%1 \u2192 %2").arg(word, meaning);
+    bool ok = false;
+    const QString pair = QInputDialog::getItem(
+        parent, QStringLiteral("Alert"),
+        QStringLiteral("%1 holds terms in %2 languages. Take the words and their meanings in:")
+            .arg(name)
+            .arg(plan.languages.size()),
+        pairs, 0, false, &ok);
+    if (!ok) return false;
+    const QStringList two = pair.split(QStringLiteral(" \u2192 "));
+    *chosen = {two.value(0), two.value(1)};
+    return two.size() == 2;
 }
 
 // What a words file held besides its words: the notes of the question before an import.
@@ -54,6 +82,14 @@ QString ReadingNotes(const exchange::ImportPlan& plan) {
                      .arg(CountText(plan.skipped, "row", "rows"));
     if (const QString columns = exchange::ColumnsNote(plan.notes); !columns.isEmpty())
         notes += QStringLiteral("\n\n%1.").arg(columns);
+    if (!plan.taken.meaning.isEmpty() && !plan.languages.isEmpty())
+        notes += QStringLiteral("\n\nThe words are its terms in %1, their meanings those in %2.")
+                     .arg(plan.taken.word, plan.taken.meaning);
+    if (!plan.leftOut.isEmpty())
+        notes += QStringLiteral(
+                     "\n\nLeft out, as an entry keeps a word and its meaning only: "
+                     "%1.")
+                     .arg(plan.leftOut.join(QStringLiteral(", ")));
     return notes;
 }
 
@@ -154,6 +190,14 @@ void frmMain::mnuImport_Click() {
     exchange::ImportPlan plan;
     if (!RunWithProgress(reading, [&](exchange::Job&) { plan = exchange::ReadImport(path); }))
         return;
+    if (plan.chooseLanguages) {
+        exchange::TbxLanguages languages;
+        if (!ChooseLanguages(this, name, plan, &languages)) return;
+        if (!RunWithProgress(reading, [&](exchange::Job&) {
+                plan = exchange::ReadImport(path, exchange::Encoding::Utf8, &languages);
+            }))
+            return;
+    }
     if (plan.notUtf8) {
         exchange::ImportPlan other;
         if (!RunWithProgress(reading, [&](exchange::Job&) {
@@ -268,13 +312,13 @@ void frmMain::mnuExport_Click() {
     }
     exchange::Outcome outcome;
     const QString name = QFileInfo(path).fileName();
-    const WorkEnd end = RunLongWork(
-        this, QStringLiteral("Writing %1\u2026").arg(name),
-        QStringLiteral("It is too late to cancel: %1 is being saved\u2026").arg(name),
-        [&, expected = all.size()](exchange::Job& job) {
-            outcome = exchange::ExportFrom(work.file.path, path, expected, ReportTo(job),
-                                           ExportFormat(filter, path));
-        });
+    const WorkEnd end =
+        RunLongWork(this, QStringLiteral("Writing %1\u2026").arg(name),
+                    QStringLiteral("It is too late to cancel: %1 is being saved\u2026").arg(name),
+                    [&, expected = all.size()](exchange::Job& job) {
+                        outcome = exchange::ExportFrom(work.file.path, path, expected,
+                                                       ReportTo(job), ExportFormat(filter, path));
+                    });
     work.hold.reset();
     if (!outcome.error.isEmpty()) {
         windowing::ShowAlert(this, outcome.error);

@@ -15,6 +15,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -79,6 +81,37 @@ private:
     QTimer timer_;
 };
 
+// Answers the question which item to take as a user does: the item chosen in its list with the
+// keyboard, then OK.
+class ItemAnswer : public QObject {
+public:
+    explicit ItemAnswer(QString item) : item_(std::move(item)) {
+        connect(&timer_, &QTimer::timeout, this, &ItemAnswer::Answer);
+        timer_.start(5);
+    }
+    QString asked;  // the question's text
+
+private:
+    void Answer() {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!asked.isEmpty() || !dialog || !dialog->isVisible()) return;
+        asked = dialog->labelText();
+        auto* items = dialog->findChild<QComboBox*>();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        if (!items || !buttons) {
+            dialog->reject();
+            QFAIL("the question lacks its list or its buttons");
+        }
+        items->setFocus();
+        while (items->currentText() != item_ && items->currentIndex() + 1 < items->count())
+            QTest::keyClick(items, Qt::Key_Down);
+        QCOMPARE(items->currentText(), item_);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    QString item_;
+    QTimer timer_;
+};
+
 }  // namespace
 
 class ExchangeWindowTest : public QObject {
@@ -96,6 +129,7 @@ private slots:
     void strayBytesAreShownBeforeTheyComeIn();
     void exportInTheFormatChosen_data();
     void exportInTheFormatChosen();
+    void aTbxOfMoreLanguagesAsksWhichTwo();
 };
 
 void ExchangeWindowTest::furtherColumnsAreKeptOrLeftOut_data() {
@@ -172,12 +206,59 @@ void ExchangeWindowTest::exportInTheFormatChosen_data() {
         << "words.csv"
         << QByteArray(
                "\xEF\xBB\xBFWord;Meaning\r\napel;apple, red\r\n\"bulan;moon\";\"satu;dua\"\r\n");
+    QTest::newRow("TBX, the ending given by the dialog")
+        << "TermBase eXchange (*.tbx)"
+        << "words"
+        << QByteArray(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE martif SYSTEM "
+               "\"TBXBasiccoreStructV02.dtd\"><martif type=\"TBX-Basic\" xml:lang=\"en\">"
+               "<martifHeader><fileDesc><sourceDesc><p>Written by Tivor</p></sourceDesc>"
+               "</fileDesc><encodingDesc><p type=\"XCSURI\">TBXBasicXCSV02.xcs</p></encodingDesc>"
+               "</martifHeader><text><body><termEntry id=\"e1\"><langSet xml:lang=\"en\"><tig>"
+               "<term>apel</term></tig></langSet><langSet xml:lang=\"id\"><tig><term>apple, red"
+               "</term></tig></langSet></termEntry>\n<termEntry id=\"e2\"><langSet "
+               "xml:lang=\"en\"><tig><term>bulan;moon</term></tig></langSet><langSet "
+               "xml:lang=\"id\"><tig><term>satu;dua</term></tig></langSet></termEntry>\n"
+               "</body></text></martif>\n");
+    QTest::newRow("StarDict")
+        << "StarDict dictionary (*.ifo)"
+        << "words.ifo"
+        << QByteArray(
+               "StarDict's dict ifo file\nversion=2.4.2\nbookname=words\nwordcount=2\n"
+               "idxfilesize=32\nsametypesequence=m\n");
     QTest::newRow("semicolons chosen, a .tsv name")
         << "CSV with semicolons (*.csv)"
         << "words.tsv"
         << QByteArray(
                "#separator:tab\n#html:false\n#columns:Word\tMeaning\napel\tapple, red\n"
                "bulan;moon\tsatu;dua\n");
+}
+
+// A glossary of three languages: the user is asked which two to take, and the question
+// before the import says what the file holds that the entries leave out.
+void ExchangeWindowTest::aTbxOfMoreLanguagesAsksWhichTwo() {
+    DictionaryFile file({{"apel", "apple"}});
+    QTemporaryDir dir;
+    const QString tbx = dir.filePath("three.tbx");
+    QFile f(tbx);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"(<martif type="TBX" xml:lang="en"><text><body><termEntry>
+<langSet xml:lang="en"><tig><term>water</term></tig></langSet>
+<langSet xml:lang="de"><tig><term>Wasser</term></tig></langSet>
+<langSet xml:lang="id"><tig><term>air</term><termNote type="partOfSpeech">noun</termNote></tig></langSet>
+</termEntry></body></text></martif>)");
+    f.close();
+    ItemAnswer pair(QString("de \u2192 id"));
+    const QList<AlertWatcher::Seen> seen = Import(file.Path(), tbx, {QMessageBox::YesToAll});
+    QCOMPARE(pair.asked, QString("three.tbx holds terms in 3 languages. Take the words and their "
+                                 "meanings in:"));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen[0].text.contains("The words are its terms in de, their meanings those in id."),
+             qPrintable(seen[0].text));
+    QVERIFY2(seen[0].text.contains("1 term in en, 1 termNote (partOfSpeech)"),
+             qPrintable(seen[0].text));
+    QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({"apel", "Wasser"}));
+    QCOMPARE(OtherConnection(file.Path()).Meanings(), QStringList({"apple", "air"}));
 }
 
 void ExchangeWindowTest::exportInTheFormatChosen() {
@@ -187,6 +268,7 @@ void ExchangeWindowTest::exportInTheFormatChosen() {
     DictionaryFile file({{"bulan;moon", "satu;dua"}, {"apel", "apple, red"}});
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
+    const QString written_to = QFileInfo(path).suffix().isEmpty() ? path + ".tbx" : path;
     mainwindow::frmMain window;
     QVERIFY(window.Load(file.Path()));
     window.show();
@@ -197,12 +279,12 @@ void ExchangeWindowTest::exportInTheFormatChosen() {
         QVERIFY(answer.answered);
         QVERIFY(alerts.Texts().isEmpty());
     }
-    QFile out(path);
+    QFile out(written_to);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), written);
     // And it comes back whole.
     QStringList words;
-    for (const store::NewEntry& e : exchange::ReadImport(path).entries)
+    for (const store::NewEntry& e : exchange::ReadImport(written_to).entries)
         words << QString::fromUtf8(e.word) << QString::fromUtf8(e.meaning);
     QCOMPARE(words, QStringList({"apel", "apple, red", "bulan;moon", "satu;dua"}));
 }

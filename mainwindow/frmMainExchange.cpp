@@ -5,7 +5,9 @@
 
 #include "Alert.h"
 #include "CountText.h"
+#include "DictionaryLocation.h"
 #include "FileDialogs.h"
+#include "Glossary.h"
 #include "Job.h"
 #include "LongWork.h"
 #include "Reader.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace tivor::mainwindow {
 
@@ -44,6 +47,17 @@ std::optional<exchange::Format> ExportFormat(const QString& filter, const QStrin
     if (filter == kSemicolons && exchange::FormatFor(path) == exchange::Format::Csv)
         return exchange::Format::CsvSemicolon;
     return std::nullopt;
+}
+
+// The languages a TBX export gives the words and the meanings: English and Indonesian unless
+// the settings file names others ([glossary] words=…, meanings=…, as xml:lang names them).
+exchange::TbxLanguages ExportLanguages() {
+    QSettings settings(windowing::SettingsFile(), QSettings::IniFormat);
+    exchange::TbxLanguages languages;
+    languages.word = settings.value(QStringLiteral("glossary/words"), languages.word).toString();
+    languages.meaning =
+        settings.value(QStringLiteral("glossary/meanings"), languages.meaning).toString();
+    return languages;
 }
 
 // A TBX file of more than two languages: the user picks which give the words and which their
@@ -301,6 +315,7 @@ void frmMain::mnuExport_Click() {
                                                      QStringLiteral("Tivor words.csv"),
                                                      windowing::UserDialogPlaces(), &filter);
     if (path.isEmpty()) return;
+    exchange::SetTbxLanguages(ExportLanguages());
     store::Listing all;
     store::DbError e = gConn->Search(QString(), &all);
     // Read from the file the count was taken from, with no other taken in meanwhile.

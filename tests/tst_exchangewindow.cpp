@@ -3,6 +3,7 @@
 // file with columns past the meaning, a file of UTF-8 with stray bytes), and its export in
 // each format the save dialog offers.
 #include "Connection.h"
+#include "DictionaryLocation.h"
 #include "FileDialogs.h"
 #include "Fixture.h"
 #include "Gui.h"
@@ -19,6 +20,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -130,6 +132,7 @@ private slots:
     void exportInTheFormatChosen_data();
     void exportInTheFormatChosen();
     void aTbxOfMoreLanguagesAsksWhichTwo();
+    void tbxExportTakesTheLanguagesOfTheSettings();
 };
 
 void ExchangeWindowTest::furtherColumnsAreKeptOrLeftOut_data() {
@@ -259,6 +262,31 @@ void ExchangeWindowTest::aTbxOfMoreLanguagesAsksWhichTwo() {
              qPrintable(seen[0].text));
     QCOMPARE(OtherConnection(file.Path()).Words(), QStringList({"apel", "Wasser"}));
     QCOMPARE(OtherConnection(file.Path()).Meanings(), QStringList({"apple", "air"}));
+}
+
+void ExchangeWindowTest::tbxExportTakesTheLanguagesOfTheSettings() {
+    {
+        QSettings settings(windowing::SettingsFile(), QSettings::IniFormat);
+        settings.setValue("glossary/words", "en-GB");
+        settings.setValue("glossary/meanings", "ms");
+    }
+    DictionaryFile file({{"lorry", "lori"}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("words.tbx");
+    mainwindow::frmMain window;
+    QVERIFY(window.Load(file.Path()));
+    window.show();
+    {
+        SaveDialogAnswer answer("TermBase eXchange (*.tbx)", path);
+        window.findChild<QAction*>("mnuExport")->trigger();
+        QVERIFY(answer.answered);
+    }
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    const QByteArray written = out.readAll();
+    QVERIFY2(written.contains("<langSet xml:lang=\"en-GB\"><tig><term>lorry</term>") &&
+                 written.contains("<langSet xml:lang=\"ms\"><tig><term>lori</term>"),
+             written.constData());
 }
 
 void ExchangeWindowTest::exportInTheFormatChosen() {

@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "DictionaryLocation.h"
 #include "KeyboardMenus.h"
+#include "ReturnMemory.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #endif
 
 int main(int argc, char* argv[]) {
+    tivor::store::GiveLargeBlocksBack();  // before the dictionary's first large block
 #ifdef Q_OS_WIN
     // Held until the process ends: the installer and the uninstaller look for this name and
     // ask for Tivor to be closed before they replace or remove its files.

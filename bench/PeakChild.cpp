@@ -2,6 +2,7 @@
 // Started by tivor-bench for each dictionary: opens the main window on it as the program does,
 // paints the list, and prints the resident memory before the dictionary was opened, at its
 // highest, and at the end (KiB), so that each size is measured in a process of its own.
+#include "ReturnMemory.h"
 #include "frmMain.h"
 
 #include "ReportList.h"
@@ -31,6 +32,7 @@ long StatusKiB(const char* key) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tivor::store::GiveLargeBlocksBack();  // as the program does, first thing
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) return 2;

@@ -8,6 +8,7 @@
 #include "PlainRefill.h"
 #include "RatioReporter.h"
 #include "ReportList.h"
+#include "ReturnMemory.h"
 #include "frmMain.h"
 
 #include <QElapsedTimer>
@@ -276,6 +277,7 @@ BENCHMARK(SaveAndDelete)->Arg(1000000)->Iterations(10)->Apply(ToFinalPaint);
 BENCHMARK(Startup)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(5)->Apply(ToFinalPaint);
 
 int main(int argc, char** argv) {
+    tivor::store::GiveLargeBlocksBack();  // as the program does, first thing
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

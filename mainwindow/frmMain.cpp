@@ -35,13 +35,7 @@ constexpr int kLookForChangesMs = 100;
 
 QString WordCount(std::size_t n, const QString& term) {
     QString text = CountText(n, "word", "words");
-    if (!term.isEmpty()) {
-        QString shown = term;
-        shown.replace(QLatin1Char('\n'), QLatin1Char(' '))
-            .replace(QLatin1Char('\t'), QLatin1Char(' '));
-        if (shown.size() > 30) shown = shown.left(29) + QChar(0x2026);
-        text += QStringLiteral(" for '%1'").arg(shown);
-    }
+    if (!term.isEmpty()) text += QStringLiteral(" for %1").arg(QuotedWord(term));
     return text;
 }
 

@@ -62,8 +62,6 @@ DbError ExplainedAt(const QString& path, DbError e);
 
 std::unique_ptr<Dictionary> Dictionary::OpenDictionary(const QString& path, DbError* error,
                                                        std::function<void()> readLanded) {
-    static const bool apart = (GiveLargeBlocksBack(), true);
-    Q_UNUSED(apart);
     std::unique_ptr<Connection> connection = Connection::Open(path, error);
     if (!connection) {
         *error = ExplainedAt(path, *error);  // at start too, the plain cause

@@ -9,7 +9,8 @@ namespace tivor::store {
 // next ones come from its heaps, which then keep what is freed: a dictionary read on all
 // cores left its threads' heaps holding as much again as the words, and the meanings let go
 // stayed resident. (A lower bound gave back as much, but cost start-up a page fault for each
-// page of every block it read into.) Called once, before the first large block.
+// page of every block it read into.) It sets the allocator of the whole process, so the
+// program calls it once, first thing in main(), before the first large block.
 void GiveLargeBlocksBack();
 
 // Gives what the heaps hold free back to the system, after a large read has freed its rows.

@@ -29,4 +29,15 @@ struct [[nodiscard]] DbError {
     }
 };
 
+// The words of a dictionary are more than the words in memory can hold (WordIndex::kMostBytes),
+// with SQLite's own code for a value too big.
+inline DbError WordsTooLarge(const QString& file) {
+    return {18, QStringLiteral("the words take more than 4 GiB"),
+            QStringLiteral("Tivor holds every word of %1 in memory, and its words, or their "
+                           "forms without case and accents, take more than the 4 GiB it can "
+                           "hold. Nothing in the file was changed. Split the dictionary into "
+                           "smaller ones (tivor-makedb --export, then --import of the parts).")
+                .arg(file)};
+}
+
 }  // namespace tivor::store

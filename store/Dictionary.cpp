@@ -119,7 +119,9 @@ DbError Dictionary::Reload() {
         if (e) return e;
     }
     std::shared_ptr<const WordIndex> asRead;
-    std::shared_ptr<const WordIndex> before = std::exchange(words_, words.Finish(&asRead));
+    std::shared_ptr<const WordIndex> read = words.Finish(&asRead);
+    if (!read) return WordsTooLarge(QDir::toNativeSeparators(path_));
+    std::shared_ptr<const WordIndex> before = std::exchange(words_, std::move(read));
     tidy_.Release({std::move(asRead), std::move(before)});
     changes_.clear();  // the file as read holds them
     seenVersion_ = version;
@@ -322,6 +324,16 @@ void Dictionary::ApplyChanges() {
     }
     const bool allAdded =
         std::all_of(changes_.begin(), changes_.end(), [](const Change& c) { return c.insert; });
+    qsizetype addedBytes = 0;
+    for (const Change& c : changes_)
+        if (c.insert) addedBytes += c.word.size();
+    if (!words_->Holds(addedBytes, changes_.size())) {
+        // Past what the words in memory can hold: the next search reads the file whole, and
+        // says why it cannot.
+        words_.reset();
+        changes_.clear();
+        return;
+    }
     if (allAdded && changes_.size() > kMostPatchedOneByOne) {
         WordIndex::Builder added(changes_.size());
         for (const Change& c : changes_) {

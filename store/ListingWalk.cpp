@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "WordIndex.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -79,7 +80,11 @@ DbError ForEachEntryOf(const QString& file, const EntryVisitor& visit) {
         ResetOnExit reset(c->load);
         while (c->load.Step(&e)) words.Add(c->load.Int64(0), c->load.Bytes(1));
     }
-    if (!e) e = WalkInListingOrder(c->db, *words.Finish(), QFileInfo(file).size(), visit);
+    if (!e) {
+        const std::shared_ptr<const WordIndex> index = words.Finish();
+        e = index ? WalkInListingOrder(c->db, *index, QFileInfo(file).size(), visit)
+                  : WordsTooLarge(QDir::toNativeSeparators(file));
+    }
     if (c->InTransaction()) (void)c->rollback.Run();  // read only: nothing to keep
     return e;
 }

@@ -8,6 +8,7 @@
 #include "Statement.h"
 
 #include <sqlite3.h>
+#include <QDir>
 
 #include <chrono>
 #include <optional>
@@ -144,6 +145,7 @@ void Reloader::Loop() {
             if (allCores) onAllCores.emplace();
             if (withMeanings) words.SetMeanings(std::move(meanings));
             read.words = words.Finish();
+            if (!read.words) read.error = WordsTooLarge(QDir::toNativeSeparators(path_));
         }
         // What the read held on its way (the meanings as read, the connections' caches)
         // goes back to the system, not to the heaps of threads that are gone.

@@ -99,13 +99,14 @@ void WordIndex::AppendRows(const WordIndex& from, std::size_t begin, std::size_t
 // Folds every word into keys_, a stretch of rows on each core, then lays the stretches end
 // to end: folding is most of the time it takes to read a large dictionary. A dictionary
 // folded in one stretch keeps it as it is, not a copy.
-void WordIndex::FoldAll() {
+bool WordIndex::FoldAll() {
     const std::size_t n = size();
     struct Stretch {
         std::size_t begin = 0, end = 0;
         QByteArray keys;
         UnsetVector<std::uint32_t> starts;  // where each key in `keys` begins, and the end
         std::uint64_t digest = 0;
+        bool tooLarge = false;  // its keys passed kMostBytes: the rest was not folded
     };
     std::vector<Stretch> stretches(CorePool::Instance().Cores());
     std::atomic<std::size_t> used{0};
@@ -120,27 +121,33 @@ void WordIndex::FoldAll() {
             mine.digest += RowDigest(ids_[row], StoredAt(row));
             AppendFoldKey(StoredAt(row), &mine.keys);
             mine.keys.append(kEndOfKey);
+            if (mine.keys.size() > kMostBytes) {
+                mine.tooLarge = true;
+                return;
+            }
             mine.starts.push_back(static_cast<std::uint32_t>(mine.keys.size()));
         }
     });
     stretches.resize(used);
+    qsizetype total = 0;
+    for (const Stretch& s : stretches) {
+        if (s.tooLarge) return false;
+        total += s.keys.size();
+    }
+    if (total > kMostBytes) return false;
     if (stretches.size() == 1) {
         keys_ = std::move(stretches[0].keys);
         keyStart_ = std::move(stretches[0].starts);
         digest_ = stretches[0].digest;
-        return;
+        return true;
     }
     std::sort(stretches.begin(), stretches.end(),
               [](const Stretch& a, const Stretch& b) { return a.begin < b.begin; });
     keys_.clear();
     keyStart_.assign(1, 0);
     keyStart_.reserve(n + 1);
-    qsizetype total = 0;
     digest_ = 0;
-    for (const Stretch& s : stretches) {
-        total += s.keys.size();
-        digest_ += s.digest;
-    }
+    for (const Stretch& s : stretches) digest_ += s.digest;
     keys_.reserve(total);
     for (Stretch& s : stretches) {
         const auto base = static_cast<std::uint32_t>(keys_.size());
@@ -149,6 +156,7 @@ void WordIndex::FoldAll() {
             keyStart_.push_back(base + *e);
         s.keys = QByteArray();
     }
+    return true;
 }
 
 bool WordIndex::InOrder() const {
@@ -353,6 +361,15 @@ void WordIndex::Builder::AddFolded(const std::vector<FoldedRows>& stretches) {
         std::uint32_t word, key;
     };
     std::vector<Start> at(stretches.size() + 1, {0, 0, 0});
+    qsizetype wordBytes = 0, keyBytes = 0;
+    for (const FoldedRows& f : stretches) {
+        wordBytes += f.words.size();
+        keyBytes += f.keys.size();
+    }
+    if (wordBytes > kMostBytes || keyBytes > kMostBytes) {
+        tooLarge_ = true;
+        return;
+    }
     for (std::size_t s = 0; s < stretches.size(); ++s) {
         const FoldedRows& f = stretches[s];
         at[s + 1] = {at[s].row + f.ids.size(), at[s].word + std::uint32_t(f.words.size()),
@@ -385,6 +402,10 @@ void WordIndex::Builder::AddFolded(const std::vector<FoldedRows>& stretches) {
 
 // Words are kept as stored, blanks and all: WordAt trims them, the keys are folded from them.
 void WordIndex::Builder::Add(qint64 id, QByteArrayView word) {
+    if (tooLarge_ || index_->words_.size() + word.size() > kMostBytes) {
+        tooLarge_ = true;
+        return;
+    }
     index_->ids_.push_back(id);
     index_->words_.append(word);
     index_->wordStart_.push_back(static_cast<std::uint32_t>(index_->words_.size()));
@@ -402,7 +423,10 @@ void WordIndex::Builder::AddMeaning(qint64 id, QByteArrayView meaning) {
 
 std::shared_ptr<const WordIndex> WordIndex::Builder::Finish(
     std::shared_ptr<const WordIndex>* asRead) {
-    if (!folded_) index_->FoldAll();
+    if (tooLarge_ || (!folded_ && !index_->FoldAll())) {
+        *this = Builder();
+        return nullptr;
+    }
     if (!index_->ids_.empty())
         index_->maxId_ = *std::max_element(index_->ids_.begin(), index_->ids_.end());
     // Rows usually arrive in the database index's order, which matches ours for ASCII.

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -32,9 +33,22 @@ public:
         void Add(qint64 id, QByteArrayView word);  // the word as stored, untrimmed
     };
 
+    // The most bytes the words, and apart from them their folds, may take: the index keeps
+    // 32-bit offsets into both, as its scans do. A dictionary past it is refused, not wrapped.
+    static constexpr qsizetype kMostBytes =
+        qsizetype(std::numeric_limits<std::uint32_t>::max()) - 1;
+    // Whether words of this many bytes more still fit, with their folds (at most four times
+    // their bytes, and an end byte each).
+    bool Holds(qsizetype moreWordBytes, std::size_t moreWords) const {
+        return words_.size() + moreWordBytes <= kMostBytes &&
+               keys_.size() + 4 * moreWordBytes + qsizetype(moreWords) <= kMostBytes;
+    }
+    qsizetype WordBytes() const { return words_.size(); }
+
     // Collects words as they are read, straight into the index's own storage, then puts
     // them in listing order: by folded word, ties by Id. Rows come one by one (Add), or all
-    // of them at once as readers folded them (AddFolded), not both.
+    // of them at once as readers folded them (AddFolded), not both. Finish gives null when
+    // the words or their folds would take more than kMostBytes.
     class Builder {
     public:
         explicit Builder(std::size_t expectedRows = 0, qsizetype expectedBytes = 0);
@@ -51,6 +65,7 @@ public:
 
     private:
         std::shared_ptr<WordIndex> index_;
+        bool tooLarge_ = false;  // past kMostBytes: what came since was not kept
         bool folded_ = false;
         bool withMeanings_ = false;
         MeaningRead meanings_;
@@ -104,7 +119,8 @@ private:
     // The row before which an entry with this key and Id belongs.
     std::size_t LowerBound(QByteArrayView key, qint64 id) const;
     void Append(qint64 id, QByteArrayView key, QByteArrayView word);
-    void FoldAll();
+    // False, folding nothing, when the folds would take more than kMostBytes.
+    bool FoldAll();
     bool InOrder() const;
     std::shared_ptr<WordIndex> Sorted() const;
     void AppendRows(const WordIndex& from, std::size_t begin, std::size_t end);

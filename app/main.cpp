@@ -38,8 +38,7 @@ int main(int argc, char* argv[]) {
     // Words to look up (none on a plain start), handed to the window open on this
     // dictionary when there is one.
     const auto request = tivor::windowing::ReadLookUpArguments(app.arguments().mid(1));
-    const QString term =
-        request.fromSelection ? tivor::windowing::SelectedTerm() : request.term;
+    const QString term = request.fromSelection ? tivor::windowing::SelectedTerm() : request.term;
     tivor::windowing::OneWindow one(dictionary);
     if (one.HandOver(term) || (!one.Listen() && one.HandOver(term))) return 0;
 

@@ -186,7 +186,8 @@ bool GlobalShortcut::nativeEventFilter(const QByteArray& eventType, void* messag
 
 QKeySequence LookUpShortcut() {
     const QSettings settings(SettingsFile(), QSettings::IniFormat);
-    const QString text = settings.value(kShortcutKey, QStringLiteral("Ctrl+Alt+K")).toString().trimmed();
+    const QString text =
+        settings.value(kShortcutKey, QStringLiteral("Ctrl+Alt+K")).toString().trimmed();
     if (text.isEmpty() || text.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) return {};
     return QKeySequence::fromString(text, QKeySequence::PortableText);
 }

@@ -104,8 +104,9 @@ bool OneWindow::Listen() {
 #ifdef Q_OS_WIN
     // Windows lets any number of servers share a pipe's name: a mutex of that name, held
     // while the program runs, says who has it. Windows lets it go however the program ends.
-    owner_ = CreateMutexW(nullptr, FALSE,
-                          reinterpret_cast<const wchar_t*>((QStringLiteral("Local\\") + name_).utf16()));
+    owner_ =
+        CreateMutexW(nullptr, FALSE,
+                     reinterpret_cast<const wchar_t*>((QStringLiteral("Local\\") + name_).utf16()));
     if (owner_ && GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(owner_);
         owner_ = nullptr;

@@ -30,6 +30,7 @@ using bench::SecondsToFinalPaint;
 
 void ReleaseRealDictionary();
 void FinishMeaningsBench();
+void FinishLookUpBench();
 
 namespace {
 
@@ -282,6 +283,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     FinishMeaningsBench();
+    FinishLookUpBench();
     bench::ReleaseWindows();
     ReleaseRealDictionary();
     return 0;

@@ -22,6 +22,12 @@ using windowing::GlobalShortcut;
 
 namespace {
 
+// The program, built beside the tests.
+QString Built() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral(TIVOR_PROGRAM_NAME));
+}
+
 constexpr int kProgramMs = 20000;
 
 void SkipWithoutX11() {
@@ -90,9 +96,8 @@ void GlobalShortcutTest::aKeyAnotherProgramHoldsIsTaken() {
     TIVOR_SKIP_FORK_UNDER_TSAN();
     // The real program, which holds Ctrl+Alt+K while it runs.
     test::DictionaryFile file({{"apple", "apel"}});
-    const QString program =
-        QDir(file.Folder()).filePath(QFileInfo(QStringLiteral(TIVOR_PROGRAM)).fileName());
-    QVERIFY(QFile::copy(QStringLiteral(TIVOR_PROGRAM), program));
+    const QString program = QDir(file.Folder()).filePath(QStringLiteral(TIVOR_PROGRAM_NAME));
+    QVERIFY(QFile::copy(Built(), program));
     QProcess other;
     other.start(program, {});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(windowing::ChannelName(file.Path())), kProgramMs);

@@ -25,14 +25,20 @@ using test::DictionaryFile;
 
 namespace {
 
+// The program, built beside the tests.
+QString Built() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral(TIVOR_PROGRAM_NAME));
+}
+
 enum { WordColumn = 1 };
 constexpr int kProgramMs = 20000;  // a start under wine on a busy machine is slow
 
 // A portable folder: the program beside its own dictionary, which it then opens.
 struct Portable {
     explicit Portable(const std::vector<test::Word>& words) : file(words) {
-        program = QDir(file.Folder()).filePath(QFileInfo(QStringLiteral(TIVOR_PROGRAM)).fileName());
-        copied = QFile::copy(QStringLiteral(TIVOR_PROGRAM), program);
+        program = QDir(file.Folder()).filePath(QStringLiteral(TIVOR_PROGRAM_NAME));
+        copied = QFile::copy(Built(), program);
     }
     DictionaryFile file;
     QString program;

@@ -47,6 +47,7 @@ int main(int argc, char* argv[]) {
     if (!term.isEmpty()) window.LookUp(term);
     QObject::connect(&one, &tivor::windowing::OneWindow::Asked, &window,
                      [&window](const QString& asked) { TakeTerm(window, asked); });
+    one.StartTaking();
     tivor::windowing::GlobalShortcut key;
     QObject::connect(&key, &tivor::windowing::GlobalShortcut::Pressed, &window,
                      [&window] { TakeTerm(window, tivor::windowing::SelectedTerm()); });

@@ -58,6 +58,7 @@ void LookUpAgainstStartup(benchmark::State& state) {
         return;
     }
     QObject::connect(&one, &windowing::OneWindow::Asked, &open, &mainwindow::frmMain::LookUp);
+    one.StartTaking();
     open.show();
     PaintList(open);
 
@@ -81,8 +82,14 @@ void LookUpAgainstStartup(benchmark::State& state) {
         ours += Since(start);
         QObject::disconnect(shown);
         state.PauseTiming();
-        command.waitForFinished(30000);
-        if (!painted) {
+        // With our events served: the command ends once we have answered it.
+        if (command.state() != QProcess::NotRunning) {
+            QEventLoop ended;
+            QObject::connect(&command, &QProcess::finished, &ended, &QEventLoop::quit);
+            QTimer::singleShot(30000, &ended, &QEventLoop::quit);
+            ended.exec();
+        }
+        if (!painted || command.exitCode() != 0) {
             state.SkipWithError("the word never reached the open window");
             return;
         }

@@ -78,6 +78,7 @@ struct OpenWindow {
         loaded = window.Load(path);
         listening = one.Listen();
         QObject::connect(&one, &windowing::OneWindow::Asked, &window, &mainwindow::frmMain::LookUp);
+        one.StartTaking();
         window.show();
         search = window.findChild<QLineEdit*>("txtSearch");
         list = window.findChild<windowing::ReportList*>("lstView");
@@ -105,6 +106,7 @@ private slots:
     void cleanupTestCase() { test::RemoveSettings(); }
     void aLaterStartHandsOverItsWords_data();
     void aLaterStartHandsOverItsWords();
+    void aTermWhileTheWindowLoadsIsKept();
     void anotherDictionaryGetsItsOwnWindow();
     void aKilledProgramLeavesNothingInTheWay();
     void theChannelIsPrivateAndTakesOnlyATerm();
@@ -162,6 +164,23 @@ void OneWindowTest::aLaterStartHandsOverItsWords() {
     for (QWidget* w : QApplication::topLevelWidgets())
         windows += qobject_cast<mainwindow::frmMain*>(w) && w->isVisible();
     QCOMPARE(windows, 1);
+}
+
+// The channel is ours before the window has loaded the file: a start meanwhile hands over
+// and ends, and the window takes its term once it is ready.
+void OneWindowTest::aTermWhileTheWindowLoadsIsKept() {
+    TIVOR_SKIP_FORK_UNDER_TSAN();
+    windowing::OneWindow one(shared_->file.Path());
+    QVERIFY(one.Listen());
+    auto later = Start(*shared_, {QStringLiteral("moon")});
+    QCOMPARE(ExitStatus(*later), 0);
+    mainwindow::frmMain window;
+    QVERIFY(window.Load(shared_->file.Path()));
+    QObject::connect(&one, &windowing::OneWindow::Asked, &window, &mainwindow::frmMain::LookUp);
+    one.StartTaking();
+    QCOMPARE(window.findChild<QLineEdit*>("txtSearch")->text(), QStringLiteral("moon"));
+    QCOMPARE(test::Column(window.findChild<windowing::ReportList*>("lstView"), WordColumn),
+             QStringList{"moon"});
 }
 
 void OneWindowTest::anotherDictionaryGetsItsOwnWindow() {

@@ -25,10 +25,11 @@ namespace {
 
 // A term's bytes in UTF-8, its line break and some room: whatever is longer is no term.
 constexpr qint64 kMessageMax = kLookUpTermMax * 4 + 16;
-// How long a start waits for the open program: it answers from its event loop, which a
-// long load at its own start may hold up for a while.
+// How long a start waits for the open program: it answers from its event loop, which is
+// busy for moments at most (long work runs off the window's thread), on a loaded machine
+// for longer.
 constexpr int kConnectMs = 1000;
-constexpr int kAnswerMs = 5000;
+constexpr int kAnswerMs = 10000;
 // How long the open program gives a connection to say its term.
 constexpr int kReadMs = 2000;
 const char kTaken = 'k';
@@ -143,22 +144,40 @@ void BringForward(QWidget* window) {
 void OneWindow::TakeConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A connection that never says its term is not kept waiting for.
-        QTimer::singleShot(kReadMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > kMessageMax) {
-                socket->abort();
-                socket->deleteLater();
-                return;
-            }
-            if (!socket->canReadLine()) return;
-            const QByteArray line = socket->readLine(kMessageMax + 1);
-            const QString term = LookUpTerm(QString::fromUtf8(line));
-            socket->write(QByteArray(1, kTaken));
-            socket->disconnectFromServer();
-            emit Asked(term);
-        });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket] { TakeTerm(socket, false); });
+        // A connection that never says its term is not kept waiting for; what it said by
+        // then, though not yet seen, still counts.
+        QTimer::singleShot(kReadMs, socket, [this, socket] { TakeTerm(socket, true); });
     }
+}
+
+void OneWindow::TakeTerm(QLocalSocket* socket, bool last) {
+    if (socket->state() != QLocalSocket::ConnectedState) return;
+    if (last) socket->waitForReadyRead(0);
+    if (socket->bytesAvailable() > kMessageMax || (last && !socket->canReadLine())) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (!socket->canReadLine()) return;
+    const QString term = LookUpTerm(QString::fromUtf8(socket->readLine(kMessageMax + 1)));
+    // Answered before the search runs, so that the start waiting for it can end now.
+    socket->write(QByteArray(1, kTaken));
+    socket->flush();
+    socket->disconnectFromServer();
+    if (taking_) {
+        emit Asked(term);
+    } else {
+        waiting_ = term;
+        waited_ = true;
+    }
+}
+
+void OneWindow::StartTaking() {
+    taking_ = true;
+    if (waited_) emit Asked(waiting_);
+    waited_ = false;
 }
 
 }  // namespace tivor::windowing

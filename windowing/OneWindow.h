@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class QLocalSocket;
 class QWidget;
 
 namespace tivor::windowing {
@@ -20,7 +21,8 @@ namespace tivor::windowing {
 //
 // name_ is the socket's full name (empty when no private place for it could be made: the
 // program then runs without the channel); server_ listens once Listen succeeded; owner_ is
-// the Windows mutex that marks the name as ours (null elsewhere).
+// the Windows mutex that marks the name as ours (null elsewhere); taking_ is set once Asked
+// may be emitted, before which waiting_ holds the last term that came (waited_: one came).
 class OneWindow : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +37,10 @@ public:
     // false when another program holds the name (hand over to it) or none can be made.
     bool Listen();
 
+    // Asked is emitted from now on, first for the last term that came before, if any: the
+    // window is not ready for terms while it loads, but the channel is already ours.
+    void StartTaking();
+
     // The socket's name (a path on Unix, a pipe's name on Windows); empty without one.
     QString Name() const { return name_; }
 
@@ -44,10 +50,16 @@ signals:
 
 private:
     void TakeConnection();
+    // Reads the connection's term once its line is whole, and answers; drops a connection
+    // that says too much, or (last) has not said a whole line by now.
+    void TakeTerm(QLocalSocket* socket, bool last);
 
     QString name_;
     QLocalServer server_;
     void* owner_ = nullptr;
+    bool taking_ = false;
+    bool waited_ = false;
+    QString waiting_;
 };
 
 // The channel's name for a dictionary: one per canonical file path and user, so that

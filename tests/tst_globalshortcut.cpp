@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -111,6 +112,7 @@ void GlobalShortcutTest::aKeyAnotherProgramHoldsIsTaken() {
              GlobalShortcut::Outcome::Held);
     other.kill();
     other.waitForFinished(kProgramMs);
+    QLocalServer::removeServer(windowing::ChannelName(file.Path()));  // the killed one's
 }
 
 QTEST_MAIN(GlobalShortcutTest)

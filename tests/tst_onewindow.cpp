@@ -67,9 +67,13 @@ int ExitStatus(QProcess& process, int ms = kProgramMs) {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-void Stop(QProcess& process) {
+// Killed, so that its socket stays behind; unless told to keep it, the socket goes too, as
+// the next start on the file would remove it (the file goes with the test).
+void Stop(QProcess& process, const QString& dictionaryPath = QString()) {
     process.kill();
     process.waitForFinished(kProgramMs);
+    if (!dictionaryPath.isEmpty())
+        QLocalServer::removeServer(windowing::ChannelName(dictionaryPath));
 }
 
 // The window open on a file, taking terms as the program does.
@@ -197,7 +201,7 @@ void OneWindowTest::anotherDictionaryGetsItsOwnWindow() {
     QCOMPARE(ExitStatus(*third), 0);
     QCOMPARE(open.search->text(), QString());
     QCOMPARE(second->state(), QProcess::Running);
-    Stop(*second);
+    Stop(*second, other.file.Path());
 }
 
 void OneWindowTest::aKilledProgramLeavesNothingInTheWay() {

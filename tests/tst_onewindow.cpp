@@ -112,6 +112,7 @@ private slots:
     void aLaterStartHandsOverItsWords();
     void aTermWhileTheWindowLoadsIsKept();
     void anotherDictionaryGetsItsOwnWindow();
+    void startsAtOnceOpenOneWindow();
     void aKilledProgramLeavesNothingInTheWay();
     void theChannelIsPrivateAndTakesOnlyATerm();
 
@@ -202,6 +203,20 @@ void OneWindowTest::anotherDictionaryGetsItsOwnWindow() {
     QCOMPARE(open.search->text(), QString());
     QCOMPARE(second->state(), QProcess::Running);
     Stop(*second, other.file.Path());
+}
+
+// Started together, as a double click may: one opens the window, the others hand over to it.
+void OneWindowTest::startsAtOnceOpenOneWindow() {
+    TIVOR_SKIP_FORK_UNDER_TSAN();
+    Portable portable({{"apple", "apel"}, {"moon", "bulan"}});
+    QVERIFY(portable.copied);
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 4; ++i) starts.push_back(Start(portable, {QStringLiteral("moon")}));
+    int handedOver = 0;
+    for (auto& start : starts) handedOver += ExitStatus(*start, 5000) == 0;
+    QCOMPARE(handedOver, 3);
+    for (auto& start : starts)
+        if (start->state() != QProcess::NotRunning) Stop(*start, portable.file.Path());
 }
 
 void OneWindowTest::aKilledProgramLeavesNothingInTheWay() {

@@ -114,16 +114,15 @@ bool OneWindow::Listen() {
     }
     return owner_ && server_.listen(name_);
 #else
-    // Two starts at once must not both take a socket file that nobody listens on.
+    // Two starts at once must not both take the name: the look and the taking go together.
     QLockFile lock(name_ + QStringLiteral(".lock"));
     if (!lock.tryLock(kConnectMs)) return false;
-    if (server_.listen(name_)) return true;
-    if (server_.serverError() != QAbstractSocket::AddressInUseError) return false;
-    // Someone holds the name: a program that answers, or a file left by one that was killed.
+    // A program that answers holds the name. A socket file nobody listens on, left by one
+    // that was killed, is replaced: Qt makes the socket aside, owner-only, and renames it
+    // over the name, which is also why listen alone cannot tell that the name is taken.
     QLocalSocket probe;
     probe.connectToServer(name_);
     if (probe.waitForConnected(kConnectMs)) return false;
-    QLocalServer::removeServer(name_);
     return server_.listen(name_);
 #endif
 }

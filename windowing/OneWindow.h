@@ -33,8 +33,8 @@ public:
     // taken it; false when none is open (or it did not answer in time).
     bool HandOver(const QString& term) const;
 
-    // Starts taking terms. A socket left by a program that was killed is removed first;
-    // false when another program holds the name (hand over to it) or none can be made.
+    // Starts taking terms. A socket left by a program that was killed is replaced; false
+    // when another program holds the name (hand over to it) or none can be made.
     bool Listen();
 
     // Asked is emitted from now on, first for the last term that came before, if any: the

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The key that looks up the selection from anywhere: which key the settings file asks for,
+// The key that looks up the selection from anywhere: which key the settings file asks for;
+// that it is ours, and one another program holds is reported as taken (X11 and Windows);
 // and on X11 (a virtual display, keys pressed through XTEST) that it reaches us wherever
-// the focus is, and that a key another program holds is reported as taken.
+// the focus is.
 #include "DictionaryLocation.h"
 #include "Fixture.h"
 #include "GlobalShortcut.h"
@@ -31,9 +32,10 @@ QString Built() {
 
 constexpr int kProgramMs = 20000;
 
-void SkipWithoutX11() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("global keys are an X11 grab here; this display has none");
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+// Where the program has global keys: X11, and Windows' hot keys.
+bool WithGlobalKeys() {
+    return OnX11() || QGuiApplication::platformName() == QLatin1String("windows");
 }
 
 // A key pressed as the user would, from outside the program (XTEST).
@@ -79,10 +81,11 @@ void GlobalShortcutTest::theSettingsFileChoosesTheKey() {
 }
 
 void GlobalShortcutTest::theKeyReachesUsWhereverTheFocusIs() {
-    SkipWithoutX11();
+    if (!WithGlobalKeys()) QSKIP("this display has no global keys");
     GlobalShortcut key;
     QCOMPARE(key.Register(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K)),
              GlobalShortcut::Outcome::Held);
+    if (!OnX11()) QSKIP("a key pressed from outside the program is XTEST's, on X11");
     QSignalSpy pressed(&key, &GlobalShortcut::Pressed);
     // No window of ours is open, let alone focused. Another key is not ours.
     if (!PressOnX11(QStringLiteral("ctrl+alt+j"))) QSKIP("xdotool is not installed");
@@ -93,16 +96,20 @@ void GlobalShortcutTest::theKeyReachesUsWhereverTheFocusIs() {
 }
 
 void GlobalShortcutTest::aKeyAnotherProgramHoldsIsTaken() {
-    SkipWithoutX11();
+    if (!WithGlobalKeys()) QSKIP("this display has no global keys");
     TIVOR_SKIP_FORK_UNDER_TSAN();
     // The real program, which holds Ctrl+Alt+K while it runs.
     test::DictionaryFile file({{"apple", "apel"}});
     const QString program = QDir(file.Folder()).filePath(QStringLiteral(TIVOR_PROGRAM_NAME));
     QVERIFY(QFile::copy(Built(), program));
     QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QCoreApplication::applicationDirPath());
+    other.setProcessEnvironment(env);
     other.start(program, {});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(windowing::ChannelName(file.Path())), kProgramMs);
-    QTest::qWait(500);  // its key is asked for just after its channel
+    // It answers from its event loop, which runs once it holds its key.
+    const windowing::OneWindow channel(file.Path());
+    QTRY_VERIFY_WITH_TIMEOUT(channel.HandOver(QString()), kProgramMs);
 
     GlobalShortcut key;
     QCOMPARE(key.Register(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K)),

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
 #include "DictionaryLocation.h"
+#include "GlobalShortcut.h"
 #include "KeyboardMenus.h"
+#include "LookUpTerm.h"
+#include "OneWindow.h"
 #include "ReturnMemory.h"
+#include "Selection.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -10,6 +14,19 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+
+namespace {
+
+// A term from another start or the global key; while a box asks the user something, that
+// box comes forward instead and the search stays as it is.
+void TakeTerm(tivor::mainwindow::frmMain& window, const QString& term) {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        tivor::windowing::BringForward(modal);
+    else
+        window.LookUp(term);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     tivor::store::GiveLargeBlocksBack();  // before the dictionary's first large block
@@ -27,8 +44,26 @@ int main(int argc, char* argv[]) {
 
     const QString dictionary = tivor::windowing::DictionaryPath();
     if (dictionary.isEmpty()) return 1;  // the user chose not to start without their words
+
+    // Words to look up (none on a plain start), handed to the window open on this
+    // dictionary when there is one.
+    const auto request = tivor::windowing::ReadLookUpArguments(app.arguments().mid(1));
+    const QString term = request.fromSelection ? tivor::windowing::SelectedTerm() : request.term;
+    tivor::windowing::OneWindow one(dictionary);
+    if (one.HandOver(term) || (!one.Listen() && one.HandOver(term))) return 0;
+
     tivor::mainwindow::frmMain window;
     if (!window.Load(dictionary)) return 1;
+    if (!term.isEmpty()) window.LookUp(term);
+    QObject::connect(&one, &tivor::windowing::OneWindow::Asked, &window,
+                     [&window](const QString& asked) { TakeTerm(window, asked); });
+    one.StartTaking();
+    tivor::windowing::GlobalShortcut key;
+    QObject::connect(&key, &tivor::windowing::GlobalShortcut::Pressed, &window,
+                     [&window] { TakeTerm(window, tivor::windowing::SelectedTerm()); });
+    const QKeySequence keys = tivor::windowing::LookUpShortcut();
+    if (key.Register(keys) == tivor::windowing::GlobalShortcut::Outcome::Taken)
+        window.AddToStatus(tivor::windowing::ShortcutTakenNote(keys));
     window.show();
     return QApplication::exec();
 }

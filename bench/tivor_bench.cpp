@@ -33,6 +33,7 @@ void ReleaseRealDictionary();
 void FinishMeaningsBench();
 void FinishMeaningEditBench();
 void ReleaseSuggestBench();
+void FinishLookUpBench();
 
 namespace {
 
@@ -287,6 +288,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     FinishMeaningsBench();
     FinishMeaningEditBench();
+    FinishLookUpBench();
     bench::ReleaseWindows();
     ReleaseRealDictionary();
     ReleaseSuggestBench();

@@ -7,6 +7,7 @@
 #include "CountText.h"
 #include "Job.h"
 #include "MeaningEdit.h"
+#include "OneWindow.h"
 #include "QuotedWord.h"
 #include "ReportList.h"
 #include "SuggestHint.h"
@@ -219,6 +220,11 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmMain::txtSearch_Change() { ShowWords(txtSearch->text()); }
+
+void frmMain::LookUp(const QString& term) {
+    if (!term.isEmpty()) txtSearch->setText(term);
+    windowing::BringForward(this);
+}
 
 void frmMain::lstView_ItemClick(int row) {
     // The row's text is its number, so it leads back to the row itself.

@@ -57,6 +57,12 @@ public:
     // bar and returns false; at start, when there is nothing to list, tells the user.
     bool ShowWords(const QString& term);
 
+    // A term from outside the window (another start, the global key): into the search box,
+    // and the window to the front. An empty term brings the window only.
+    void LookUp(const QString& term);
+    // Adds a note to what the status bar says, until the next search.
+    void AddToStatus(const QString& note);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,7 +91,6 @@ private:
     void ShowChangedElsewhere(const store::DbError& error);
     void ShowStatus(const QString& term);
     void FitNumberColumn();
-    void AddToStatus(const QString& note);
 
     void txtSearch_Change();
     void lstView_ItemClick(int row);

@@ -6,7 +6,7 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev zlib1g-dev sqlite3
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libsqlite3-dev zlib1g-dev sqlite3
     mdbtools-dev
     libbenchmark-dev
     dict-freedict-eng-ind

@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 qt_version=6.4.2
-qt_flags="-DBUILD_SHARED_LIBS=ON -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=ON -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF"
+qt_flags="-DBUILD_SHARED_LIBS=ON -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_network=ON -DFEATURE_ssl=OFF -DFEATURE_schannel=OFF -DFEATURE_topleveldomain=OFF -DFEATURE_localserver=ON -DFEATURE_dbus=OFF -DFEATURE_opengl=ON -DQT_BUILD_TESTS=OFF -DQT_BUILD_EXAMPLES=OFF"
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tivor-windows
 key=$(printf '%s %s %s' "$qt_version" "$qt_flags" "$(sha1sum "$here/mingw-toolchain.cmake" | cut -c1-40)" | sha1sum | cut -c1-12)
 prefix=$cache/qt-$qt_version-$key

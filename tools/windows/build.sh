@@ -98,7 +98,7 @@ rm -rf "$portable"
 cmake --install "$out/build" --prefix "$portable" >/dev/null
 app=$portable/bin
 cp "$out/build/bin/tivor-makedb.exe" "$app/"
-for dll in Qt6Core Qt6Gui Qt6Widgets; do cp "$qt/bin/$dll.dll" "$app/"; done
+for dll in Qt6Core Qt6Gui Qt6Widgets Qt6Network; do cp "$qt/bin/$dll.dll" "$app/"; done
 mkdir -p "$app/platforms" "$app/styles" "$app/imageformats"
 cp "$qt/plugins/platforms/qwindows.dll" "$app/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$app/styles/" 2>/dev/null || true

@@ -159,10 +159,29 @@ std::vector<exchange::Record> Entries(const QString& dictionary) {
 // entries made into a new dictionary, as tivor-makedb --import does.
 void ImportGlossary(benchmark::State& state) {
     const bool tbx = state.range(1) == 0;
-    const QString path = Source(static_cast<int>(state.range(0)));
+    // rows 0: the real dictionary, when it has been made (bench/make-real-dictionary.sh).
+    const QString path =
+        state.range(0) ? Source(static_cast<int>(state.range(0))) : bench::RealDictionaryPath();
+    if (path.isEmpty()) {
+        state.SkipWithError("no real.mdb: run bench/make-real-dictionary.sh");
+        return;
+    }
     QTemporaryDir dir;
     const QString file = dir.filePath(tbx ? "all.tbx" : "all.ifo");
-    const std::vector<exchange::Record> entries = Entries(path);
+    // A real dictionary may hold what neither format takes (control characters): such an
+    // entry is left out here, where an export would refuse it.
+    std::vector<exchange::Record> entries = Entries(path);
+    const std::size_t stored = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const exchange::Record& r) {
+                                     auto control = [](char c) { return uchar(c) < 0x09; };
+                                     return r.word.trimmed().isEmpty() ||
+                                            std::any_of(r.word.begin(), r.word.end(), control) ||
+                                            std::any_of(r.meaning.begin(), r.meaning.end(),
+                                                        control);
+                                 }),
+                  entries.end());
+    const std::size_t written = entries.size();
     if (tbx) {
         exchange::TbxWriter writer({});
         for (const exchange::Record& r : entries) (void)writer.Add(r.word, r.meaning);
@@ -173,6 +192,7 @@ void ImportGlossary(benchmark::State& state) {
     } else if (!exchange::WriteStarDict(file, entries, "bench").isEmpty()) {
         state.SkipWithError("cannot write the StarDict files");
     }
+    state.counters["left out"] = double(stored - written);
     int round = 0;
     for (auto _ : state) {
         const QString target = dir.filePath(QStringLiteral("made%1.mdb").arg(round++));
@@ -184,12 +204,17 @@ void ImportGlossary(benchmark::State& state) {
         } else {
             read = exchange::ReadStarDict(file).result.records;
         }
-        if (read.size() != entries.size()) state.SkipWithError("not every entry came back");
+        if (read.size() != written) {
+            state.SkipWithError("not every entry came back");
+            break;
+        }
         std::vector<store::NewEntry> added;
         added.reserve(read.size());
         for (exchange::Record& r : read) added.push_back({std::move(r.word), std::move(r.meaning)});
-        if (const store::DbError e = store::CreateDictionary(target, added))
+        if (const store::DbError e = store::CreateDictionary(target, added)) {
             state.SkipWithError(qPrintable(e.Text()));
+            break;
+        }
         state.PauseTiming();
         QFile::remove(target);
         state.ResumeTiming();
@@ -199,7 +224,7 @@ void ImportGlossary(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(ImportGlossary)
-    ->ArgsProduct({{1000000}, {0, 1}})
+    ->ArgsProduct({{1000000, 0}, {0, 1}})
     ->ArgNames({"rows", "stardict"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -96,12 +96,14 @@ void RatioReporter::PrintExchange() const {
         if (t > 0) std::printf("; %s %.0f ms (%.1fx the read)", name, t, t / floor);
     }
     std::printf("\n");
-    for (const char* format : {"TBX", "StarDict"}) {
-        const double t = Figure(std::string("ImportGlossary/rows:1000000/stardict:") +
-                                (format[0] == 'T' ? "0" : "1"));
-        if (t > 0)
-            std::printf("1M words: import as %s %.0f ms (%.1fx the read)\n", format, t, t / floor);
-    }
+    for (const char* rows : {"1000000", "0"})
+        for (const char* format : {"TBX", "StarDict"}) {
+            const double t = Figure(std::string("ImportGlossary/rows:") + rows +
+                                    "/stardict:" + (format[0] == 'T' ? "0" : "1"));
+            if (t > 0)
+                std::printf("%s: import as %s %.0f ms (%.1fx the read of 1M rows)\n",
+                            rows[0] == '0' ? "real dictionary" : "1M words", format, t, t / floor);
+        }
 }
 
 }  // namespace tivor::bench

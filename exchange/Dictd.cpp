@@ -84,7 +84,7 @@ bool ReadIndex(const QString& path, std::vector<Place>* places, ReadResult* resu
 }
 
 bool Readable(QByteArrayView text) {
-    if (QString::fromUtf8(text).toUtf8() != text) return false;
+    if (!text.isValidUtf8()) return false;
     return std::none_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x09; });
 }
 
@@ -110,8 +110,9 @@ ReadResult ReadDictd(const QString& path) {
         return result;
     }
     if (dict.size() < needed) {
-        result.error = QStringLiteral("its index points past the end of its texts: it may be "
-                                      "damaged");
+        result.error = QStringLiteral(
+            "its index points past the end of its texts: it may be "
+            "damaged");
         return result;
     }
     result.records.reserve(places.size());

@@ -147,7 +147,7 @@ bool EntryText(QByteArrayView data, const QByteArray& sequence, QByteArray* text
 
 // Why the text cannot be a word or meaning of the dictionary, or an empty string.
 QString Unreadable(QByteArrayView text) {
-    if (QString::fromUtf8(text).toUtf8() != text) return QStringLiteral("is not UTF-8");
+    if (!text.isValidUtf8()) return QStringLiteral("is not UTF-8");
     for (const char c : text)
         if (uchar(c) < 0x09) return QStringLiteral("holds a control character");
     return {};
@@ -280,6 +280,9 @@ QString WriteStarDict(const QString& ifoPath, const std::vector<Record>& entries
             why = QStringLiteral("has no word");
         else if (r.word.contains('\0') || r.meaning.contains('\0'))
             why = QStringLiteral("holds a NUL character");
+        else if (!Unreadable(r.word).isEmpty() || !Unreadable(r.meaning).isEmpty())
+            // As no import takes such text in, no export gives it out.
+            why = QStringLiteral("holds a control character or bytes that are not UTF-8");
         if (!why.isEmpty())
             return QStringLiteral("The entry \"%1\" cannot be written as StarDict: it %2.")
                 .arg(Shown(r.word), why);

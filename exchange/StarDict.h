@@ -28,7 +28,8 @@ StarDictRead ReadStarDict(const QString& ifoPath);
 // Writes the entries as NAME.ifo, NAME.idx and NAME.dict beside ifoPath (plain text
 // meanings, sametypesequence=m), the index sorted as StarDict readers look words up. Each file
 // is written whole or not at all. A word that is empty or holds a NUL, and a meaning that holds
-// a NUL, cannot be kept by the format: such an entry is refused with its word named, and
+// a NUL, cannot be kept by the format, and text that is not UTF-8 or holds a control character
+// below the tab would not be taken back in: such an entry is refused with its word named, and
 // nothing is written. A word longer than the 255 bytes StarDict asks for (dictionaries hold
 // whole sentences as headwords) is written whole: readers that keep to that length look it
 // up by its beginning. Returns an empty string when all went through, or why not.

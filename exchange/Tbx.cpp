@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <vector>
@@ -36,10 +37,17 @@ private:
     QByteArray* out_;
 };
 
+// The stored text as characters, every one of them: QString::fromUtf8 would drop a
+// byte-order mark at its start, which a word may hold.
+QString Decoded(QByteArrayView utf8) {
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(utf8);
+}
+
 // Why XML cannot carry the text, or an empty string when it can.
 QString Unwritable(QByteArrayView utf8) {
-    const QString text = QString::fromUtf8(utf8);
-    if (text.toUtf8() != utf8) return QStringLiteral("bytes that are not UTF-8");
+    if (!utf8.isValidUtf8()) return QStringLiteral("bytes that are not UTF-8");
+    const QString text = Decoded(utf8);
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool allowed =
@@ -109,7 +117,7 @@ void TbxWriter::Term(const QString& language, QByteArrayView text) {
     xml_.writeAttribute(QStringLiteral("xml:lang"), language);
     xml_.writeStartElement(QStringLiteral("tig"));
     xml_.writeStartElement(QStringLiteral("term"));
-    const QStringList parts = QString::fromUtf8(text).split(QLatin1Char('\r'));
+    const QStringList parts = Decoded(text).split(QLatin1Char('\r'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) xml_.writeEntityReference(QStringLiteral("#13"));
         if (!parts[i].isEmpty()) xml_.writeCharacters(parts[i]);

@@ -37,6 +37,10 @@ Records AwkwardEntries() {
         {"kata", "arti; arti lain"},
         {"kata", "the same word again"},
         {"Caf\xC3\xA9", "\xE5\x92\x96\xE5\x95\xA1"},
+        {"\xEF\xBB\xBF"
+         "byte-order mark first",
+         "\xEF\xBB\xBF"
+         "kept"},
         {QByteArray(300, 'w'), "a headword past the 255 bytes StarDict asks for"},
     };
 }
@@ -342,7 +346,7 @@ void GlossaryTest::starDictGivesBackWhatItWrote() {
     QCOMPARE(exchange::WriteStarDict(ifo, entries, "Tivor"), QString());
     const QByteArray idx = FileBytes(dir.filePath("Tivor words.idx"));
     QVERIFY(FileBytes(ifo).contains("idxfilesize=" + QByteArray::number(idx.size()) + "\n"));
-    QVERIFY(FileBytes(ifo).contains("wordcount=10\n"));
+    QVERIFY(FileBytes(ifo).contains("wordcount=11\n"));
     // Looked up as StarDict readers do: ASCII letters without case, then bytes.
     QVERIFY(idx.indexOf("a < b") < idx.indexOf("Caf") && idx.indexOf("Caf") < idx.indexOf("emoji"));
     if (packed) {

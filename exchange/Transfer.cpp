@@ -139,7 +139,7 @@ Outcome ImportInto(const store::WorkFile& file, const ImportPlan& plan, bool ski
 
 Outcome ImportInto(const QString& file, const ImportPlan& plan, bool skipStored,
                    const Progress& progress) {
-    return ImportInto(store::WorkFile{file, store::StampOf(file)}, plan, skipStored, progress);
+    return ImportInto(store::WorkFile{file, store::StampOf(file), {}}, plan, skipStored, progress);
 }
 
 namespace {

@@ -190,7 +190,7 @@ void Dictionary::LearnChangedRows(const std::vector<Row>& from, const std::vecto
         return;
     }
     // A row rewritten is removed, then added with its new word.
-    for (const Row& row : from) Learn({false, row.id, {}});
+    for (const Row& row : from) Learn({false, row.id, {}, {}});
     for (const Row& row : to) Learn({true, row.id, row.word, MeaningKept(row)});
 }
 

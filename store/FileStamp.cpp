@@ -26,13 +26,11 @@ FileStamp StampOf(const QString& path) {
     stamp.exists = true;
     stamp.size = (qint64(data.nFileSizeHigh) << 32) | qint64(data.nFileSizeLow);
     stamp.modifiedNs = ns(data.ftLastWriteTime);
-    stamp.statusNs = ns(data.ftCreationTime);
     return stamp;
 #else
     struct stat s {};
     if (::stat(QFile::encodeName(path).constData(), &s) != 0) return stamp;
     stamp.modifiedNs = qint64(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
-    stamp.statusNs = qint64(s.st_ctim.tv_sec) * 1000000000 + s.st_ctim.tv_nsec;
     stamp.exists = true;
     stamp.device = qint64(s.st_dev);
     stamp.inode = qint64(s.st_ino);

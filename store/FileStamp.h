@@ -8,21 +8,22 @@ namespace tivor::store {
 // What the file system says of the file at a path: which file it is (device and inode; on
 // Windows, where a file open in SQLite cannot be renamed over, the inode is 0) and when and
 // how its bytes last changed. A program that copies another file over this one in place
-// keeps the inode but changes the size, the modification time or the status time.
+// keeps the inode but changes the size or the modification time.
 struct FileStamp {
     bool exists = false;
     qint64 device = 0, inode = 0;
     qint64 size = 0;
-    qint64 modifiedNs = 0, statusNs = 0;  // mtime and ctime (Windows: creation), in ns
+    qint64 modifiedNs = 0;  // mtime, in ns
 
     // The same file (not another renamed over it, nor none).
     bool SameFile(const FileStamp& other) const {
         return exists && other.exists && device == other.device && inode == other.inode;
     }
-    // The same file with the same bytes, as far as the file system tells.
+    // The same file with the same bytes, as far as the file system tells. The status time is
+    // not compared: a change of the file's permissions or owner (made read-only by the user)
+    // moves it too, and changes no byte.
     bool SameBytes(const FileStamp& other) const {
-        return SameFile(other) && size == other.size && modifiedNs == other.modifiedNs &&
-               statusNs == other.statusNs;
+        return SameFile(other) && size == other.size && modifiedNs == other.modifiedNs;
     }
 };
 

@@ -221,7 +221,8 @@ Outcome ExportFrom(const QString& file, const QString& path, std::size_t expecte
                     if (!first) first.emplace(store::StampOf(file), store::ChangeCounterOf(file));
                     return visit(word, meaning);
                 });
-            if (!e && first && !store::StampOf(file).SameBytes(first->first) &&
+            if (!e && first && !first->second.isEmpty() &&
+                !store::StampOf(file).SameBytes(first->first) &&
                 store::ChangeCounterOf(file) == first->second)
                 e = {store::DbError::kChangedElsewhere,
                      QStringLiteral("Another program rewrote %1 in place while its words were "

@@ -4,6 +4,7 @@
 #include "BulkCache.h"
 #include "BulkInsert.h"
 #include "Connection.h"
+#include "ContentDigest.h"
 #include "Fold.h"
 #include "IndexSort.h"
 #include "ListingWalk.h"
@@ -141,7 +142,13 @@ bool Dictionary::RewrittenInPlace() {
     if (c_->InTransaction()) (void)c_->rollback.Run();  // read only: nothing to keep
     // A commit SQLite tells of: CatchUp reads what it brought and notes the file then.
     if (e || version != seenVersion_) return false;
-    return !locked.SameBytes(known_);
+    if (locked.SameBytes(known_)) return false;
+    // In write-ahead-log mode a checkpoint writes the file with no commit to tell of.
+    if (!CountsCommits(path_)) {
+        known_ = locked;
+        return false;
+    }
+    return true;
 }
 
 DbError Dictionary::NoticeFileChange(bool wait) {
@@ -150,9 +157,21 @@ DbError Dictionary::NoticeFileChange(bool wait) {
     // The usual look costs one stat: the same file, with the bytes it had.
     const FileStamp now = StampOf(path_);
     if (!c_->StillAt(path_, now)) return TakeInNewFile(wait, FileState::kReplaced);
-    if (!now.SameBytes(known_) && RewrittenInPlace())
-        return TakeInNewFile(wait, FileState::kRewritten);
-    return {};
+    if (now.SameBytes(known_) || !RewrittenInPlace()) return {};
+    // The bytes moved with no commit to tell of. What this connection reads now (its page
+    // cache included) is compared with what a new one reads: a touch, or a sync tool setting
+    // the file's time, changed nothing, and the dictionary stays the one the window knows;
+    // a copy put over it in place gives other rows, or the old cache's pages beside new ones.
+    std::uint64_t before = 0;
+    const bool digested = !ContentDigest(c_->db, &before);
+    const FileState was = state_;
+    const DbError e = TakeInNewFile(wait, FileState::kRewritten);
+    std::uint64_t after = 0;
+    if (!e && digested && !ContentDigest(c_->db, &after) && after == before) {
+        state_ = was;
+        --filesTakenIn_;
+    }
+    return e;
 }
 
 DbError Dictionary::TakeInNewFile(bool wait, FileState why) {
@@ -169,12 +188,13 @@ DbError Dictionary::TakeInNewFile(bool wait, FileState why) {
     c_ = std::move(fresh);
     known_ = c_->opened;
     state_ = why;
-    ++filesTakenIn_;
     // Nothing of the old file's words may stand for the new one's, even if it cannot be read.
-    words_.reset();
+    std::shared_ptr<const WordIndex> before = std::move(words_);
     changes_.clear();
     DbError read = Reload();
     c_->WaitForLocks(true);
+    ++filesTakenIn_;
+    tidy_.Release({std::move(before)});
     return read;
 }
 
@@ -418,6 +438,8 @@ DbError Dictionary::Write(Statement& statement, qint64* changes, qint64* returne
         // A failed COMMIT may leave the transaction open; roll it back so nothing is half done.
         if (c_->InTransaction()) (void)c_->rollback.Run();
         if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
+        // A rollback writes back what a large transaction spilled: our own hand again.
+        if (c_->StillAt(path_)) known_ = StampOf(path_);
         return e;
     }
     known_ = StampOf(path_);  // changed by our hand
@@ -528,6 +550,7 @@ DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progre
     const DbError e = InsertAllEntries(*c_, entries, progress, cancelled, &ids);
     if (e || *cancelled) {
         if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
+        if (c_->StillAt(path_)) known_ = StampOf(path_);  // a rollback may have written
         return Explained(e);
     }
     if (addedIds) *addedIds = std::move(ids);

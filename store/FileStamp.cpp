@@ -39,7 +39,16 @@ FileStamp StampOf(const QString& path) {
 #endif
 }
 
+bool CountsCommits(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    const QByteArray header = file.read(20);
+    // Bytes 18 and 19 are the write and read versions: 2 for write-ahead logging.
+    return header.size() < 20 || header[18] != 2;
+}
+
 QByteArray ChangeCounterOf(const QString& path) {
+    if (!CountsCommits(path)) return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(24)) return {};
     return file.read(4);

@@ -28,8 +28,11 @@ struct FileStamp {
 };
 
 FileStamp StampOf(const QString& path);
+// Whether every commit changes the file's change counter: not in write-ahead-log mode, where
+// a commit goes to the log and a checkpoint later writes the file under the same counter.
+bool CountsCommits(const QString& path);
 // SQLite's change counter in the file's header, which every commit changes; empty when the
-// file cannot be read.
+// file cannot be read or does not count its commits (CountsCommits).
 QByteArray ChangeCounterOf(const QString& path);
 
 // The dictionary's file as long work on a connection of its own finds it: the path to open,

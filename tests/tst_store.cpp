@@ -9,6 +9,7 @@
 #include "Reloader.h"
 #include "StoredEntries.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -150,6 +151,8 @@ private slots:
     void workCommitsOnlyOntoItsFile();
     void fileRewrittenInPlaceIsReadAfresh_data();
     void fileRewrittenInPlaceIsReadAfresh();
+    void fileTouchedOrCheckpointedIsNoRewrite_data();
+    void fileTouchedOrCheckpointedIsNoRewrite();
     void ownWorkIsListedWithoutWaitingForLocks();
 };
 
@@ -1374,6 +1377,46 @@ void StoreTest::fileRewrittenInPlaceIsReadAfresh() {
     QVERIFY(!dict->Insert("gamma", "g"));
     QCOMPARE(OtherConnection(path).Meanings(), QStringList({"a", "theirs", "g"}));
     QCOMPARE(OtherConnection(path).IntegrityCheck(), QString("ok"));
+}
+
+// The file's bytes or time moved with no commit SQLite tells of, but no row changed: a touch
+// (a sync tool setting the time), or a checkpoint writing another program's write-ahead log
+// into the file. The dictionary is the one the window knows: nothing is refused, and Undo
+// keeps what it knows (FilesTakenIn stays).
+void StoreTest::fileTouchedOrCheckpointedIsNoRewrite_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("touched") << "touched";
+    QTest::newRow("another program's log checkpointed") << "checkpoint";
+}
+
+void StoreTest::fileTouchedOrCheckpointedIsNoRewrite() {
+    QFETCH(QString, change);
+    DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}});
+    const QString path = dictionary.Path();
+    if (change == "checkpoint") OtherConnection(path).Exec("PRAGMA journal_mode=WAL");
+    auto dict = Open(path);
+    QCOMPARE(Words(*dict, QString()), QStringList({"alpha", "beta"}));
+    store::Entry shown;
+    QVERIFY(!dict->ReadEntry(2, &shown));
+    const std::uint64_t files = dict->FilesTakenIn();
+    if (change == "touched") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(7),
+                                 QFileDevice::FileModificationTime));
+    } else {
+        OtherConnection other(path);
+        other.Exec("PRAGMA wal_autocheckpoint=0");
+        other.Insert("gamma", "g");
+        QCOMPARE(Words(*dict, QString()), QStringList({"alpha", "beta", "gamma"}));
+        other.Exec("PRAGMA wal_checkpoint(PASSIVE)");
+    }
+    Settle(*dict);
+    QVERIFY(!dict->Delete(shown));  // what was shown is there still
+    const store::DbError e = dict->Insert("delta", "d");
+    QVERIFY2(!e, qPrintable(e.Text()));
+    QCOMPARE(dict->FilesTakenIn(), files);
+    QCOMPARE(Words(*dict, QString()).contains("delta"), true);
 }
 
 // What our own work added on its connection is listed at once, as a Save is, while another

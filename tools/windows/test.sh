@@ -26,8 +26,8 @@ echo "tivor.exe: a GUI program with ProductName Tivor, version 1.00: ok"
 tools/windows/check-imports.sh "$portable"
 
 # Tests that cannot mean anything under wine are not built for Windows at all; say which.
-echo "not run under wine: tst_crash (kills a process with SIGKILL), tst_reliability (POSIX"
-echo "  permissions and file-size limits), install (the Debian package), and two cases that"
+echo "not run under wine: tst_crash and tst_backup_kill (kill a process with SIGKILL),"
+echo "  tst_reliability (POSIX permissions and file-size limits), install (the Debian package), and two cases that"
 echo "  read our files with Linux programs: tst_exchange's csvMatchesAnIndependentReader"
 echo "  (python3) and tst_about's helpFileHoldsItsPages (chmlib's tools), and two that stand"
 echo "  POSIX resource limits in for a small memory and a full disk: tst_exchange's"
@@ -50,7 +50,7 @@ failed=()
 # TIVOR_WINE_TESTS runs only the ones it names.
 for t in ${TIVOR_WINE_TESTS:-tst_store tst_scan tst_exchange tst_access tst_location tst_makedb \
     tst_about tst_filedialogs tst_listdrawing tst_layout tst_mainwindow tst_undo tst_meanings \
-    tst_paste}; do
+    tst_paste tst_backup}; do
     [ -f "$bin/$t.exe" ] || { echo "missing: $t.exe"; failed+=("$t"); continue; }
     echo "== $t"
     # The results go to a file: wine hands a console program's output to a pipe unreliably.

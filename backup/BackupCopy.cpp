@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 // program's write waits a few milliseconds at most for the copy.
 constexpr int kPagesPerStep = 1024;
 constexpr int kLockWaitMs = 5000;
+constexpr int kRestartsAllowed = 3;
 
 fs::path PathOf(const QString& path) { return fs::path(path.toStdU16String()); }
 
@@ -126,9 +127,16 @@ Done CopyPages(const QString& from, const QString& to) {
     sqlite3_backup* b = sqlite3_backup_init(copy.db, "main", source.db, "main");
     if (!b) return {Words(copy.db)};
     int rc;
+    int restarts = 0;
+    int left = -1;
     do {
-        rc = sqlite3_backup_step(b, kPagesPerStep);
+        // A program writing more often than a copy takes would make it start again for
+        // ever: after a few times the rest is copied under one read lock.
+        rc = sqlite3_backup_step(b, restarts < kRestartsAllowed ? kPagesPerStep : -1);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(10);
+        const int now = sqlite3_backup_remaining(b);
+        if (left >= 0 && now > left) ++restarts;
+        left = now;
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
     if (rc == SQLITE_DONE) return {};

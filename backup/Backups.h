@@ -22,8 +22,9 @@ constexpr qint64 kEverySecs = 30 * 60;
 // changes are made, and when the window closes after a change; each new one checked, then
 // the folder pruned (Prune.h). A backup that fails stops them for the run and is told once.
 //
-// The window's thread alone calls the members. State there: automatic_ whether changes
-// ask for backups (the settings may turn them off; a restore still makes its own);
+// The window's thread alone calls the members, but BackUpNow, which any thread may call (a
+// restore's work waits for it on a thread of its own). State on the window's thread: automatic_
+// whether changes ask for backups (the settings may turn them off; a restore still makes its own);
 // changed_ that a change came since the last backup was asked for; lastAsked_ when that was
 // (invalid before the first). Shared with the worker under lock_: swept_ that leftovers of
 // a run cut short were removed; wanted_ a backup is asked for (at wantedAt_) and not yet

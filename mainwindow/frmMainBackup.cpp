@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,7 +151,9 @@ void frmMain::StartBackups() {
         gConn->Path(), QDir::cleanPath(folder), settings.value(kOnKey, true).toBool(),
         [this] { QMetaObject::invokeMethod(this, "BackupLanded", Qt::QueuedConnection); });
     auto* tick = new QTimer(this);
-    connect(tick, &QTimer::timeout, this, [this] { backups_->Tick(); });
+    connect(tick, &QTimer::timeout, this, [this] {
+        if (backups_) backups_->Tick();
+    });
     tick->start(kTickMs);
 }
 
@@ -214,6 +217,7 @@ void frmMain::RestoreBackup(const QString& chosen, const QDateTime& chosenAt) {
     // Closed first: Windows renames no file over one that is open.
     gConn.reset();
     done = backup::PutRestoreInPlace(path);
+    if (!done.Ok()) QFile::remove(backup::RestoreCopyPath(path));
     store::DbError error;
     gConn = store::Dictionary::OpenDictionary(path, &error, [this] {
         QMetaObject::invokeMethod(this, "TakeInOutsideChanges", Qt::QueuedConnection);

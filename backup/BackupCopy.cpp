@@ -139,7 +139,10 @@ Done CopyPages(const QString& from, const QString& to) {
         left = now;
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
-    if (rc == SQLITE_DONE) return {};
+    // A copy of a dictionary in WAL mode is one too: it is made a plain file, which opens
+    // read-only and as it is, with no files beside it.
+    if (rc == SQLITE_DONE)
+        return copy.Exec("PRAGMA journal_mode = DELETE") ? Done{} : Done{Words(copy.db)};
     // The side that failed says why: reading the dictionary or writing the copy.
     return {sqlite3_errcode(source.db) != SQLITE_OK ? Words(source.db) : Words(copy.db)};
 }

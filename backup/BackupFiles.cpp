@@ -51,7 +51,8 @@ std::vector<BackupFile> ListBackups(const QString& folder) {
 void RemoveLeftovers(const QString& folder, const QString& dictionaryPath) {
     QDir dir(folder);
     for (const QString& name :
-         dir.entryList({QStringLiteral("Tivor *.mdb") + kUnfinished}, QDir::Files))
+         dir.entryList({QStringLiteral("Tivor *.mdb") + kUnfinished + QLatin1Char('*')},
+                       QDir::Files | QDir::Hidden))
         dir.remove(name);
     QFile::remove(RestoreCopyPath(dictionaryPath));
 }

@@ -26,6 +26,8 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
 #include <map>
 #include <set>
 
@@ -223,6 +225,8 @@ private slots:
     void cleanupTestCase() { test::RemoveSettings(); }
     void backupIsMadeWhenDue_data();
     void backupIsMadeWhenDue();
+    void backupIsAPlainWholeDictionary_data();
+    void backupIsAPlainWholeDictionary();
     void failureLeavesEveryBackupWhole_data();
     void failureLeavesEveryBackupWhole();
     void failureStopsBackupsNeverASave();
@@ -281,6 +285,32 @@ void BackupTest::backupIsMadeWhenDue() {
     QCOMPARE(backups.size(), afterClose);
     QCOMPARE(backups.first(), test::WordsOf(file.Path()));
     QCOMPARE(test::Leftovers(folder), QStringList());
+}
+
+// Whatever journal the dictionary keeps, its backup is one file that opens as it is.
+void BackupTest::backupIsAPlainWholeDictionary_data() {
+    QTest::addColumn<QByteArray>("journal");
+    QTest::newRow("rollback journal") << QByteArray("delete");
+    QTest::newRow("WAL") << QByteArray("wal");
+}
+
+void BackupTest::backupIsAPlainWholeDictionary() {
+    QFETCH(QByteArray, journal);
+    test::DictionaryFile file({{"alpha", "a"}, {"beta", "b"}});
+    test::OtherConnection(file.Path()).Exec(("PRAGMA journal_mode = " + journal).constData());
+    const QString folder = backup::DefaultFolder(file.Path());
+    backup::Made made;
+    QVERIFY(backup::MakeBackup(file.Path(), folder, kStart, kStart, &made).Ok());
+    QCOMPARE(made.words, 2);
+    QCOMPARE(test::BackupContents(folder), QStringList({"alpha,beta"}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"Tivor 2026-03-01 090000.mdb"}));
+    test::OtherConnection copy(made.path);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(copy.Handle(), "PRAGMA journal_mode", -1, &stmt, nullptr);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))), "delete");
+    sqlite3_finalize(stmt);
 }
 
 // A backup that cannot be made says why in the system's words, leaves nothing half-written,

@@ -16,7 +16,6 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -38,6 +37,11 @@ constexpr int kRestartsAllowed = 3;
 fs::path PathOf(const QString& path) { return fs::path(path.toStdU16String()); }
 
 QString SystemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+#ifdef _WIN32
+QString WindowsWords(DWORD error) {
+    return QString::fromStdString(std::system_category().message(int(error))).trimmed();
+}
+#endif
 
 // The system's words for what failed last on the connection, else SQLite's.
 QString Words(sqlite3* db) {
@@ -86,10 +90,14 @@ Done Check(Db& copy, qint64* words) {
 Done Flush(const QString& path, bool folder) {
 #ifdef _WIN32
     if (folder) return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) return {f.errorString()};
-    if (_commit(f.handle()) != 0) return {SystemWords(errno)};
-    return {};
+    const HANDLE h = CreateFileW(
+        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {WindowsWords(GetLastError())};
+    const bool flushed = FlushFileBuffers(h);
+    const DWORD e = GetLastError();
+    CloseHandle(h);
+    return flushed ? Done{} : Done{WindowsWords(e)};
 #else
     const int fd = ::open(QFile::encodeName(path).constData(), folder ? O_RDONLY : O_RDWR);
     if (fd < 0) return {SystemWords(errno)};
@@ -106,7 +114,7 @@ Done Rename(const QString& from, const QString& to) {
     if (!MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
                      reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return {QString::fromStdString(std::system_category().message(int(GetLastError())))};
+        return {WindowsWords(GetLastError())};
     return {};
 #else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -23,11 +22,19 @@ QString BackupName(const QDateTime& at) {
 }
 
 QDateTime TimeOfName(const QString& fileName) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^Tivor (\\d{4}-\\d\\d-\\d\\d \\d{6})\\.mdb$"));
-    const QRegularExpressionMatch m = pattern.match(fileName);
-    if (!m.hasMatch()) return {};
-    return QDateTime::fromString(m.captured(1), kFormat);
+    // "Tivor " + 17 characters of the time + ".mdb", read by hand: the backups' thread reads
+    // names too, and a regular expression's matcher keeps a stack for each thread.
+    const QString prefix = QStringLiteral("Tivor "), suffix = QStringLiteral(".mdb");
+    if (fileName.size() != prefix.size() + kFormat.size() + suffix.size() ||
+        !fileName.startsWith(prefix) || !fileName.endsWith(suffix))
+        return {};
+    const QString time = fileName.mid(prefix.size(), kFormat.size());
+    for (qsizetype i = 0; i < time.size(); ++i) {
+        const bool digit = time[i].isDigit() && time[i].unicode() < 128;
+        const bool wanted = kFormat[i].isLetter();
+        if (digit != wanted || (!wanted && time[i] != kFormat[i])) return {};
+    }
+    return QDateTime::fromString(time, kFormat);
 }
 
 QString UnfinishedName(const QString& finalName) { return finalName + kUnfinished; }

@@ -18,7 +18,9 @@ Backups::Backups(const QString& dictionaryPath, const QString& folder, bool auto
       automatic_(automatic),
       run_(Now()),
       landed_(std::move(landed)),
-      thread_([this] { Run(); }) {}
+      thread_(QThread::create([this] { Run(); })) {
+    thread_->start();
+}
 
 Backups::~Backups() {
     {
@@ -26,7 +28,7 @@ Backups::~Backups() {
         ending_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    thread_->wait();
 }
 
 bool Backups::Due() const {

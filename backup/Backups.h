@@ -5,12 +5,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QThread>
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace tivor::backup {
 
@@ -82,7 +83,9 @@ private:
     bool stopped_ = false;
     QString trouble_;
     bool ending_ = false;
-    std::thread thread_;  // last: it starts once the rest is whole
+    // Last: it starts once the rest is whole. A QThread, not a std::thread: the worker makes
+    // Qt objects (files, folders), and Qt on Windows would adopt a thread of its own making.
+    std::unique_ptr<QThread> thread_;
 };
 
 }  // namespace tivor::backup

@@ -24,12 +24,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace tivor::mainwindow {
 
@@ -89,11 +90,12 @@ public:
         list_->setFocus();
         connect(&look_, &QTimer::timeout, this, &RestoreDialog::ShowFigures);
         look_.start(50);
-        reader_ = std::thread([this, dictionary] { ReadFigures(dictionary); });
+        reader_.reset(QThread::create([this, dictionary] { ReadFigures(dictionary); }));
+        reader_->start();
     }
     ~RestoreDialog() override {
         stop_ = true;
-        reader_.join();
+        reader_->wait();
     }
     // The backup chosen, or nothing.
     QString Chosen() const {
@@ -128,7 +130,7 @@ private:
     std::mutex lock_;
     std::vector<QString> texts_;
     std::atomic<bool> stop_{false};
-    std::thread reader_;  // last: it starts once the rest is whole
+    std::unique_ptr<QThread> reader_;  // last: it starts once the rest is whole
 };
 
 }  // namespace

@@ -53,6 +53,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 frmMain::~frmMain() {
     // The About window has no owner; it goes with the program.
     delete about_.data();
+    FinishBackups();
     // Ends any background read while the window it reports to is still whole.
     gConn.reset();
 }
@@ -85,6 +86,7 @@ bool frmMain::Load(const QString& dictionaryPath) {
     auto* look = new QTimer(this);
     connect(look, &QTimer::timeout, this, &frmMain::TakeInOutsideChanges);
     look->start(kLookForChangesMs);
+    StartBackups();
     return true;
 }
 
@@ -183,6 +185,7 @@ void frmMain::NoteReadTrouble(const store::DbError& error) {
 void frmMain::ShowStatus(const QString& term) {
     QString text = WordCount(model_->Listing().size(), term) + MeaningsNote(term);
     if (!readNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + readNote_;
+    if (!backupNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + backupNote_;
     StatusBar1Panel1->setText(text);
     statusNote_.clear();
     if (!hint_) hint_ = new SuggestHint(StatusBar1Panel1, txtSearch, this);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QDateTime;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -27,6 +28,9 @@ struct ImportPlan;
 }  // namespace tivor::exchange
 namespace tivor::about {
 class frmAbout;
+}
+namespace tivor::backup {
+class Backups;
 }
 
 namespace tivor::mainwindow {
@@ -174,6 +178,22 @@ private:
     QAction* mnuRedo = nullptr;
     QAction* mnuUpdateWord = nullptr;
     // ---- end of the Edit menu ----
+
+    // ---- Backups and File > Restore From Backup… (frmMainBackup.cpp) ----
+    // backups_ makes the dictionary's backups while this window changes it (null before
+    // Load and after the window closed); backupNote_ what the status bar says about them
+    // (empty while they go well).
+    void StartBackups();    // once the dictionary is open
+    void BackupsChanged();  // after each change of ours
+    void FinishBackups();   // as the window closes
+    Q_INVOKABLE void BackupLanded();
+    void AddRestoreItem(QMenu* file);
+    void mnuRestore_Click();
+    void RestoreBackup(const QString& chosen, const QDateTime& chosenAt);
+    std::shared_ptr<backup::Backups> backups_;
+    QString backupNote_;
+    QAction* mnuRestore = nullptr;
+    // ---- end of Backups ----
 };
 
 }  // namespace tivor::mainwindow

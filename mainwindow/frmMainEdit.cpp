@@ -143,6 +143,7 @@ void frmMain::NoteSaved(qint64 id, const QString& word, const QString& meaning) 
                      {},
                      {{id, AsText(word.toUtf8()), AsText(meaning.toUtf8())}},
                      gConn->FilesTakenIn()});
+    BackupsChanged();
     UpdateEditMenu();
 }
 
@@ -151,11 +152,13 @@ void frmMain::NoteDeleted(const store::Entry& entry) {
                      {StoredRow(entry)},
                      {},
                      gConn->FilesTakenIn()});
+    BackupsChanged();
     UpdateEditMenu();
 }
 
 void frmMain::NoteImported(const std::vector<store::NewEntry>& entries,
                            const std::vector<qint64>& ids, const QString& from) {
+    if (!entries.empty()) BackupsChanged();
     if (ids.size() != entries.size() || ids.empty()) return;  // nothing known to take back
     EditStep step{QStringLiteral("Import of %1 from %2")
                       .arg(CountText(entries.size(), "word", "words"), from),
@@ -245,6 +248,7 @@ void frmMain::UndoOrRedo(bool undo) {
     }
     const std::vector<Row> landed = to.size() == 1 ? to : std::vector<Row>{};
     undo ? history_.Undone() : history_.Redone();  // `from` and `to` go with the step
+    BackupsChanged();
     ShowWords(QString());
     if (!landed.empty()) HighlightAndLoad(landed.front().id);
     AddToStatus((undo ? QStringLiteral("Undid: ") : QStringLiteral("Redid: ")) + what);
@@ -291,6 +295,7 @@ void frmMain::mnuUpdateWord_Click() {
     }
     history_.Record(
         {QStringLiteral("Update of %1").arg(what), {was}, {now}, gConn->FilesTakenIn()});
+    BackupsChanged();
     ShowWords(QString());
     HighlightAndLoad(now.id);
     AddToStatus(QStringLiteral("Updated %1").arg(what));

@@ -201,6 +201,7 @@ void frmMain::CreateMenus() {
     mnuImport->setObjectName(QStringLiteral("mnuImport"));
     mnuExport = mnuFile->addAction(QStringLiteral("Export\u2026"));
     mnuExport->setObjectName(QStringLiteral("mnuExport"));
+    AddRestoreItem(mnuFile);
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("Exit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));

@@ -319,7 +319,8 @@ void LayoutTest::menusHaveNoShortcuts() {
     }
     // No '&' access keys.
     QCOMPARE(seen, QStringList(
-                       {"File", "Import\u2026", "Export\u2026", "Exit", "Edit", "Help", "About"}));
+                       {"File", "Import\u2026", "Export\u2026", "Restore From Backup\u2026", "Exit",
+                        "Edit", "Help", "About"}));
 }
 
 void LayoutTest::altReachesTheMenusFromTheKeyboard() {

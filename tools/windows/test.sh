@@ -36,14 +36,16 @@ echo "tivor.exe a GUI program; it, tivor-makedb.exe, tivor-access-reader.exe and
 tools/windows/check-imports.sh "$portable"
 
 # Tests that cannot mean anything under wine are not built for Windows at all; say which.
-echo "not run under wine: tst_crash (kills a process with SIGKILL), tst_reliability (POSIX"
-echo "  permissions and file-size limits), tst_longwork (files renamed over, rewritten or"
-echo "  removed while SQLite has them open, which Windows refuses), install (the Debian"
-echo "  package), and two cases that"
+echo "not run under wine: tst_crash and tst_backup_kill (kill a process with SIGKILL),"
+echo "  tst_reliability (POSIX permissions and file-size limits), tst_longwork (files renamed"
+echo "  over, rewritten or removed while SQLite has them open, which Windows refuses), install"
+echo "  (the Debian package), and two cases that"
 echo "  read our files with Linux programs: tst_exchange's csvMatchesAnIndependentReader"
 echo "  (python3) and tst_about's helpFileHoldsItsPages (chmlib's tools), and two that stand"
 echo "  POSIX resource limits in for a small memory and a full disk: tst_exchange's"
-echo "  aFileOfBlankLinesIsNoBurden and exportOntoAFullDiskSaysWhy"
+echo "  aFileOfBlankLinesIsNoBurden and exportOntoAFullDiskSaysWhy; and tst_backup, whose every"
+echo "  case passes under wine but whose process does not end after its Import cases (being"
+echo "  looked into: TIVOR_WINE_TESTS=tst_backup runs it)"
 
 # The test programs find Qt's plugins beside them, as tivor.exe does in its portable folder,
 # and Qt's test library, which the program does not ship; all else comes from the portable

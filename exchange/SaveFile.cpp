@@ -83,9 +83,13 @@ bool SaveFile::Fail(const QString& reason) {
 }
 
 void SaveFile::Discard() {
-    if (fd_ < 0) return;
-    Close(fd_);
-    fd_ = -1;
+    if (fd_ >= 0) {
+        Close(fd_);
+        fd_ = -1;
+    } else if (!finished_) {
+        return;
+    }
+    finished_ = false;
     QFile::remove(aside_);  // a new name, so only our own file is removed
 }
 
@@ -116,8 +120,8 @@ bool SaveFile::Write(QByteArrayView bytes) {
     return true;
 }
 
-bool SaveFile::Commit() {
-    if (fd_ < 0) return false;
+bool SaveFile::Finish() {
+    if (fd_ < 0) return finished_;
     if (Sync(fd_) != 0) return Fail(SystemReason(errno));
     const int closed = Close(fd_);
     fd_ = -1;
@@ -126,6 +130,13 @@ bool SaveFile::Commit() {
         QFile::remove(aside_);
         return Fail(SystemReason(error));
     }
+    finished_ = true;
+    return true;
+}
+
+bool SaveFile::Commit() {
+    if (!Finish()) return false;
+    finished_ = false;  // from here the file aside is moved, or removed on failure
 #ifdef Q_OS_WIN
     if (!MoveFileExW(Wide(QDir::toNativeSeparators(aside_)), Wide(QDir::toNativeSeparators(path_)),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

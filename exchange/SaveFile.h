@@ -20,7 +20,10 @@ public:
 
     [[nodiscard]] bool Open();
     [[nodiscard]] bool Write(QByteArrayView bytes);
-    // Syncs, closes and moves the file into place, replacing one of that name.
+    // Syncs and closes the file, which stays aside (for files that go into place together:
+    // each is finished before any is moved).
+    [[nodiscard]] bool Finish();
+    // Finishes the file and moves it into place, replacing one of that name.
     [[nodiscard]] bool Commit();
     // "/home/u/words.csv: No space left on device", after a call that returned false.
     QString Error() const { return error_; }
@@ -28,10 +31,11 @@ public:
 private:
     bool Fail(const QString& reason);
     void Discard();
-    QString path_;   // where the file goes
-    QString aside_;  // where it is written meanwhile: a name no file had
-    int fd_ = -1;    // open on aside_, or -1
-    QString error_;  // the reason of the first failure, with the path
+    QString path_;           // where the file goes
+    QString aside_;          // where it is written meanwhile: a name no file had
+    int fd_ = -1;            // open on aside_, or -1
+    bool finished_ = false;  // aside_ is written, synced and closed, and not yet moved
+    QString error_;          // the reason of the first failure, with the path
 };
 
 }  // namespace tivor::exchange

@@ -4,6 +4,7 @@
 #include "Gunzip.h"
 #include "SaveFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tivor::exchange {
 
@@ -254,12 +256,34 @@ bool StarDictLess(const QByteArray& a, const QByteArray& b) {
     return std::strcmp(a.constData(), b.constData()) < 0;
 }
 
-// Written aside, then moved into place: every write, the sync and the move checked.
-bool Commit(const QString& path, const QByteArray& bytes, QString* error) {
-    SaveFile file(path);
-    if (file.Open() && file.Write(bytes) && file.Commit()) return true;
-    *error = file.Error();
-    return false;
+// Each file written aside and synced before any is moved into place, so that a failure to
+// write (a full disk) leaves an older dictionary of that name whole. The moves cannot be one
+// step: the older .ifo, which readers open first, goes before them, and the new one comes
+// last, so that a move that fails leaves no dictionary there rather than an older index
+// beside new texts.
+bool CommitTogether(const std::vector<std::pair<QString, const QByteArray*>>& files,
+                    QString* error) {
+    std::vector<std::unique_ptr<SaveFile>> aside;
+    for (const auto& [path, bytes] : files) {
+        aside.push_back(std::make_unique<SaveFile>(path));
+        SaveFile& file = *aside.back();
+        if (!file.Open() || !file.Write(*bytes) || !file.Finish()) {
+            *error = file.Error();
+            return false;
+        }
+    }
+    QFile older(files.back().first);
+    if (older.exists() && !older.remove()) {
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(older.fileName()),
+                                              older.errorString());
+        return false;
+    }
+    for (auto& file : aside)
+        if (!file->Commit()) {
+            *error = file->Error();
+            return false;
+        }
+    return true;
 }
 
 QString Shown(const QByteArray& word) {
@@ -270,22 +294,27 @@ QString Shown(const QByteArray& word) {
 
 }  // namespace
 
+QString StarDictRefusal(QByteArrayView word, QByteArrayView meaning) {
+    QString why;
+    if (word.isEmpty())
+        why = QStringLiteral("has no word");
+    else if (word.contains('\0') || meaning.contains('\0'))
+        why = QStringLiteral("holds a NUL character");
+    else if (!Unreadable(word).isEmpty() || !Unreadable(meaning).isEmpty())
+        // As no import takes such text in, no export gives it out.
+        why = QStringLiteral("holds a control character or bytes that are not UTF-8");
+    if (why.isEmpty()) return {};
+    return QStringLiteral("The entry \"%1\" cannot be written as StarDict: it %2.")
+        .arg(Shown(word.toByteArray()), why);
+}
+
 QString WriteStarDict(const QString& ifoPath, const std::vector<Record>& entries,
                       const QString& bookName) {
     std::vector<const Record*> sorted;
     sorted.reserve(entries.size());
     for (const Record& r : entries) {
-        QString why;
-        if (r.word.isEmpty())
-            why = QStringLiteral("has no word");
-        else if (r.word.contains('\0') || r.meaning.contains('\0'))
-            why = QStringLiteral("holds a NUL character");
-        else if (!Unreadable(r.word).isEmpty() || !Unreadable(r.meaning).isEmpty())
-            // As no import takes such text in, no export gives it out.
-            why = QStringLiteral("holds a control character or bytes that are not UTF-8");
-        if (!why.isEmpty())
-            return QStringLiteral("The entry \"%1\" cannot be written as StarDict: it %2.")
-                .arg(Shown(r.word), why);
+        if (QString refused = StarDictRefusal(r.word, r.meaning); !refused.isEmpty())
+            return refused;
         sorted.push_back(&r);
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const Record* a, const Record* b) {
@@ -313,8 +342,9 @@ QString WriteStarDict(const QString& ifoPath, const std::vector<Record>& entries
     QString error;
     // The .ifo last: a reader opens it first, so it never meets the index of a dictionary
     // half written.
-    if (!Commit(Beside(ifoPath, ".dict"), dict, &error) ||
-        !Commit(Beside(ifoPath, ".idx"), idx, &error) || !Commit(ifoPath, ifo, &error))
+    if (!CommitTogether(
+            {{Beside(ifoPath, ".dict"), &dict}, {Beside(ifoPath, ".idx"), &idx}, {ifoPath, &ifo}},
+            &error))
         return error;
     return {};
 }

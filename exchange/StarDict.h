@@ -35,5 +35,8 @@ StarDictRead ReadStarDict(const QString& ifoPath);
 // up by its beginning. Returns an empty string when all went through, or why not.
 QString WriteStarDict(const QString& ifoPath, const std::vector<Record>& entries,
                       const QString& bookName);
+// Why WriteStarDict would refuse the entry, or an empty string: for a caller that looks at
+// each entry as it comes.
+QString StarDictRefusal(QByteArrayView word, QByteArrayView meaning);
 
 }  // namespace tivor::exchange

@@ -166,7 +166,9 @@ Outcome Exported(const QString& path, Format format, std::size_t total, const Pr
             writer.Buffer().clear();
             if (writeFailed) return false;
         }
-        if (outcome.count % 2000 == 0 && progress && !progress(outcome.count, total)) {
+        // Never done == total during the walk: that report is the last, before the move.
+        if (outcome.count % 2000 == 0 && progress &&
+            !progress(outcome.count, std::max(total, outcome.count + 1))) {
             outcome.cancelled = true;
             return false;
         }

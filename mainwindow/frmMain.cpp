@@ -187,6 +187,7 @@ void frmMain::ShowStatus(const QString& term) {
     if (!readNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + readNote_;
     if (!backupNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + backupNote_;
     StatusBar1Panel1->setText(text);
+    statusCount_ = text;
     statusNote_.clear();
     if (!hint_) hint_ = new SuggestHint(StatusBar1Panel1, txtSearch, this);
     hint_->Offer(term, model_->Listing());

@@ -122,6 +122,7 @@ private:
     // What the status bar last added to the count (AddToStatus): kept when the list is filled
     // again for other programs' writes, dropped at the user's next step.
     QString statusNote_;
+    QString statusCount_;  // what ShowStatus last set: the count, before any note
 
     windowing::ReportList* lstView = nullptr;
     QLineEdit* txtSearch = nullptr;

@@ -175,7 +175,10 @@ void frmMain::BackupLanded() {
     const QString trouble = backups_->TakeTrouble();
     if (trouble.isEmpty()) return;
     backupNote_ = QStringLiteral("Backups stopped: ") + trouble;
-    AddToStatus(backupNote_);
+    // It stays after the count from now on, and the note of the step just taken after it.
+    const QString note = statusNote_;
+    ShowStatus(txtSearch->text());
+    if (!note.isEmpty()) AddToStatus(note);
 }
 
 void frmMain::mnuRestore_Click() {

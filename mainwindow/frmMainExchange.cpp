@@ -347,9 +347,11 @@ void frmMain::mnuExport_Click() {
     AddToStatus(note);
 }
 
+// The note follows the count, as plain text, in place of the one before it: notes of steps
+// one after another (four exports) do not pile up.
 void frmMain::AddToStatus(const QString& note) {
-    if (hint_) hint_->Withdraw();  // the note follows the count, as plain text
-    StatusBar1Panel1->setText(StatusBar1Panel1->text() + QStringLiteral(" \u2013 ") + note);
+    if (hint_) hint_->Withdraw();
+    StatusBar1Panel1->setText(statusCount_ + QStringLiteral(" \u2013 ") + note);
     statusNote_ = note;
 }
 

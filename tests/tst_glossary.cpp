@@ -106,6 +106,7 @@ private slots:
     void starDictGivesBackWhatItWrote_data();
     void starDictGivesBackWhatItWrote();
     void starDictRefusesWhatItCannotKeep();
+    void starDictOverAnOlderOneIsNeverAMix();
     void starDictRefusesDamage_data();
     void starDictRefusesDamage();
     void freeDictHeadwordsComeOverExactly_data();
@@ -369,6 +370,21 @@ void GlossaryTest::starDictRefusesWhatItCannotKeep() {
         QVERIFY2(error.contains("cannot be written as StarDict"), qPrintable(error));
         QVERIFY(!QFile::exists(ifo));
     }
+}
+
+// An export over an older one whose index cannot be replaced (here a folder has its name)
+// says why, and leaves no dictionary that reads as whole: never the older index beside the
+// new texts, which would give wrong meanings.
+void GlossaryTest::starDictOverAnOlderOneIsNeverAMix() {
+    QTemporaryDir dir;
+    const QString ifo = dir.filePath("d.ifo");
+    QCOMPARE(exchange::WriteStarDict(ifo, {{"alpha", "a"}, {"beta", "b"}}, "d"), QString());
+    QVERIFY(QFile::remove(dir.filePath("d.idx")));
+    QVERIFY(QDir(dir.path()).mkpath("d.idx/in the way"));
+    const QString error = exchange::WriteStarDict(ifo, {{"alpha", "apple"}, {"beta", "bus"}}, "d");
+    QVERIFY2(error.contains("d.idx"), qPrintable(error));
+    const exchange::StarDictRead read = exchange::ReadStarDict(ifo);
+    QVERIFY2(!read.result.Ok(), "a mix of two exports read as whole");
 }
 
 void GlossaryTest::starDictRefusesDamage_data() {

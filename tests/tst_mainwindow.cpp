@@ -1031,6 +1031,11 @@ void MainWindowTest::exportThroughTheFileMenu() {
     QCOMPARE(out.readAll(), QByteArray("#separator:tab\n#html:false\n#columns:Word\tMeaning\n"
                                        "apel\tapple, red\nbulan\tmoon\ncinta\tlove\n"));
     QCOMPARE(w.status->text(), QString("1 word for 'bul' \u2013 3 words written to out.tsv"));
+    // A second export's note takes the first's place; notes do not pile up.
+    const QString again = dir.filePath("again.csv");
+    windowing::SetFileChooser([&](bool save) { return save ? again : QString(); });
+    w.window.findChild<QAction*>("mnuExport")->trigger();
+    QCOMPARE(w.status->text(), QString("1 word for 'bul' \u2013 3 words written to again.csv"));
     windowing::SetFileChooser({});
 }
 

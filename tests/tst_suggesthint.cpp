@@ -183,7 +183,7 @@ void SuggestHintTest::savedWordIsOffered() {
 }
 
 // A note the window adds to the count (here an export's) takes the hint's place and shows as
-// written, a file name's "&" and "<" too.
+// written: a file name's "&lt;" is not taken for markup (a name Windows allows too).
 void SuggestHintTest::aNoteAfterTheHintIsPlainText() {
     DictionaryFile file(kWords);
     Window w(file.Path());
@@ -191,13 +191,15 @@ void SuggestHintTest::aNoteAfterTheHintIsPlainText() {
     QTest::keyClicks(w.search, "recieve");
     QTRY_VERIFY(w.HintShown());
     QTemporaryDir dir;
-    const QString out = dir.filePath("a & <b>.csv");
+    const QString out = dir.filePath("a &amp; &lt;b&gt;.csv");
     windowing::SetFileChooser([&](bool) { return out; });
+    test::AlertWatcher alerts;  // none is expected; one would otherwise wait for an answer
     w.window.findChild<QAction*>("mnuExport")->trigger();
     windowing::SetFileChooser({});
+    QCOMPARE(alerts.Texts(), QStringList());
     QVERIFY(!w.HintShown());
     QCOMPARE(w.status->text(),
-             QString("0 words for 'recieve' \u2013 6 words written to a & <b>.csv"));
+             QString("0 words for 'recieve' \u2013 6 words written to a &amp; &lt;b&gt;.csv"));
 }
 
 QTEST_MAIN(SuggestHintTest)

@@ -15,6 +15,14 @@ namespace {
 const QString kFormat = QStringLiteral("yyyy-MM-dd HHmmss");
 const QString kUnfinished = QStringLiteral(".unfinished");
 
+// "Tivor *.mdb.unfinished*": a backup cut short while it was written, or its journal.
+bool IsUnfinished(const QString& fileName) {
+    static const QString kPrefix = QStringLiteral("Tivor ");
+    static const QString kMiddle = QStringLiteral(".mdb") + kUnfinished;
+    const qsizetype middle = fileName.indexOf(kMiddle, kPrefix.size());
+    return fileName.startsWith(kPrefix) && middle >= 0;
+}
+
 }  // namespace
 
 QString BackupName(const QDateTime& at) {
@@ -43,10 +51,14 @@ QString DefaultFolder(const QString& dictionaryPath) {
     return QFileInfo(dictionaryPath).absoluteDir().filePath(QStringLiteral("backups"));
 }
 
+// The folder's files are listed without name filters and told apart by hand: QDir matches
+// its filters with a regular expression, and the backups' thread lists the folder too (the
+// stack Qt keeps for that matcher, a thread_local, faults as a MinGW thread ends, and then
+// the Windows program never ends; exchange/Job.h says more).
 std::vector<BackupFile> ListBackups(const QString& folder) {
     std::vector<BackupFile> found;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("Tivor *.mdb")}, QDir::Files)) {
+    for (const QString& name : dir.entryList(QDir::Files)) {
         const QDateTime at = TimeOfName(name);
         if (at.isValid()) found.push_back({dir.filePath(name), at});
     }
@@ -57,10 +69,8 @@ std::vector<BackupFile> ListBackups(const QString& folder) {
 
 void RemoveLeftovers(const QString& folder, const QString& dictionaryPath) {
     QDir dir(folder);
-    for (const QString& name :
-         dir.entryList({QStringLiteral("Tivor *.mdb") + kUnfinished + QLatin1Char('*')},
-                       QDir::Files | QDir::Hidden))
-        dir.remove(name);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (IsUnfinished(name)) dir.remove(name);
     QFile::remove(RestoreCopyPath(dictionaryPath));
 }
 

@@ -43,9 +43,7 @@ echo "  (the Debian package), and two cases that"
 echo "  read our files with Linux programs: tst_exchange's csvMatchesAnIndependentReader"
 echo "  (python3) and tst_about's helpFileHoldsItsPages (chmlib's tools), and two that stand"
 echo "  POSIX resource limits in for a small memory and a full disk: tst_exchange's"
-echo "  aFileOfBlankLinesIsNoBurden and exportOntoAFullDiskSaysWhy; and tst_backup, whose every"
-echo "  case passes under wine but whose process does not end after its Import cases (being"
-echo "  looked into: TIVOR_WINE_TESTS=tst_backup runs it)"
+echo "  aFileOfBlankLinesIsNoBurden and exportOntoAFullDiskSaysWhy"
 
 # The test programs find Qt's plugins beside them, as tivor.exe does in its portable folder,
 # and Qt's test library, which the program does not ship; all else comes from the portable
@@ -65,7 +63,8 @@ failed=()
 # TIVOR_WINE_TESTS runs only the ones it names.
 for t in ${TIVOR_WINE_TESTS:-tst_store tst_scan tst_exchange tst_access tst_location tst_makedb \
     tst_about tst_filedialogs tst_listdrawing tst_layout tst_mainwindow tst_exchangewindow tst_undo \
-    tst_meanings tst_paste tst_suggest tst_suggesthint tst_glossary tst_onewindow tst_globalshortcut}; do
+    tst_meanings tst_paste tst_suggest tst_suggesthint tst_glossary tst_onewindow tst_globalshortcut \
+    tst_backup}; do
     [ -f "$bin/$t.exe" ] || { echo "missing: $t.exe"; failed+=("$t"); continue; }
     echo "== $t"
     # The results go to a file: wine hands a console program's output to a pipe unreliably.

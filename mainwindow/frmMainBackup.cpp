@@ -206,6 +206,12 @@ void frmMain::mnuRestore_Click() {
 void frmMain::RestoreBackup(const QString& chosen, const QDateTime& chosenAt) {
     const QString path = gConn->Path();
     backup::Done done;
+    auto notRestored = [&] {
+        windowing::ShowAlert(this,
+                             QStringLiteral("The backup of %1 was not restored: %2\n\n%3 "
+                                            "is as it was.")
+                                 .arg(When(chosenAt), done.error, QDir::toNativeSeparators(path)));
+    };
     backup::Made before;
     RunWithProgress(QStringLiteral("Restoring the backup of %1\u2026").arg(When(chosenAt)),
                     [&](exchange::Job&) {
@@ -213,10 +219,7 @@ void frmMain::RestoreBackup(const QString& chosen, const QDateTime& chosenAt) {
                         if (done.Ok()) done = backup::CopyForRestore(chosen, path);
                     });
     if (!done.Ok()) {
-        windowing::ShowAlert(this,
-                             QStringLiteral("The backup of %1 was not restored: %2\n\n%3 "
-                                            "is as it was.")
-                                 .arg(When(chosenAt), done.error, QDir::toNativeSeparators(path)));
+        notRestored();
         return;
     }
     // Closed first: Windows renames no file over one that is open.
@@ -239,10 +242,7 @@ void frmMain::RestoreBackup(const QString& chosen, const QDateTime& chosenAt) {
     UpdateEditMenu();
     ShowWords(txtSearch->text());
     if (!done.Ok()) {
-        windowing::ShowAlert(this,
-                             QStringLiteral("The backup of %1 was not restored: %2\n\n%3 "
-                                            "is as it was.")
-                                 .arg(When(chosenAt), done.error, QDir::toNativeSeparators(path)));
+        notRestored();
         return;
     }
     AddToStatus(

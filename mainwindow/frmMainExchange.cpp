@@ -11,7 +11,6 @@
 #include "Job.h"
 #include "LongWork.h"
 #include "Reader.h"
-#include "StoredEntries.h"
 #include "SuggestHint.h"
 #include "Transfer.h"
 
@@ -244,7 +243,7 @@ void frmMain::mnuImport_Click() {
         !RunWithProgress(
             QStringLiteral("Looking for the words of %1 in the dictionary\u2026").arg(name),
             [&](exchange::Job&) {
-                looked = store::FindStoredIn(work.file.path, plan.entries, &plan.stored);
+                looked = exchange::MarkStored(work.file.path, &plan);
             }))
         return;
     if (looked) {

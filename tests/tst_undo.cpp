@@ -719,7 +719,7 @@ void UndoTest::importTellsTheIdOfEachWord() {
         entries.push_back({QString("w%1").arg(599 - i).toUtf8(), QByteArray::number(i)});
     bool cancelled = false;
     std::vector<qint64> ids;
-    QVERIFY(!dict->InsertAll(entries, {}, &cancelled, &ids));
+    QVERIFY(!test::ImportAsTheWindowDoes(*dict, entries, {}, &cancelled, &ids));
     QCOMPARE(ids.size(), entries.size());
     OtherConnection other(dictionary.Path());
     QStringList told, stored;
@@ -742,8 +742,8 @@ void UndoTest::importTellsTheIdOfEachWord() {
     QCOMPARE(stored, told);
     // Cancelled: nothing added, no Id told.
     const int count = other.Count();
-    QVERIFY(!dict->InsertAll(
-        entries, [](std::size_t done) { return done < 256; }, &cancelled, &ids));
+    QVERIFY(!test::ImportAsTheWindowDoes(
+        *dict, entries, [](std::size_t done) { return done < 256; }, &cancelled, &ids));
     QVERIFY(cancelled);
     QVERIFY(ids.empty());
     QCOMPARE(other.Count(), count);

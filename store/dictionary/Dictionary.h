@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DbError.h"
+#include "Entries.h"
 #include "FileLife.h"
 #include "FileStamp.h"
 #include "Listing.h"
@@ -20,18 +21,7 @@ namespace tivor::store {
 
 struct Connection;
 class Reloader;
-// Told each entry's word and meaning exactly as stored; returns false to stop.
-using EntryVisitor = std::function<bool(QByteArrayView word, QByteArrayView meaning)>;
 class Statement;
-
-// A word and its meaning to be stored, UTF-8; with hasId, under that Id (a file brought
-// over from elsewhere keeps its Ids), otherwise under one the database assigns.
-struct NewEntry {
-    QByteArray word;
-    QByteArray meaning;
-    bool hasId = false;
-    qint64 id = 0;
-};
 
 // One entry as the file holds it now; found is false when no row has that Id.
 struct Entry {
@@ -108,14 +98,6 @@ public:
     // The file for reading on a connection of its own (an export on another thread): the
     // one at the path, taken in first when another has taken this one's place.
     DbError FileForReading(QString* file);
-    // Adds all entries, each with a new Id, in one transaction: all or nothing. progress is
-    // told how many are written so far and may return false to cancel, which adds nothing
-    // and sets *cancelled. It runs inside the transaction: it must not run an event loop.
-    using Progress = std::function<bool(std::size_t done)>;
-    // addedIds, when given, is told the Id each entry was given, in the entries' order (none
-    // when nothing was added).
-    DbError InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
-                      bool* cancelled, std::vector<qint64>* addedIds = nullptr);
     // The file for long work on a connection of its own (an import on another thread), once
     // it is known to be the one read and writable; what that work writes comes in as another
     // program's writes do.

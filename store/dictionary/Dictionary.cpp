@@ -540,27 +540,6 @@ DbError Dictionary::ForEachEntry(const EntryVisitor& visit) {
     return Explained(e);
 }
 
-DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
-                              bool* cancelled, std::vector<qint64>* addedIds) {
-    *cancelled = false;
-    if (addedIds) addedIds->clear();
-    if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
-    std::vector<qint64> ids;
-    Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
-    const DbError e = InsertAllEntries(*c_, entries, progress, cancelled, &ids);
-    if (e || *cancelled) {
-        if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
-        if (c_->StillAt(path_)) known_ = StampOf(path_);  // a rollback may have written
-        return Explained(e);
-    }
-    if (addedIds) *addedIds = std::move(ids);
-    // The rows just added are read back, to be merged in at the next search.
-    bool all = false;
-    if (words_ && ReadAdded(-1, &all)) ReadAllInBackground();
-    AfterOwnWrite();
-    return {};
-}
-
 DbError Dictionary::FileForReading(QString* file) {
     if (DbError e = NoticeFileChange(true)) return Explained(e);
     *file = c_->file;

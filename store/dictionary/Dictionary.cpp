@@ -235,9 +235,8 @@ DbError Dictionary::CatchUp() {
 
 DbError Dictionary::Search(const QString& term, Listing* out) {
     DbError e = CatchUp();
-    // Found unreadable in the background: read again at a key, which tells what still
-    // stands in the way (the window's own looks do not, so as not to spin on a broken file).
-    if (trouble_ && !ticket_ && words_ && !Held()) {
+    // Only at a key: the window's own looks do not, so as not to spin on a broken file.
+    if (ReadAgainAtKey()) {
         c_->WaitForLocks(false);
         e = Explained(Reload());
         c_->WaitForLocks(true);

@@ -9,6 +9,7 @@
 #include "MeaningEdit.h"
 #include "QuotedWord.h"
 #include "ReportList.h"
+#include "ReturnMemory.h"
 #include "WordListModel.h"
 
 #include <QAction>
@@ -207,6 +208,8 @@ void frmMain::UndoOrRedo(bool undo) {
             : gConn->ChangeRowsElsewhere(from, to, refused, [&](const std::function<void()>& work) {
                   RunToTheEnd(label, work);
               });
+    // The words read again after a large change leave the old ones' room in the heaps.
+    if (from.size() + to.size() > kMostChangedHere) store::ReturnFreedMemory();
     if (error) {
         // A busy or read-only file: the step stays, to be tried again.
         if (!error.ChangedElsewhere()) {

@@ -11,6 +11,7 @@
 #include "Job.h"
 #include "LongWork.h"
 #include "Reader.h"
+#include "ReturnMemory.h"
 #include "SuggestHint.h"
 #include "Transfer.h"
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 
 namespace tivor::mainwindow {
@@ -198,6 +200,9 @@ exchange::Progress ReportTo(exchange::Job& job) {
 void frmMain::mnuImport_Click() {
     const QString path = windowing::ChooseFileToOpen(this, QStringLiteral("Import"), kFilters);
     if (path.isEmpty()) return;
+    // The file's words pass through the heaps by the million: once they are gone (last, with
+    // the plan), the room they took goes back to the system.
+    const auto giveBack = qScopeGuard([] { store::ReturnFreedMemory(); });
     const QString name = QFileInfo(path).fileName();
     const QString reading = QStringLiteral("Reading %1…").arg(name);
     exchange::ImportPlan plan;
@@ -242,9 +247,7 @@ void frmMain::mnuImport_Click() {
     if (!looked &&
         !RunWithProgress(
             QStringLiteral("Looking for the words of %1 in the dictionary\u2026").arg(name),
-            [&](exchange::Job&) {
-                looked = exchange::MarkStored(work.file.path, &plan);
-            }))
+            [&](exchange::Job&) { looked = exchange::MarkStored(work.file.path, &plan); }))
         return;
     if (looked) {
         work.hold.reset();

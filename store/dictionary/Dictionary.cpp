@@ -96,7 +96,7 @@ DbError Dictionary::Reload() {
     // A read in the background began before this one, and can tell no more.
     reloader_->Cancel();
     ticket_ = 0;
-    learned_.clear();
+    DropLearned();
     qint64 version = 0;
     FileStamp stamp;
     // The version and the file as the read found them: inside its transaction.
@@ -124,7 +124,7 @@ DbError Dictionary::Reload() {
     if (!read) return WordsTooLarge(QDir::toNativeSeparators(path_));
     std::shared_ptr<const WordIndex> before = std::exchange(words_, std::move(read));
     tidy_.Release({std::move(asRead), std::move(before)});
-    changes_.clear();  // the file as read holds them
+    DropChanges();  // the file as read holds them
     seenVersion_ = version;
     known_ = stamp;
     trouble_ = {};
@@ -190,7 +190,7 @@ DbError Dictionary::TakeInNewFile(bool wait, FileState why) {
     state_ = why;
     // Nothing of the old file's words may stand for the new one's, even if it cannot be read.
     std::shared_ptr<const WordIndex> before = std::move(words_);
-    changes_.clear();
+    DropChanges();
     DbError read = Reload();
     c_->WaitForLocks(true);
     ++filesTakenIn_;
@@ -278,6 +278,10 @@ DbError Dictionary::ReadAdded(qint64 most, bool* all, qint64* version, FileStamp
     return {};
 }
 
+// An import's rows are millions of changes: their room goes back with them.
+void Dictionary::DropChanges() { std::vector<Change>().swap(changes_); }
+void Dictionary::DropLearned() { std::vector<std::pair<std::uint64_t, Change>>().swap(learned_); }
+
 void Dictionary::Learn(Change change) {
     if (ticket_) learned_.emplace_back(ticket_, change);
     changes_.push_back(std::move(change));
@@ -301,7 +305,7 @@ void Dictionary::TakeInLanded() {
     // What was learned before it was asked for, it holds; what was learned since is made
     // again on its words (a row it holds already is replaced).
     const qint64 readMax = read.words->MaxId();
-    changes_.clear();
+    DropChanges();
     for (const auto& [ticket, change] : learned_) {
         if (ticket < read.ticket) continue;
         if (change.insert && change.id <= readMax) changes_.push_back({false, change.id, {}, {}});
@@ -310,6 +314,7 @@ void Dictionary::TakeInLanded() {
     learned_.erase(std::remove_if(learned_.begin(), learned_.end(),
                                   [&](const auto& l) { return l.first < read.ticket || !ticket_; }),
                    learned_.end());
+    if (learned_.empty()) DropLearned();  // the room of an import's rows goes back too
     if (!words_ || !changes_.empty() || !read.words->SameRows(*words_))
         words_ = std::move(read.words);
 }
@@ -338,7 +343,7 @@ void Dictionary::ApplyChanges() {
     LetMeaningsGo();  // a change learned while meanings are not searched carries none
     if (changes_.empty()) return;
     if (!words_) {
-        changes_.clear();  // read whole at the next search
+        DropChanges();  // read whole at the next search
         return;
     }
     const bool allAdded =
@@ -350,7 +355,7 @@ void Dictionary::ApplyChanges() {
         // Past what the words in memory can hold: the next search reads the file whole, and
         // says why it cannot.
         words_.reset();
-        changes_.clear();
+        DropChanges();
         return;
     }
     if (allAdded && changes_.size() > kMostPatchedOneByOne) {
@@ -363,7 +368,7 @@ void Dictionary::ApplyChanges() {
     } else {
         for (const Change& change : changes_) Patch(change);
     }
-    changes_.clear();
+    DropChanges();
 }
 
 void Dictionary::Patch(const Change& change) {
@@ -559,7 +564,7 @@ void Dictionary::SearchMeanings(bool on) {
     const bool reading = ticket_ != 0;
     reloader_->Cancel();
     ticket_ = 0;
-    learned_.clear();
+    DropLearned();
     if (words_ && (reading || on)) ReadAllInBackground();
 }
 

@@ -223,6 +223,8 @@ private:
     // A change the words must show: made at the next CatchUp, and on a read still to land.
     void Learn(Change change);
     void ApplyChanges();
+    void DropChanges();  // made, or no longer wanted
+    void DropLearned();
     void Patch(const Change& change);
     // Before a write: the file must still be the one read, there and writable.
     DbError ReadyToWrite(const QString& refused);

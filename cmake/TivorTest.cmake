@@ -19,3 +19,14 @@ function(tivor_test name)
     tivor_test_environment(${name} "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+
+# What changes with the scale, at the scales desktops offer (100 % is the plain run).
+function(tivor_scaled_test name)
+    foreach(percent 125 150 200)
+        math(EXPR whole "${percent} / 100")
+        math(EXPR part "${percent} % 100")
+        add_test(NAME ${name}_${percent} COMMAND ${name} ${ARGN})
+        tivor_test_environment(${name}_${percent}
+                               "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=${whole}.${part}")
+    endforeach()
+endfunction()

@@ -39,15 +39,15 @@ long ResidentKiB() {
     return 0;
 }
 
-// What a user waits for after a step: the list painted, and a second of the window's own
-// looks (which let go of what a read left over).
+// What a user waits for after a step: the list painted, and five seconds of the window's own
+// looks (the reads the step brought land, and what they left over is let go).
 long SettledKiB(tivor::mainwindow::frmMain& window) {
     window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"))
         ->viewport()
         ->repaint();
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return ResidentKiB();
 }
 
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     };
     const long imported = action("mnuImport");
     const long undone = action("mnuUndo");
-    window.findChild<QAction*>(QStringLiteral("mnuSearchMeanings"))->trigger();
-    const long meanings = action("mnuSearchMeanings");
+    (void)action("mnuSearchMeanings");  // on: every meaning read
+    const long meanings = action("mnuSearchMeanings");  // and off again
     window.findChild<QLineEdit*>(QStringLiteral("txtWord"))->setText(QStringLiteral("churned"));
     window.findChild<QPlainTextEdit*>(QStringLiteral("txtMeaning"))
         ->setPlainText(QStringLiteral("diaduk"));

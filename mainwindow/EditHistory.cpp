@@ -31,6 +31,8 @@ void Drop(std::vector<EditStep>& steps, std::vector<EditStep>::iterator begin) {
 
 void EditHistory::Record(EditStep step) {
     Drop(undone_, undone_.begin());
+    step.before.PutAway();  // an import's rows wait out of memory
+    step.after.PutAway();
     done_.push_back(std::move(step));
 }
 
@@ -58,9 +60,7 @@ namespace {
 
 void Renumber(std::vector<EditStep>& steps, qint64 was, qint64 now) {
     for (EditStep& step : steps)
-        for (auto* rows : {&step.before, &step.after})
-            for (store::Dictionary::Row& row : *rows)
-                if (row.id == was) row.id = now;
+        for (PackedRows* rows : {&step.before, &step.after}) rows->Renumber(was, now);
 }
 
 }  // namespace

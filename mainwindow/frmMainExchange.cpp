@@ -202,7 +202,10 @@ void frmMain::mnuImport_Click() {
     if (path.isEmpty()) return;
     // The file's words pass through the heaps by the million: once they are gone (last, with
     // the plan), the room they took goes back to the system.
-    const auto giveBack = qScopeGuard([] { store::ReturnFreedMemory(); });
+    const auto giveBack = qScopeGuard([this] {
+        store::ReturnFreedMemory();
+        giveBackMemory_ = true;  // and what the reads after it free
+    });
     const QString name = QFileInfo(path).fileName();
     const QString reading = QStringLiteral("Reading %1…").arg(name);
     exchange::ImportPlan plan;

@@ -8,12 +8,11 @@ namespace tivor::store {
 
 namespace {
 
-// A bucket that more than one row in this many is in keeps no list: it would narrow the
-// candidates little, and such lists would hold most of the index's bytes.
-constexpr std::size_t kCommonShare = 8;
 // Above this many candidates a block is scanned instead: confirming one costs about a
-// tenth of a microsecond, the scan of a block some tens of microseconds.
-constexpr std::size_t kMostCandidates = 512;
+// fifth of a microsecond, the scan of a block some tens of microseconds. A bucket of more
+// rows than this keeps no list, as it would never be the one that decides: lists of common
+// grams would hold most of the index's bytes.
+constexpr std::size_t kMostCandidates = 160;
 // The most lists a lookup intersects: after the rarest few, the rest narrow little.
 constexpr std::size_t kMostLists = 4;
 
@@ -60,13 +59,12 @@ std::shared_ptr<const MeaningGrams> MeaningGrams::Make(const Keys& words, const 
 
     made->present_.assign(kBuckets / 64, 0);
     made->before_.assign(kBuckets / 64, 0);
-    const std::size_t common = rows / kCommonShare;
     std::size_t listed = 0, present = 0;
     for (std::size_t b = 0; b < kBuckets; ++b) {
         if (!count[b]) continue;
         made->present_[b / 64] |= std::uint64_t{1} << (b % 64);
         ++present;
-        if (count[b] > common && rows > kMostCandidates) count[b] = 0;  // keeps no list
+        if (count[b] > kMostCandidates) count[b] = 0;  // keeps no list
         listed += count[b];
     }
     std::uint32_t bits = 0;

@@ -343,7 +343,7 @@ void ScanEither(const Keys& words, const std::vector<KeyBlock>& blocks, std::siz
 }
 
 // What confirming one candidate costs, in bytes a scan would read in that time.
-constexpr std::uint64_t kCandidateCost = 256;
+constexpr std::uint64_t kCandidateCost = 2048;
 
 }  // namespace
 

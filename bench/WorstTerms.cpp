@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "WorstTerms.h"
 
-#include <algorithm>
 #include <QHash>
+#include <algorithm>
 
 namespace tivor::bench {
 
@@ -40,7 +40,8 @@ struct Counts {
 void TakeCommonest(const QHash<QByteArray, std::size_t>& counted, std::size_t most,
                    std::vector<QByteArray>* out) {
     std::vector<std::pair<std::size_t, QByteArray>> ranked;
-    for (auto it = counted.cbegin(); it != counted.cend(); ++it) ranked.emplace_back(it.value(), it.key());
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        ranked.emplace_back(it.value(), it.key());
     std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });

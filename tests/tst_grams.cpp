@@ -33,11 +33,16 @@ enum class Text { Latin, Accents, Kana, RepeatedLetters, Mixed };
 
 QString Letters(Text kind) {
     switch (kind) {
-        case Text::Latin: return QStringLiteral("abcdeefghiijklmnnoprssttuw     ,;");
-        case Text::Accents: return QStringLiteral("aäáàeéèiíoöőóuüűúßcçnñ  ÆŒ");
-        case Text::Kana: return QStringLiteral("のはにをがでとあいうえおカタナ漢字 ");
-        case Text::RepeatedLetters: return QStringLiteral("eqqe ");
-        case Text::Mixed: return QStringLiteral("aeiouqxzöüßのカ字 Ωω");
+        case Text::Latin:
+            return QStringLiteral("abcdeefghiijklmnnoprssttuw     ,;");
+        case Text::Accents:
+            return QStringLiteral("aäáàeéèiíoöőóuüűúßcçnñ  ÆŒ");
+        case Text::Kana:
+            return QStringLiteral("のはにをがでとあいうえおカタナ漢字 ");
+        case Text::RepeatedLetters:
+            return QStringLiteral("eqqe ");
+        case Text::Mixed:
+            return QStringLiteral("aeiouqxzöüßのカ字 Ωω");
     }
     return {};
 }
@@ -76,9 +81,9 @@ Made MakeIndex(Text kind, quint32 seed, int rows, int longestMeaning) {
 // longer than any meaning.
 std::vector<QByteArray> TermsFor(const Made& made, quint32 seed) {
     QRandomGenerator rng(seed ^ 0x5eed);
-    std::vector<QByteArray> terms = {"e",     "q",       "eq",       "qq",  "eqq",    "qqq",
-                                     "eqqe",  "eqqqqqqe", "schaft", "a b", "ö",      "の",
-                                     "のは",  "カタナ",   "ss",      "ß",   "strasse", "ωω"};
+    std::vector<QByteArray> terms = {"e",    "q",        "eq",     "qq",  "eqq",     "qqq",
+                                     "eqqe", "eqqqqqqe", "schaft", "a b", "ö",       "の",
+                                     "のは", "カタナ",   "ss",     "ß",   "strasse", "ωω"};
     terms.push_back(QByteArray(5000, 'e'));
     for (int i = 0; i < 40; ++i) {
         const auto& row = made.rows[rng.bounded(int(made.rows.size()))];

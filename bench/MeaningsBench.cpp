@@ -291,14 +291,12 @@ Fts5Reference* Fts5(benchmark::State& state) {
         fts5 = std::make_unique<Fts5Reference>();
         const QByteArray file = QFile::encodeName(fts5->folder.filePath(QStringLiteral("f.db")));
         if (sqlite3_open(file.constData(), &fts5->db) != SQLITE_OK) qFatal("cannot make FTS5");
-        const QByteArray attach = "ATTACH " + QByteArray("'") +
-                                  QFile::encodeName(path).replace("'", "''") + "' AS src";
+        const QByteArray attach =
+            "ATTACH " + QByteArray("'") + QFile::encodeName(path).replace("'", "''") + "' AS src";
         const auto start = std::chrono::steady_clock::now();
         const char* const make[] = {
-            attach.constData(),
-            "CREATE VIRTUAL TABLE f USING fts5(m, tokenize='trigram')",
-            "INSERT INTO f(rowid, m) SELECT Id, IstilahDesc FROM src.EngToMalay",
-            "DETACH src"};
+            attach.constData(), "CREATE VIRTUAL TABLE f USING fts5(m, tokenize='trigram')",
+            "INSERT INTO f(rowid, m) SELECT Id, IstilahDesc FROM src.EngToMalay", "DETACH src"};
         for (const char* sql : make)
             if (sqlite3_exec(fts5->db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
                 qFatal("FTS5: %s", sqlite3_errmsg(fts5->db));
@@ -314,8 +312,9 @@ Fts5Reference* Fts5(benchmark::State& state) {
 std::size_t Fts5Rows(sqlite3* db, const QByteArray& term) {
     const bool match = QString::fromUtf8(term).size() >= 3;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, match ? "SELECT rowid FROM f WHERE f MATCH ?1" : "SELECT rowid FROM f WHERE m LIKE ?1",
-                       -1, &s, nullptr);
+    sqlite3_prepare_v2(
+        db, match ? "SELECT rowid FROM f WHERE f MATCH ?1" : "SELECT rowid FROM f WHERE m LIKE ?1",
+        -1, &s, nullptr);
     const QByteArray bound =
         match ? "\"" + QByteArray(term).replace("\"", "\"\"") + "\"" : "%" + term + "%";
     sqlite3_bind_text(s, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
@@ -330,7 +329,8 @@ std::size_t Fts5Rows(sqlite3* db, const QByteArray& term) {
 void Fts5Trigram(benchmark::State& state) {
     Fts5Reference* f = Fts5(state);
     if (!f) return;
-    const QByteArray term = state.range(0) < 0 ? worstMeaningsTerm : QByteArray(kTerms[state.range(0)]);
+    const QByteArray term =
+        state.range(0) < 0 ? worstMeaningsTerm : QByteArray(kTerms[state.range(0)]);
     std::size_t rows = 0;
     double total = 0;
     for (auto _ : state) {
@@ -486,10 +486,11 @@ void FinishMeaningsBench() {
     if (worst > 0)
         std::printf("  worst key, to the final paint: %.2f ms ('%s')\n", worst, worstTerm.c_str());
     if (at("worst-search/1") > 0)
-        std::printf("  worst term found, search alone, all cores: %.2f ms ('%s') with the grams, "
-                    "%.2f ms ('%s') by the scan alone\n",
-                    at("worst-search/1"), noteTerm["worst-search/1"].c_str(),
-                    at("worst-search/0"), noteTerm["worst-search/0"].c_str());
+        std::printf(
+            "  worst term found, search alone, all cores: %.2f ms ('%s') with the grams, "
+            "%.2f ms ('%s') by the scan alone\n",
+            at("worst-search/1"), noteTerm["worst-search/1"].c_str(), at("worst-search/0"),
+            noteTerm["worst-search/0"].c_str());
     if (at("worst-refill") > 0)
         std::printf("  worst term found, to the final paint: %.2f ms\n", at("worst-refill"));
     if (at("grams-made") > 0)
@@ -498,7 +499,8 @@ void FinishMeaningsBench() {
     double fts5Worst = 0;
     for (int t = -1; t < kTermCount; ++t) {
         const double f = at("fts5/" + std::to_string(t));
-        const double ours = t < 0 ? at("worst-search/1") : at("search/" + std::to_string(t) + "/0/1");
+        const double ours =
+            t < 0 ? at("worst-search/1") : at("search/" + std::to_string(t) + "/0/1");
         const double scan = t < 0 ? -1 : at("search/" + std::to_string(t) + "/0/0");
         if (f < 0) continue;
         fts5Worst = std::max(fts5Worst, f);

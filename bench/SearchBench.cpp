@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include <cstring>
 #include <memory>
@@ -79,9 +79,9 @@ void RealWorstSearch(benchmark::State& state) {
                 const auto start = std::chrono::steady_clock::now();
                 if (dictionary->Search(QString::fromUtf8(term), &listing))
                     state.SkipWithError("search failed");
-                best = std::min(best, std::chrono::duration<double>(
-                                          std::chrono::steady_clock::now() - start)
-                                          .count());
+                best = std::min(
+                    best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                              .count());
                 rows = listing.size();
             }
             if (best > worst) {

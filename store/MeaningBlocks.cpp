@@ -134,9 +134,9 @@ std::vector<KeyBlock> MeaningBlocks::KeyBlocks() const {
     out.reserve(blocks_.size());
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
         const Block& block = *blocks_[b];
-        out.push_back(
-            {{block.keys.constData(), block.starts.data(), block.Rows(), kEndOfKey}, firstRow_[b],
-             block.grams.get()});
+        out.push_back({{block.keys.constData(), block.starts.data(), block.Rows(), kEndOfKey},
+                       firstRow_[b],
+                       block.grams.get()});
     }
     return out;
 }

@@ -297,8 +297,8 @@ namespace {
 
 // Appends the rows of block `block` that hold the needle in their word or meaning, from the
 // candidates its grams give: each confirmed by the scan, in its meaning, then its word.
-void ConfirmCandidates(const Keys& words, const KeyBlock& block, const char* needle,
-                       std::size_t m, RowNumbers* out) {
+void ConfirmCandidates(const Keys& words, const KeyBlock& block, const char* needle, std::size_t m,
+                       RowNumbers* out) {
     std::vector<std::uint16_t> candidates;
     if (!block.grams->Candidates(needle, m, &candidates)) return;  // Estimate said it would
     RowNumbers found;
@@ -357,14 +357,15 @@ void RowsContainingEitherOnAllCores(const Keys& words, const std::vector<KeyBloc
     std::vector<bool> byGrams(n, false);
     for (std::size_t b = 0; b < n; ++b) {
         const Keys& k = blocks[b].keys;
-        const std::size_t estimate =
-            blocks[b].grams && gramsUsed && m >= 3 ? blocks[b].grams->Estimate(needle, m)
-                                                   : SIZE_MAX;
+        const std::size_t estimate = blocks[b].grams && gramsUsed && m >= 3
+                                         ? blocks[b].grams->Estimate(needle, m)
+                                         : SIZE_MAX;
         byGrams[b] = estimate != SIZE_MAX;
-        upTo[b + 1] = upTo[b] + (byGrams[b] ? 64 + estimate * kCandidateCost
-                                           : (k.starts[k.first + k.count] - k.starts[k.first]) +
-                                                 (words.starts[rowsEnd(b)] -
-                                                  words.starts[blocks[b].firstRow]));
+        upTo[b + 1] =
+            upTo[b] + (byGrams[b]
+                           ? 64 + estimate * kCandidateCost
+                           : (k.starts[k.first + k.count] - k.starts[k.first]) +
+                                 (words.starts[rowsEnd(b)] - words.starts[blocks[b].firstRow]));
     }
     const Split split = SplitFor(upTo[n], std::max<std::size_t>(n, 1));
     const std::size_t parts = split.stretches;

@@ -87,9 +87,9 @@ public:
     Keys FoldedWords() const;
     std::vector<std::pair<std::shared_ptr<MeaningBlocks::Block>, std::uint32_t>>
     BlocksWithoutGrams() const {
-        return hasMeanings_ ? meanings_.WithoutGrams()
-                            : std::vector<std::pair<std::shared_ptr<MeaningBlocks::Block>,
-                                                    std::uint32_t>>{};
+        return hasMeanings_
+                   ? meanings_.WithoutGrams()
+                   : std::vector<std::pair<std::shared_ptr<MeaningBlocks::Block>, std::uint32_t>>{};
     }
 
     // Rows whose folded word (or, with inMeanings and meanings held, folded meaning)

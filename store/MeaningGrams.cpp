@@ -12,7 +12,8 @@ namespace {
 // fifth of a microsecond, the scan of a block some tens of microseconds. A bucket of more
 // rows than this keeps no list, as it would never be the one that decides: lists of common
 // grams would hold most of the index's bytes.
-constexpr std::size_t kMostCandidates = 160;
+constexpr std::size_t kMostCandidates = 112;
+static_assert(64 * kMostCandidates < 65536, "a word's lists are numbered in 16 bits");
 // The most lists a lookup intersects: after the rarest few, the rest narrow little.
 constexpr std::size_t kMostLists = 4;
 
@@ -75,13 +76,15 @@ std::shared_ptr<const MeaningGrams> MeaningGrams::Make(const Keys& words, const 
     // Where each bucket's list begins (count[] becomes the place its next row goes).
     made->ends_.resize(present);
     made->rows_.resize(listed);
+    made->base_.resize(kBuckets / 64);
     std::uint32_t at = 0;
     for (std::size_t b = 0, i = 0; b < kBuckets; ++b) {
+        if (b % 64 == 0) made->base_[b / 64] = at;
         if (!(made->present_[b / 64] >> (b % 64) & 1)) continue;
         const std::uint32_t n = count[b];
         count[b] = at;
         at += n;
-        made->ends_[i++] = at;
+        made->ends_[i++] = static_cast<std::uint16_t>(at - made->base_[b / 64]);
     }
     std::fill(last.begin(), last.end(), ~std::uint32_t{0});
     std::uint16_t* out = made->rows_.data();
@@ -92,7 +95,8 @@ std::shared_ptr<const MeaningGrams> MeaningGrams::Make(const Keys& words, const 
             const std::size_t i =
                 made->before_[b / 64] +
                 PopCount(made->present_[b / 64] & ((std::uint64_t{1} << (b % 64)) - 1));
-            if (count[b] < made->ends_[i]) out[count[b]++] = static_cast<std::uint16_t>(r);
+            if (count[b] < made->base_[b / 64] + made->ends_[i])
+                out[count[b]++] = static_cast<std::uint16_t>(r);
         };
         ForEachGram(words, r, put);
         ForEachGram(meanings, r, put);
@@ -106,9 +110,11 @@ MeaningGrams::List MeaningGrams::ListOf(std::uint32_t bucket) const {
     const std::uint64_t bit = std::uint64_t{1} << (bucket % 64);
     if (!(word & bit)) return list;
     list.present = true;
-    const std::size_t i = before_[bucket / 64] + PopCount(word & (bit - 1));
-    list.begin = rows_.data() + (i ? ends_[i - 1] : 0);
-    list.end = rows_.data() + ends_[i];
+    const std::size_t first = before_[bucket / 64];
+    const std::size_t i = first + PopCount(word & (bit - 1));
+    const std::uint16_t* base = rows_.data() + base_[bucket / 64];
+    list.begin = base + (i > first ? ends_[i - 1] : 0);
+    list.end = base + ends_[i];
     return list;
 }
 
@@ -160,8 +166,8 @@ bool MeaningGrams::Candidates(const char* needle, std::size_t m,
 }
 
 std::size_t MeaningGrams::Bytes() const {
-    return sizeof(*this) + present_.size() * 8 + before_.size() * 4 + ends_.size() * 4 +
-           rows_.size() * 2;
+    return sizeof(*this) + present_.size() * 8 + before_.size() * 4 + base_.size() * 4 +
+           ends_.size() * 2 + rows_.size() * 2;
 }
 
 }  // namespace tivor::store

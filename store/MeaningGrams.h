@@ -24,8 +24,9 @@ namespace tivor::store {
 //
 // State: present_ has a bit for every bucket some row is in; before_[w] counts the bits of
 // present_ below word w, so that a bucket's place among the present ones is found at once;
-// ends_[i] is where the list of the i-th present bucket ends in rows_ (it begins where the
-// one before ends; an empty list is a bucket that keeps none). usable_ is false for a block
+// the lists of word w's buckets lie in rows_ from base_[w] on, one after another, and
+// ends_[i] is where the list of the i-th present bucket ends, from its word's base_ (it
+// begins where the one before in its word ends; an empty list is a bucket that keeps none). usable_ is false for a block
 // of too many rows to number in 16 bits, which is always scanned.
 class MeaningGrams {
 public:
@@ -63,7 +64,8 @@ private:
     std::size_t rowCount_ = 0;
     std::vector<std::uint64_t> present_;
     std::vector<std::uint32_t> before_;
-    std::vector<std::uint32_t> ends_;
+    std::vector<std::uint32_t> base_;
+    std::vector<std::uint16_t> ends_;  // at most 64 lists of kMostCandidates rows from a base_
     std::vector<std::uint16_t> rows_;
 };
 

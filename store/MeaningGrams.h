@@ -26,8 +26,8 @@ namespace tivor::store {
 // present_ below word w, so that a bucket's place among the present ones is found at once;
 // the lists of word w's buckets lie in rows_ from base_[w] on, one after another, and
 // ends_[i] is where the list of the i-th present bucket ends, from its word's base_ (it
-// begins where the one before in its word ends; an empty list is a bucket that keeps none). usable_ is false for a block
-// of too many rows to number in 16 bits, which is always scanned.
+// begins where the one before in its word ends; an empty list is a bucket that keeps none). usable_
+// is false for a block of too many rows to number in 16 bits, which is always scanned.
 class MeaningGrams {
 public:
     // The grams of a block: its meanings (keys.first = 0), and the words of the same rows

@@ -56,7 +56,8 @@ TIVOR_WIDE512 inline std::uint64_t Verified(std::uint64_t candidates, const char
         // Every byte of a short needle compared at all 64 places at once, without a branch: a
         // term such as "n}," has candidates in most blocks of a dictionary's grammar marks,
         // and a call to memcmp for each cost more than the whole scan.
-        for (std::size_t i = 0; i < m; ++i) candidates &= Equal64(p + i, _mm512_set1_epi8(needle[i]));
+        for (std::size_t i = 0; i < m; ++i)
+            candidates &= Equal64(p + i, _mm512_set1_epi8(needle[i]));
         return candidates;
     }
     std::uint64_t whole = 0;

@@ -419,6 +419,14 @@ void RealMeaningsOn(benchmark::State& state) {
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count();
         state.PauseTiming();
+        // The grams are made in the background after the meanings came in, and taken in at
+        // the window's next look (ten times a second): what stays resident includes them.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 2000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
         state.counters["rss_on_over_file"] = StatusKiB("VmRSS:") * 1024.0 / fileBytes;
         Item(w)->setChecked(false);
         QCoreApplication::processEvents();

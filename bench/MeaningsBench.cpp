@@ -229,6 +229,44 @@ void RealMeaningsWorstSearch(benchmark::State& state) {
     noteTerm["worst-search/" + std::to_string(state.range(0))] = worstTerm.toStdString();
 }
 
+// Whether the grams answer as the scan alone does on the real dictionary: every term found,
+// and pieces of meanings taken at random (three to eight bytes, at character boundaries).
+// Its counter "differing" is how many terms got other rows, which fails the case.
+void RealMeaningsGramsExact(benchmark::State& state) {
+    store::Dictionary* d = Dictionary(state);
+    if (!d) return;
+    std::vector<QByteArray> terms = FoundTerms(d);
+    store::Listing all;
+    if (d->Search(QString(), &all)) qFatal("cannot read real.mdb");
+    std::uint32_t seed = 40;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const QByteArrayView meaning = all.index->FoldedMeaningAt(seed % all.index->size());
+        if (meaning.size() < 3) continue;
+        qsizetype from = qsizetype((seed >> 8) % std::uint32_t(meaning.size()));
+        while (from > 0 && (static_cast<unsigned char>(meaning[from]) & 0xC0) == 0x80) --from;
+        qsizetype to = std::min(meaning.size(), from + 3 + qsizetype((seed >> 4) % 6));
+        while (to < meaning.size() && (static_cast<unsigned char>(meaning[to]) & 0xC0) == 0x80)
+            ++to;
+        terms.push_back(meaning.sliced(from, to - from).toByteArray());
+    }
+    int differing = 0;
+    for (auto _ : state) {
+        differing = 0;
+        for (const QByteArray& term : terms) {
+            store::Listing withGrams, scanned;
+            if (d->Search(QString::fromUtf8(term), &withGrams)) qFatal("search failed");
+            store::UseGrams(false);
+            if (d->Search(QString::fromUtf8(term), &scanned)) qFatal("search failed");
+            store::UseGrams(true);
+            if (withGrams.rows != scanned.rows) ++differing;
+        }
+    }
+    state.counters["terms"] = double(terms.size());
+    state.counters["differing"] = differing;
+    if (differing) state.SkipWithError("the grams found other rows than the scan");
+}
+
 // The key of the worst term found (by RealMeaningsWorstSearch, run before), to the final
 // paint, as RealMeaningsRefill times a key.
 void RealMeaningsWorstRefill(benchmark::State& state) {
@@ -456,6 +494,7 @@ BENCHMARK(RealMeaningsWorstSearch)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
+BENCHMARK(RealMeaningsGramsExact)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(RealMeaningsWorstRefill)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Fts5Trigram)
     ->DenseRange(-1, kTermCount - 1)

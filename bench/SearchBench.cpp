@@ -5,12 +5,15 @@
 #include "Data.h"
 #include "Dictionary.h"
 #include "Scan.h"
+#include "WorstTerms.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <cstring>
 #include <memory>
@@ -50,6 +53,49 @@ void RealSearch(benchmark::State& state) {
     }
     store::LimitScanCores(0);
     state.counters["rows"] = static_cast<double>(listing.size());
+}
+
+// The slowest of the terms found in the words' own text (WorstTermCandidates), by the search
+// alone, each the fastest of a few runs; the argument is how many cores it may use (0: all).
+// Its time is the worst term's, its label that term.
+void RealWorstSearch(benchmark::State& state) {
+    store::Dictionary* dictionary = Real(state);
+    if (!dictionary) return;
+    store::Listing all;
+    if (dictionary->Search(QString(), &all)) state.SkipWithError("search failed");
+    std::vector<QByteArray> terms = bench::WorstTermCandidates(*all.index, false);
+    for (int t = 1; t < bench::kRealTermCount; ++t) terms.push_back(bench::kRealTerms[t]);
+    store::LimitScanCores(static_cast<std::size_t>(state.range(0)));
+    double worst = 0;
+    std::size_t worstRows = 0;
+    QByteArray worstTerm;
+    for (auto _ : state) {
+        worst = 0;
+        for (const QByteArray& term : terms) {
+            double best = 1e9;
+            std::size_t rows = 0;
+            for (int i = 0; i < 5; ++i) {
+                store::Listing listing;
+                const auto start = std::chrono::steady_clock::now();
+                if (dictionary->Search(QString::fromUtf8(term), &listing))
+                    state.SkipWithError("search failed");
+                best = std::min(
+                    best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                              .count());
+                rows = listing.size();
+            }
+            if (best > worst) {
+                worst = best;
+                worstRows = rows;
+                worstTerm = term;
+            }
+        }
+        state.SetIterationTime(worst);
+    }
+    store::LimitScanCores(0);
+    state.counters["rows"] = static_cast<double>(worstRows);
+    state.counters["terms"] = static_cast<double>(terms.size());
+    state.SetLabel(worstTerm.toStdString());
 }
 
 // One core reading the keys' worth of bytes once, looking for a byte that is not there.
@@ -105,6 +151,12 @@ void RealReadInBackground(benchmark::State& state) {
 
 BENCHMARK(RealReadInBackground)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(ReadKeysOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RealWorstSearch)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(RealSearch)
     ->ArgsProduct({benchmark::CreateDenseRange(0, bench::kRealTermCount - 1, 1), {1, 0}})
     ->Unit(benchmark::kMillisecond)

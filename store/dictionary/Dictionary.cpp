@@ -230,6 +230,7 @@ DbError Dictionary::CatchUp() {
     }
     c_->WaitForLocks(true);
     if (!e) FitMeanings();
+    FitGrams();
     return Explained(e ? e : trouble_);
 }
 
@@ -575,6 +576,11 @@ void Dictionary::LetMeaningsGo() {
     else
         words_ = words_->WithoutMeanings();
     ReturnFreedMemory();
+}
+
+void Dictionary::FitGrams() {
+    grams_.TakeIn();
+    if (!grams_.Busy() && MeaningsReady()) grams_.Make(words_);
 }
 
 void Dictionary::FitMeanings() {

@@ -5,6 +5,7 @@
 #include "Entries.h"
 #include "FileLife.h"
 #include "FileStamp.h"
+#include "GramMaker.h"
 #include "Listing.h"
 #include "Tidy.h"
 
@@ -270,6 +271,9 @@ public:
     bool SearchingMeanings() const { return meaningsWanted_; }
     // Whether searches look in the meanings now: on, and the meanings read.
     bool MeaningsReady() const { return meaningsWanted_ && words_ && words_->HasMeanings(); }
+    // Whether every block of the meanings has its grams (then a rare term is looked up in
+    // them rather than scanned).
+    bool GramsReady() const { return MeaningsReady() && words_->BlocksWithoutGrams().empty(); }
 
 private:
     // The words hold meanings exactly while they are searched: let go when off, asked for
@@ -278,8 +282,11 @@ private:
     void LetMeaningsGo();  // when not searched
     // Rows added (by Id) read with their meanings, when those are searched.
     DbError ReadAddedWithMeanings(qint64 past, qint64 limit, std::vector<Change>* added);
-    // meaningsWanted_: Search Meanings Too is on.
+    // Takes in the grams made, and starts making those the meanings lack.
+    void FitGrams();
+    // meaningsWanted_: Search Meanings Too is on. grams_ makes the meanings' grams.
     bool meaningsWanted_ = false;
+    GramMaker grams_;
 
     std::function<void()> readLanded_;
     Tidy tidy_;  // lets go of what a read of every word left over

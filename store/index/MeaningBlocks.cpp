@@ -49,6 +49,13 @@ qsizetype MeaningBlocks::Bytes() const {
     return total;
 }
 
+std::size_t MeaningBlocks::GramBytes() const {
+    std::size_t total = 0;
+    for (const auto& block : blocks_)
+        if (block->grams) total += block->grams->Bytes();
+    return total;
+}
+
 std::size_t MeaningBlocks::BlockOf(std::size_t row) const {
     const auto after = std::upper_bound(firstRow_.begin() + 1, firstRow_.end(), row);
     return std::min(static_cast<std::size_t>(after - (firstRow_.begin() + 1)), blocks_.size() - 1);
@@ -64,6 +71,7 @@ QByteArrayView MeaningBlocks::KeyAt(std::size_t row) const {
 
 MeaningBlocks::Block& MeaningBlocks::Own(std::size_t b) {
     if (blocks_[b].use_count() > 1) blocks_[b] = std::make_shared<Block>(*blocks_[b]);
+    blocks_[b]->grams.reset();  // they were made for the bytes as they were
     return *blocks_[b];
 }
 
@@ -126,9 +134,18 @@ std::vector<KeyBlock> MeaningBlocks::KeyBlocks() const {
     out.reserve(blocks_.size());
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
         const Block& block = *blocks_[b];
-        out.push_back(
-            {{block.keys.constData(), block.starts.data(), block.Rows(), kEndOfKey}, firstRow_[b]});
+        out.push_back({{block.keys.constData(), block.starts.data(), block.Rows(), kEndOfKey},
+                       firstRow_[b],
+                       block.grams.get()});
     }
+    return out;
+}
+
+std::vector<std::pair<std::shared_ptr<MeaningBlocks::Block>, std::uint32_t>>
+MeaningBlocks::WithoutGrams() const {
+    std::vector<std::pair<std::shared_ptr<Block>, std::uint32_t>> out;
+    for (std::size_t b = 0; b < blocks_.size(); ++b)
+        if (!blocks_[b]->grams) out.emplace_back(blocks_[b], firstRow_[b]);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "MeaningGrams.h"
 #include "Scan.h"
 
 #include <QByteArray>
@@ -26,6 +27,9 @@ public:
     struct Block {
         QByteArray keys;
         std::vector<std::uint32_t> starts;  // one more than its rows: where each key begins
+        // Its grams with its rows' words, once made for these bytes (null until then, and
+        // from a change on): set on the window's thread only, while no scan runs.
+        std::shared_ptr<const MeaningGrams> grams;
         std::size_t Rows() const { return starts.size() - 1; }
     };
 
@@ -44,12 +48,15 @@ public:
 
     std::size_t Rows() const { return firstRow_.back(); }
     qsizetype Bytes() const;
+    std::size_t GramBytes() const;  // of the grams made so far
     QByteArrayView KeyAt(std::size_t row) const;
     // The folded meaning becomes row `row` (at most rows()); the rows after it move down.
     void Insert(std::size_t row, QByteArrayView folded);
     void Remove(std::size_t row);
     // Every block as a scan reads it, numbered from its first row.
     std::vector<KeyBlock> KeyBlocks() const;
+    // The blocks that have no grams yet, with their first rows.
+    std::vector<std::pair<std::shared_ptr<Block>, std::uint32_t>> WithoutGrams() const;
 
     // How many bytes a block holds before a change splits it in two; about as many as
     // the blocks the lay-out makes.

@@ -2,6 +2,7 @@
 #include "Scan.h"
 
 #include "CorePool.h"
+#include "MeaningGrams.h"
 #include "ScanWide.h"
 #include "ScanWide512.h"
 
@@ -125,6 +126,7 @@ const char* ScanSse2(const Keys& keys, const char* needle, std::size_t m, Probes
 #endif
 
 std::size_t coreLimit = 0;
+bool gramsUsed = true;
 
 constexpr std::size_t kBytesPerCore = std::size_t{1} << 20;
 
@@ -210,6 +212,8 @@ Probes ChooseProbes(const char* needle, std::size_t m) {
 
 void LimitScanCores(std::size_t cores) { coreLimit = cores; }
 
+void UseGrams(bool on) { gramsUsed = on; }
+
 std::vector<ScanKernel> AvailableScanKernels() {
     std::vector<ScanKernel> kernels;
     if (detail::HaveWide512Scan()) kernels.push_back(ScanKernel::Avx512);
@@ -289,16 +293,79 @@ void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t 
     Gather(found, rows, split.cores);
 }
 
+namespace {
+
+// Appends the rows of block `block` that hold the needle in their word or meaning, from the
+// candidates its grams give: each confirmed by the scan, in its meaning, then its word.
+void ConfirmCandidates(const Keys& words, const KeyBlock& block, const char* needle, std::size_t m,
+                       RowNumbers* out) {
+    std::vector<std::uint16_t> candidates;
+    if (!block.grams->Candidates(needle, m, &candidates)) return;  // Estimate said it would
+    RowNumbers found;
+    for (const std::uint16_t r : candidates) {
+        found.clear();
+        Keys meaning = block.keys;
+        meaning.first = block.keys.first + r;
+        meaning.count = 1;
+        RowsContaining(meaning, needle, m, &found);
+        if (found.empty()) {
+            Keys word = words;
+            word.first = block.firstRow + r;
+            word.count = 1;
+            RowsContaining(word, needle, m, &found);
+        }
+        if (!found.empty()) out->push_back(block.firstRow + r);
+    }
+}
+
+// Appends the rows of blocks b0 .. b1 - 1 that hold the needle: the words of their rows
+// scanned, then each block, and the two merged.
+void ScanEither(const Keys& words, const std::vector<KeyBlock>& blocks, std::size_t b0,
+                std::size_t b1, const char* needle, std::size_t m, RowNumbers* out) {
+    if (b0 >= b1) return;
+    Keys inWords = words;
+    inWords.first = blocks[b0].firstRow;
+    inWords.count = blocks[b1 - 1].firstRow + blocks[b1 - 1].keys.count - inWords.first;
+    RowNumbers byWord, byMeaning;
+    byWord.reserve(inWords.count + 1);
+    byMeaning.reserve(inWords.count + (b1 - b0) + 1);
+    RowsContaining(inWords, needle, m, &byWord);
+    for (std::size_t b = b0; b < b1; ++b) {
+        const std::size_t from = byMeaning.size();
+        RowsContaining(blocks[b].keys, needle, m, &byMeaning);
+        const std::uint32_t shift =
+            blocks[b].firstRow - static_cast<std::uint32_t>(blocks[b].keys.first);
+        for (std::size_t i = from; i < byMeaning.size(); ++i) byMeaning[i] += shift;
+    }
+    out->reserve(out->size() + byWord.size() + byMeaning.size());
+    std::set_union(byWord.begin(), byWord.end(), byMeaning.begin(), byMeaning.end(),
+                   std::back_inserter(*out));
+}
+
+// What confirming one candidate costs, in bytes a scan would read in that time.
+constexpr std::uint64_t kCandidateCost = 2048;
+
+}  // namespace
+
 void RowsContainingEitherOnAllCores(const Keys& words, const std::vector<KeyBlock>& blocks,
                                     const char* needle, std::size_t m, RowNumbers* rows) {
     const std::size_t n = blocks.size();
     auto rowsEnd = [&](std::size_t b) { return blocks[b].firstRow + blocks[b].keys.count; };
-    // Bytes up to each block, its rows' words included: the stretches are cut by them.
+    // What each block costs, as bytes read, up to it: its rows' words and its meanings when
+    // scanned, its candidates when its grams narrow the term. The stretches are cut by them.
     std::vector<std::uint64_t> upTo(n + 1, 0);
+    std::vector<bool> byGrams(n, false);
     for (std::size_t b = 0; b < n; ++b) {
         const Keys& k = blocks[b].keys;
-        upTo[b + 1] = upTo[b] + (k.starts[k.first + k.count] - k.starts[k.first]) +
-                      (words.starts[rowsEnd(b)] - words.starts[blocks[b].firstRow]);
+        const std::size_t estimate = blocks[b].grams && gramsUsed && m >= 3
+                                         ? blocks[b].grams->Estimate(needle, m)
+                                         : SIZE_MAX;
+        byGrams[b] = estimate != SIZE_MAX;
+        upTo[b + 1] =
+            upTo[b] + (byGrams[b]
+                           ? 64 + estimate * kCandidateCost
+                           : (k.starts[k.first + k.count] - k.starts[k.first]) +
+                                 (words.starts[rowsEnd(b)] - words.starts[blocks[b].firstRow]));
     }
     const Split split = SplitFor(upTo[n], std::max<std::size_t>(n, 1));
     const std::size_t parts = split.stretches;
@@ -307,26 +374,20 @@ void RowsContainingEitherOnAllCores(const Keys& words, const std::vector<KeyBloc
     for (std::size_t i = 1; i < parts; ++i)
         cut[i] = static_cast<std::size_t>(
             std::lower_bound(upTo.begin(), upTo.end(), upTo[n] * i / parts) - upTo.begin());
-    // Blocks b0 .. b1 - 1: the words of their rows, then each block, merged.
+    // Blocks b0 .. b1 - 1 in order: those the grams narrow by their candidates, each run of
+    // the others scanned.
     auto scan = [&](std::size_t b0, std::size_t b1, RowNumbers* out) {
-        if (b0 >= b1) return;
-        Keys inWords = words;
-        inWords.first = blocks[b0].firstRow;
-        inWords.count = rowsEnd(b1 - 1) - inWords.first;
-        RowNumbers byWord, byMeaning;
-        byWord.reserve(inWords.count + 1);
-        byMeaning.reserve(inWords.count + (b1 - b0) + 1);
-        RowsContaining(inWords, needle, m, &byWord);
-        for (std::size_t b = b0; b < b1; ++b) {
-            const std::size_t from = byMeaning.size();
-            RowsContaining(blocks[b].keys, needle, m, &byMeaning);
-            const std::uint32_t shift =
-                blocks[b].firstRow - static_cast<std::uint32_t>(blocks[b].keys.first);
-            for (std::size_t i = from; i < byMeaning.size(); ++i) byMeaning[i] += shift;
+        for (std::size_t b = b0; b < b1;) {
+            if (byGrams[b]) {
+                ConfirmCandidates(words, blocks[b], needle, m, out);
+                ++b;
+                continue;
+            }
+            std::size_t e = b + 1;
+            while (e < b1 && !byGrams[e]) ++e;
+            ScanEither(words, blocks, b, e, needle, m, out);
+            b = e;
         }
-        out->reserve(out->size() + byWord.size() + byMeaning.size());
-        std::set_union(byWord.begin(), byWord.end(), byMeaning.begin(), byMeaning.end(),
-                       std::back_inserter(*out));
     };
     if (split.cores < 2) {
         scan(0, n, rows);

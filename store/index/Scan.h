@@ -9,6 +9,8 @@
 
 namespace tivor::store {
 
+class MeaningGrams;
+
 // Keys laid end to end, each closed by the byte `endOfKey`; starts[k] is where key k begins
 // (one entry more than there are keys, the last one the total size). A scan covers the keys
 // first .. first + count - 1.
@@ -49,18 +51,24 @@ void RowsContainingOnAllCores(const Keys& keys, const char* needle, std::size_t 
                               RowNumbers* rows);
 
 // A stretch of keys whose rows are numbered from firstRow on, as one block of a larger
-// whole holds them.
+// whole holds them; grams, when not null, tell which of its rows may hold a term.
 struct KeyBlock {
     Keys keys;
     std::uint32_t firstRow = 0;
+    const MeaningGrams* grams = nullptr;
 };
 
 // The rows whose key in `words` (all of its keys) or in one of `blocks` (which hold the same
 // rows, block after block, in order) holds the needle, ascending, each once: the word and
 // meaning of a row each have a key. The rows are split over the machine's cores at block
-// boundaries, each stretch scanned in both and the two merged there.
+// boundaries, each stretch scanned in both and the two merged there; a block whose grams narrow
+// a term of three bytes or more to a few rows has only those confirmed, by the same scan.
 void RowsContainingEitherOnAllCores(const Keys& words, const std::vector<KeyBlock>& blocks,
                                     const char* needle, std::size_t m, RowNumbers* rows);
+
+// Whether RowsContainingEitherOnAllCores looks in the blocks' grams (on unless told), for
+// measuring the scan alone. Call it while no scan runs.
+void UseGrams(bool on);
 
 // At most this many cores for RowsContainingOnAllCores from now on (0: all of them), for
 // measuring what a smaller machine would see. Call it while no scan runs.

@@ -34,11 +34,23 @@ TIVOR_WIDE inline std::uint64_t Equal64(const char* p, __m256i wanted) {
     return (std::uint64_t{h} << 32) | l;
 }
 
+// Needles up to this long are compared whole at every place of a block rather than at each
+// candidate; the loads stay inside the bytes, as the scan leaves 64 + m - 1 of them a block.
+constexpr std::size_t kComparedWhole = 8;
+
 // Keeps the candidates (both probe bytes in place) that are whole matches; a needle of one
 // or two bytes is all probes.
 TIVOR_WIDE inline std::uint64_t Verified(std::uint64_t candidates, const char* p,
                                          const char* needle, std::size_t m) {
     if (m <= 2) return candidates;
+    if (m <= kComparedWhole) {
+        // Every byte of a short needle compared at all 64 places at once, without a branch: a
+        // term such as "n}," has candidates in most blocks of a dictionary's grammar marks,
+        // and a call to memcmp for each cost more than the whole scan.
+        for (std::size_t i = 0; i < m; ++i)
+            candidates &= Equal64(p + i, _mm256_set1_epi8(needle[i]));
+        return candidates;
+    }
     std::uint64_t whole = 0;
     for (; candidates; candidates = _blsr_u64(candidates)) {
         const unsigned j = static_cast<unsigned>(_tzcnt_u64(candidates));

@@ -702,6 +702,10 @@ void WordIndex::RemoveInPlace(qint64 id) {
     Shift(wordStart_, row + 1, -std::int64_t{wordBytes});
 }
 
+Keys WordIndex::FoldedWords() const {
+    return {keys_.constData(), keyStart_.data(), size(), kEndOfKey};
+}
+
 RowNumbers WordIndex::Find(QByteArrayView foldedTerm, bool inMeanings) const {
     RowNumbers rows;
     const std::size_t n = size();

@@ -80,7 +80,17 @@ public:
     // Whether the index holds the meanings, and a row's, folded.
     bool HasMeanings() const { return hasMeanings_; }
     qsizetype MeaningBytes() const { return meanings_.Bytes(); }
+    std::size_t GramBytes() const { return meanings_.GramBytes(); }
     QByteArrayView FoldedMeaningAt(std::size_t row) const { return meanings_.KeyAt(row); }
+    // The folded words as a scan reads them, and the blocks of meanings that have no grams
+    // yet, with their first rows (none while no meanings are held).
+    Keys FoldedWords() const;
+    std::vector<std::pair<std::shared_ptr<MeaningBlocks::Block>, std::uint32_t>>
+    BlocksWithoutGrams() const {
+        return hasMeanings_
+                   ? meanings_.WithoutGrams()
+                   : std::vector<std::pair<std::shared_ptr<MeaningBlocks::Block>, std::uint32_t>>{};
+    }
 
     // Rows whose folded word (or, with inMeanings and meanings held, folded meaning)
     // contains the folded term, ascending. An empty term matches all.

@@ -69,6 +69,10 @@ ROWS = [
       ("times", "ImportShuffledIntoAFullDictionary/1000000", "ReadEveryRow/1000000"),
       ("times", "MakeFromShuffled/1000000", "ReadEveryRow/1000000")]),
     ("resident memory at 1M / file size", "", [("counter", "Memory/1000000", "rss_over_file")]),
+    ("real 1M, memory after importing 2M words and undoing them / then Search Meanings Too on and "
+     "off / then a Save, times a fresh start's", "x",
+     [("counter", "MemoryAfterLongWork", key)
+      for key in ("after_undo_over_fresh", "after_meanings_over_fresh", "after_save_over_fresh")]),
     ("meanings too, real 1M: the worst of the terms found, search alone, all cores, with the grams / the scan alone",
      "ms", ["RealMeaningsWorstSearch/1", "RealMeaningsWorstSearch/0"]),
     ("meanings too: that worst term's key, to the final paint", "ms", ["RealMeaningsWorstRefill"]),

@@ -19,10 +19,6 @@ namespace tivor::store {
 // keep the pool's workers), and attaches them on the window's thread once made: until then,
 // and for any block changed meanwhile, the scan answers. The index it makes them for is held
 // until then, so no block it reads is changed in place.
-//
-// State: index_ is the index being made for (null when none), blocks_ its blocks without
-// grams and their first rows, made_ the grams made for them (written by the making thread
-// until done_, then read here), stop_ that making is to end early.
 class GramMaker {
 public:
     GramMaker() = default;
@@ -47,11 +43,13 @@ private:
                                                                     const Blocks& blocks,
                                                                     const std::atomic<bool>* stop);
 
-    std::shared_ptr<const WordIndex> index_;
-    Blocks blocks_;
+    std::shared_ptr<const WordIndex> index_;  // the index being made for (null when none)
+    Blocks blocks_;                           // its blocks without grams, and their first rows
+    // The grams made for them: written by the making thread until done_, then read here.
     std::vector<std::shared_ptr<const MeaningGrams>> made_;
-    std::atomic<bool> done_{false}, stop_{false};
-    std::thread thread_;
+    std::atomic<bool> done_{false};  // the making thread has ended
+    std::atomic<bool> stop_{false};  // making is to end early
+    std::thread thread_;             // the making thread, until taken in
 };
 
 }  // namespace tivor::store

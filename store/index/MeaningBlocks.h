@@ -17,11 +17,8 @@ namespace tivor::store {
 // by the end-of-key byte, in blocks of about half a megabyte: a change moves or copies the
 // bytes of one block, not the hundred megabytes of a large dictionary, and an index made from
 // another by one change shares every other block with it.
-//
-// State: blocks_[b] holds rows firstRow_[b] .. firstRow_[b + 1] - 1, none of them empty;
-// firstRow_ has one entry more than blocks_, the last one the number of rows. A block is
-// shared by the indexes made from one another and is changed in place only while no other
-// holds it (all of them live on the window's thread; a scan only reads).
+// A block is shared by the indexes made from one another and is changed in place only while
+// no other holds it (all of them live on the window's thread; a scan only reads).
 class MeaningBlocks {
 public:
     struct Block {
@@ -68,8 +65,9 @@ private:
     void Split(std::size_t b);
     void Renumber(std::size_t fromBlock);
 
-    std::vector<std::shared_ptr<Block>> blocks_;
-    std::vector<std::uint32_t> firstRow_{0};
+    std::vector<std::shared_ptr<Block>> blocks_;  // block b holds rows firstRow_[b] up to
+                                                  // firstRow_[b + 1], none of them empty
+    std::vector<std::uint32_t> firstRow_{0};      // one more than blocks_: the last, all rows
 };
 
 }  // namespace tivor::store

@@ -21,13 +21,6 @@ namespace tivor::store {
 //
 // Made for one block's bytes as they are and never changed: a change to the block makes a
 // block without grams, scanned until new ones are made.
-//
-// State: present_ has a bit for every bucket some row is in; before_[w] counts the bits of
-// present_ below word w, so that a bucket's place among the present ones is found at once;
-// the lists of word w's buckets lie in rows_ from base_[w] on, one after another, and
-// ends_[i] is where the list of the i-th present bucket ends, from its word's base_ (it
-// begins where the one before in its word ends; an empty list is a bucket that keeps none). usable_
-// is false for a block of too many rows to number in 16 bits, which is always scanned.
 class MeaningGrams {
 public:
     // The grams of a block: its meanings (keys.first = 0), and the words of the same rows
@@ -60,13 +53,16 @@ private:
     // false when one of its buckets has no row at all (nothing here can match).
     bool ListsOf(const char* needle, std::size_t m, std::vector<List>* lists) const;
 
-    bool usable_ = false;
-    std::size_t rowCount_ = 0;
-    std::vector<std::uint64_t> present_;
-    std::vector<std::uint32_t> before_;
-    std::vector<std::uint32_t> base_;
-    std::vector<std::uint16_t> ends_;  // at most 64 lists of kMostCandidates rows from a base_
-    std::vector<std::uint16_t> rows_;
+    bool usable_ = false;       // false: too many rows to number in 16 bits, always scanned
+    std::size_t rowCount_ = 0;  // the block's rows
+    std::vector<std::uint64_t> present_;  // a bit for every bucket some row is in
+    std::vector<std::uint32_t> before_;   // per word of present_, its bits below that word
+    std::vector<std::uint32_t> base_;     // per word of present_, where its buckets' lists begin
+    // Per present bucket, where its list ends, from its word's base_ (it begins where the one
+    // before in its word ends; an empty list is a bucket that keeps none). At most 64 lists
+    // of kMostCandidates rows lie beyond a base_, so 16 bits hold it.
+    std::vector<std::uint16_t> ends_;
+    std::vector<std::uint16_t> rows_;  // every list's rows, one list after another
 };
 
 // The bucket of the gram that begins at p (three bytes).

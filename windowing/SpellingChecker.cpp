@@ -42,14 +42,14 @@ QStringList& FoldersForTests() {
     return folders;
 }
 
-// Hunspell opens its files with fopen; on Windows it takes a path in UTF-8 through _wfopen
-// only when it has the long-path prefix, so that any folder name works.
+// Hunspell opens its files by a narrow path: on Windows in the ANSI code page (its wide way
+// is for another compiler's build only). A path that code page cannot spell yields none, and
+// the language is then not checked: a dictionary that failed to load would mark every word.
 std::string HunspellPath(const QString& path) {
 #ifdef Q_OS_WIN
-    return (QStringLiteral("\\\\?\\") +
-            QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))
-        .toUtf8()
-        .toStdString();
+    const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QByteArray bytes = native.toLocal8Bit();
+    return QString::fromLocal8Bit(bytes) == native ? bytes.toStdString() : std::string();
 #else
     return QFile::encodeName(path).toStdString();
 #endif
@@ -149,9 +149,11 @@ SpellingChecker::SpellingChecker(const QString& language) {
             break;
         }
     }
-    if (aff.isEmpty()) return;  // the language is not checked
+    const std::string affPath = aff.isEmpty() ? std::string() : HunspellPath(aff);
+    const std::string dicPath = dic.isEmpty() ? std::string() : HunspellPath(dic);
+    if (affPath.empty() || dicPath.empty()) return;  // the language is not checked
     auto read = std::make_shared<std::unique_ptr<Hunspell>>();
-    loader_ = QThread::create([read, affPath = HunspellPath(aff), dicPath = HunspellPath(dic)] {
+    loader_ = QThread::create([read, affPath, dicPath] {
         *read = std::make_unique<Hunspell>(affPath.c_str(), dicPath.c_str());
     });
     connect(loader_, &QThread::finished, this, [this, read] {

@@ -4,11 +4,13 @@
 // context menu's suggestions, Add to Dictionary and Ignore; Edit > Check Spelling.
 #include "Fixture.h"
 #include "Gui.h"
+#include "MeaningEdit.h"
 #include "SpellingChecker.h"
 #include "SpellingHighlighter.h"
 #include "SpellingLine.h"
 #include "frmMain.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -144,6 +146,7 @@ private slots:
     void addToDictionaryIsRemembered();
     void personalListThatCannotBeWritten();
     void checkSpellingOff();
+    void aMeaningShownInPartIsKeptWhole();
     void cleanupTestCase() { test::RemoveSettings(); }
 };
 
@@ -325,6 +328,28 @@ void SpellingTest::checkSpellingOff() {
     again.check->trigger();
     QTRY_COMPARE(again.Marked("meaning"), QStringList{"besra"});
     QTRY_COMPARE(again.Marked("word"), QStringList{"hosue"});
+}
+
+// Marks are formats, not changes of the text: a meaning too long to show whole, of which the
+// box shows the beginning, is still kept whole for Save once its beginning has been checked.
+void SpellingTest::aMeaningShownInPartIsKeptWhole() {
+    QString longMeaning;
+    while (longMeaning.size() <= windowing::MeaningEdit::kShownChars) longMeaning += "rumah besra ";
+    longMeaning.chop(1);  // a meaning is listed trimmed
+    test::DictionaryFile file({{"house", longMeaning}});
+    Window w(file.Path());
+    QVERIFY(w.loaded);
+    test::ClickRow(w.window->findChild<QAbstractItemView*>("lstView"), 0);
+    auto* box = w.window->findChild<windowing::MeaningEdit*>("txtMeaning");
+    QVERIFY(box->ShowsPart());
+    QTRY_VERIFY_WITH_TIMEOUT(w.Marked("meaning").size() > 1000, 20000);
+    // Turned off and on again, the marks go and come back.
+    w.check->trigger();
+    QCOMPARE(w.Marked("meaning"), QStringList());
+    w.check->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Marked("meaning").size() > 1000, 20000);
+    QVERIFY(box->ShowsPart());
+    QCOMPARE(box->Meaning(), longMeaning);
 }
 
 QTEST_MAIN(SpellingTest)

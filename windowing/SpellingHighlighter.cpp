@@ -55,6 +55,8 @@ SpellingHighlighter::SpellingHighlighter(std::shared_ptr<SpellingChecker> checke
     connect(checker_.get(), &SpellingChecker::Loaded, this, &SpellingHighlighter::CheckAgain);
     connect(&checker_->Accepted(), &AcceptedWords::Added, this, &SpellingHighlighter::Unmark);
     setDocument(document);
+    // What an earlier highlighter of the box left in its paragraphs is shown until checked.
+    CheckAgain();
 }
 
 // Called by Qt for each paragraph that changed, before it is laid out again: only the

@@ -58,7 +58,7 @@ void Export(benchmark::State& state) {
     }
 }
 
-// Reading the exported file and adding every word to an empty dictionary.
+// Reading the exported file and adding every word to an empty dictionary, as File > Import… does.
 void Import(benchmark::State& state) {
     const QString path = Source(static_cast<int>(state.range(0)));
     store::DbError e;
@@ -75,9 +75,17 @@ void Import(benchmark::State& state) {
         (void)store::CreateDictionary(target);
         auto dict = store::Dictionary::OpenDictionary(target, &e);
         state.ResumeTiming();
+        // As the window adds them: on a connection of the work's own, then taken in as its own.
         const exchange::ImportPlan plan = exchange::ReadImport(csv);
-        const exchange::Outcome out = exchange::Import(*dict, plan, false, {});
+        store::Dictionary::Work work;
+        if ((e = dict->BeginWork(true, QStringLiteral("nothing was added"), &work))) {
+            state.SkipWithError(qPrintable(e.Text()));
+            return;
+        }
+        const exchange::Outcome out = exchange::ImportInto(work.file, plan, false, {});
+        dict->EndWork(&work, !out.changedElsewhere, out.changedElsewhere);
         if (!out.Ok()) state.SkipWithError(qPrintable(out.error));
+        dict->TakeInAdded(out.added, out.addedIds);
     }
 }
 

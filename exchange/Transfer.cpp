@@ -7,6 +7,7 @@
 #include "ListingWalk.h"
 #include "Reader.h"
 #include "SaveFile.h"
+#include "StoredEntries.h"
 #include "Writer.h"
 
 #include <QDir>
@@ -125,10 +126,8 @@ Outcome Added(const ImportPlan& plan, bool skipStored, const Progress& progress,
 
 }  // namespace
 
-Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipStored,
-               const Progress& progress) {
-    return Added(plan, skipStored, progress,
-                 [&](auto&&... args) { return dictionary.InsertAll(args...); });
+store::DbError MarkStored(const QString& file, ImportPlan* plan) {
+    return store::FindStoredIn(file, plan->entries, &plan->stored);
 }
 
 Outcome ImportInto(const store::WorkFile& file, const ImportPlan& plan, bool skipStored,

@@ -42,7 +42,7 @@ struct ImportPlan {
     FileNotes notes;          // further columns, bytes read as Windows-1252
     QString error;            // "words.csv, line 12: a quoted field is not closed"
     bool notUtf8 = false;     // the error is that the text is not UTF-8
-    // Per entry, whether the dictionary holds it already (store::FindStoredIn); empty
+    // Per entry, whether the dictionary holds it already (MarkStored); empty
     // when not looked up.
     std::vector<bool> stored;
     // A glossary's: what it holds that no entry keeps ("4 terms in de"), the languages of a
@@ -64,13 +64,14 @@ ImportPlan ReadImport(const QString& path, Encoding encoding = Encoding::Utf8,
 // The records of a file read whole into the plan, or its error, naming the file.
 void TakeRecords(const QString& fileName, ReadResult read, ImportPlan* plan);
 
-// Adds the plan's words to the dictionary in one transaction: all or nothing. With
-// skipStored, the entries the plan marks as already there are left out.
-Outcome Import(store::Dictionary& dictionary, const ImportPlan& plan, bool skipStored,
-               const Progress& progress);
-// The same on a connection of its own to the file (Dictionary::BeginWork), for another
-// thread; its commit goes to that file alone (else nothing is added, and the error says
-// why). The window then takes the words in as its own (Dictionary::TakeInAdded).
+// Marks in the plan (stored) which of its entries the file holds already, read on a
+// connection of its own, so that it may run on another thread (store::FindStoredIn).
+store::DbError MarkStored(const QString& file, ImportPlan* plan);
+// Adds the plan's words in one transaction, all or nothing, on a connection of its own to the
+// file (Dictionary::BeginWork), for another thread; its commit goes to that file alone (else
+// nothing is added, and the error says why). With skipStored, the entries the plan marks as
+// already there are left out. The window then takes the words in as its own
+// (Dictionary::TakeInAdded).
 Outcome ImportInto(const store::WorkFile& file, const ImportPlan& plan, bool skipStored,
                    const Progress& progress);
 // The same for the file at a path as it is now (Dictionary::FileForWork).

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Dictionary.h"
+#include "PackedRows.h"
 
 #include <QString>
 
@@ -15,8 +15,8 @@ namespace tivor::mainwindow {
 // Undo turns `after` back into `before`, Redo the other way; the store checks each row.
 struct EditStep {
     QString what;  // as the status bar names it: "Delete of 'beta'"
-    std::vector<store::Dictionary::Row> before;
-    std::vector<store::Dictionary::Row> after;
+    PackedRows before;
+    PackedRows after;
     std::uint64_t file = 0;  // the store's FilesTakenIn() when it was made
 };
 

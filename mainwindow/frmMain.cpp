@@ -10,6 +10,7 @@
 #include "OneWindow.h"
 #include "QuotedWord.h"
 #include "ReportList.h"
+#include "ReturnMemory.h"
 #include "SuggestHint.h"
 #include "WordListModel.h"
 #include "frmAbout.h"
@@ -95,6 +96,10 @@ void frmMain::TakeInOutsideChanges() {
     if (!gConn || gConn->Held()) return;
     // Trouble reading is noted by the next search, which meets it too.
     (void)gConn->CatchUp();
+    if (giveBackMemory_ && !gConn->Reading()) {
+        giveBackMemory_ = false;
+        store::ReturnFreedMemory();
+    }
     if (gConn->IsCurrent(model_->Listing())) return;
     // Not the user's step: what the status bar said of the last one stays.
     const QString note = statusNote_;

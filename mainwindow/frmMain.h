@@ -130,6 +130,9 @@ private:
     // again for other programs' writes, dropped at the user's next step.
     QString statusNote_;
     QString statusCount_;  // what ShowStatus last set: the count, before any note
+    // Long work moved millions of rows through the heaps: what they freed is given back to the
+    // system at the first look after the words have settled (no read of them still out).
+    bool giveBackMemory_ = false;
 
     windowing::ReportList* lstView = nullptr;
     QLineEdit* txtSearch = nullptr;

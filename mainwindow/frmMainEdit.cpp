@@ -9,6 +9,7 @@
 #include "MeaningEdit.h"
 #include "QuotedWord.h"
 #include "ReportList.h"
+#include "ReturnMemory.h"
 #include "WordListModel.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace tivor::mainwindow {
@@ -165,9 +167,11 @@ void frmMain::NoteImported(const std::vector<store::NewEntry>& entries,
                   {},
                   {},
                   gConn->FilesTakenIn()};
-    step.after.reserve(entries.size());
+    qsizetype bytes = 0;
+    for (const store::NewEntry& entry : entries) bytes += entry.word.size() + entry.meaning.size();
+    step.after.Reserve(entries.size(), bytes);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        step.after.push_back({ids[i], AsText(entries[i].word), AsText(entries[i].meaning)});
+        step.after.Add({ids[i], AsText(entries[i].word), AsText(entries[i].meaning)});
     history_.Record(std::move(step));
     UpdateEditMenu();
 }
@@ -191,8 +195,20 @@ void frmMain::UndoOrRedo(bool undo) {
                       .arg(QFileInfo(gConn->Path()).fileName(), what, verb));
         return;
     }
-    const std::vector<Row>& from = undo ? step->after : step->before;
-    const std::vector<Row>& to = undo ? step->before : step->after;
+    // Unpacked for the store while it works; let go (and their room given back) after.
+    std::vector<Row> from, to;
+    QString unreadable;
+    if (!(undo ? step->after : step->before).Unpacked(&from, &unreadable) ||
+        !(undo ? step->before : step->after).Unpacked(&to, &unreadable)) {
+        undo ? history_.DropNextUndo() : history_.DropNextRedo();
+        UpdateEditMenu();
+        windowing::ShowAlert(this,
+                             QStringLiteral("The %1 was not %2: nothing was changed. %3"
+                                            "\n\nIt is no longer offered to %4.")
+                                 .arg(what, verb, unreadable,
+                                      undo ? QStringLiteral("undo") : QStringLiteral("redo")));
+        return;
+    }
     // A whole import goes back in one transaction, where no event loop may run: a large one
     // on a thread of its own behind the runner's dialog, so that the window keeps painting.
     // Up to this many rows change on the window's thread, in a few milliseconds.
@@ -207,6 +223,25 @@ void frmMain::UndoOrRedo(bool undo) {
             : gConn->ChangeRowsElsewhere(from, to, refused, [&](const std::function<void()>& work) {
                   RunToTheEnd(label, work);
               });
+    const bool large = from.size() + to.size() > kMostChangedHere;
+    const std::size_t changed = to.size();
+    const qint64 landed = changed == 1 ? to.front().id : 0;
+    std::unordered_set<qint64> kept;
+    if (shown_.found && changed != 1)
+        for (const Row& row : to) kept.insert(row.id);
+    const bool shownGoes =
+        shown_.found && changed != 1 && std::any_of(from.begin(), from.end(), [&](const Row& row) {
+            return row.id == shown_.id && !kept.count(row.id);
+        });
+    std::vector<Row>().swap(from);
+    std::vector<Row>().swap(to);
+    kept = {};
+    // The rows unpacked, and the words read again after a large change, leave their room in
+    // the heaps.
+    if (large) {
+        store::ReturnFreedMemory();
+        giveBackMemory_ = true;  // and what the reads after it free
+    }
     if (error) {
         // A busy or read-only file: the step stays, to be tried again.
         if (!error.ChangedElsewhere()) {
@@ -231,26 +266,19 @@ void frmMain::UndoOrRedo(bool undo) {
         return;
     }
     // The editor's entry is gone: as after Delete, it keeps its Id but nothing to act on.
-    if (shown_.found && to.size() != 1) {
-        std::unordered_set<qint64> kept;
-        for (const Row& row : to) kept.insert(row.id);
-        for (const Row& row : from)
-            if (row.id == shown_.id && !kept.count(row.id)) {
-                const bool unchanged = entryInEditor_ && !WordChanged() && !MeaningChanged();
-                shown_.found = false;
-                entryInEditor_ = false;
-                if (unchanged) {
-                    txtWord->clear();
-                    txtMeaning->clear();
-                }
-                break;
-            }
+    if (shownGoes) {
+        const bool unchanged = entryInEditor_ && !WordChanged() && !MeaningChanged();
+        shown_.found = false;
+        entryInEditor_ = false;
+        if (unchanged) {
+            txtWord->clear();
+            txtMeaning->clear();
+        }
     }
-    const std::vector<Row> landed = to.size() == 1 ? to : std::vector<Row>{};
-    undo ? history_.Undone() : history_.Redone();  // `from` and `to` go with the step
+    undo ? history_.Undone() : history_.Redone();  // `step` moves to the other side
     BackupsChanged();
     ShowWords(QString());
-    if (!landed.empty()) HighlightAndLoad(landed.front().id);
+    if (changed == 1) HighlightAndLoad(landed);
     AddToStatus((undo ? QStringLiteral("Undid: ") : QStringLiteral("Redid: ")) + what);
     UpdateEditMenu();
 }
@@ -303,18 +331,18 @@ void frmMain::mnuUpdateWord_Click() {
 }
 
 bool frmMain::IdTakenFrom(const EditStep& step, bool undo) {
-    const std::vector<Row>& from = undo ? step.after : step.before;
-    const std::vector<Row>& to = undo ? step.before : step.after;
+    const PackedRows& from = undo ? step.after : step.before;
+    const PackedRows& to = undo ? step.before : step.after;
     if (!from.empty() || to.size() != 1) return false;
     store::Entry there;
-    return !gConn->ReadEntry(to.front().id, &there) && there.found;
+    return !gConn->ReadEntry(to.FirstId(), &there) && there.found;
 }
 
 // A word deleted (or a saved one undone) cannot come back under its own Id once another
 // program has given that Id to a word of its own; it can come back under a new one.
 void frmMain::OfferUnderNewId(bool undo, const store::DbError& refusal) {
     const EditStep* step = undo ? history_.NextUndo() : history_.NextRedo();
-    const Row row = (undo ? step->before : step->after).front();
+    const Row row = (undo ? step->before : step->after).First();
     const QString what = step->what;
     const std::uint64_t file = step->file;
     ShowWords(txtSearch->text());  // the file as it is, while the user decides

@@ -11,7 +11,7 @@
 #include "Job.h"
 #include "LongWork.h"
 #include "Reader.h"
-#include "StoredEntries.h"
+#include "ReturnMemory.h"
 #include "SuggestHint.h"
 #include "Transfer.h"
 
@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 
 namespace tivor::mainwindow {
@@ -199,6 +200,12 @@ exchange::Progress ReportTo(exchange::Job& job) {
 void frmMain::mnuImport_Click() {
     const QString path = windowing::ChooseFileToOpen(this, QStringLiteral("Import"), kFilters);
     if (path.isEmpty()) return;
+    // The file's words pass through the heaps by the million: once they are gone (last, with
+    // the plan), the room they took goes back to the system.
+    const auto giveBack = qScopeGuard([this] {
+        store::ReturnFreedMemory();
+        giveBackMemory_ = true;  // and what the reads after it free
+    });
     const QString name = QFileInfo(path).fileName();
     const QString reading = QStringLiteral("Reading %1…").arg(name);
     exchange::ImportPlan plan;
@@ -243,9 +250,7 @@ void frmMain::mnuImport_Click() {
     if (!looked &&
         !RunWithProgress(
             QStringLiteral("Looking for the words of %1 in the dictionary\u2026").arg(name),
-            [&](exchange::Job&) {
-                looked = store::FindStoredIn(work.file.path, plan.entries, &plan.stored);
-            }))
+            [&](exchange::Job&) { looked = exchange::MarkStored(work.file.path, &plan); }))
         return;
     if (looked) {
         work.hold.reset();

@@ -39,6 +39,8 @@ void frmMain::mnuSearchMeanings_Toggle(bool on) {
     if (!gConn) return;
     gConn->SearchMeanings(on);
     ShowWords(txtSearch->text());
+    // The meanings let go are freed as the list lets its rows go: their room goes back after.
+    if (!on) giveBackMemory_ = true;
 }
 
 // The listing says whether its search looked in the meanings; while they are still being

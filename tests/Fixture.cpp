@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Fixture.h"
 
+#include "BulkInsert.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -157,6 +159,25 @@ std::vector<std::pair<qint64, QString>> Rows(const store::Listing& listing) {
     for (std::size_t i = 0; i < listing.size(); ++i)
         out.emplace_back(listing.IdAt(i), QString::fromUtf8(listing.WordAt(i)));
     return out;
+}
+
+store::DbError ImportAsTheWindowDoes(store::Dictionary& dictionary,
+                                     const std::vector<store::NewEntry>& entries,
+                                     const std::function<bool(std::size_t done)>& progress,
+                                     bool* cancelled, std::vector<qint64>* ids) {
+    *cancelled = false;
+    if (ids) ids->clear();
+    store::Dictionary::Work work;
+    if (store::DbError e = dictionary.BeginWork(true, QStringLiteral("nothing was added"), &work))
+        return e;
+    std::vector<qint64> added;
+    const store::DbError e =
+        store::InsertAllEntriesInto(work.file, entries, progress, cancelled, &added);
+    dictionary.EndWork(&work, !e.ChangedElsewhere(), e.ChangedElsewhere());
+    if (e || *cancelled) return e;
+    dictionary.TakeInAdded(entries, added);
+    if (ids) *ids = std::move(added);
+    return {};
 }
 
 }  // namespace tivor::test

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -84,5 +85,13 @@ QString ReferenceTrim(QString word);
 
 // The (Id, listed word) pairs of a listing.
 std::vector<std::pair<qint64, QString>> Rows(const store::Listing& listing);
+
+// Adds the entries as the window's File > Import… does: long work on a connection of its own
+// (BeginWork, EndWork), the rows then taken in as the dictionary's own writes. ids, when
+// given, is told each entry's new Id (none when nothing was added).
+store::DbError ImportAsTheWindowDoes(store::Dictionary& dictionary,
+                                     const std::vector<store::NewEntry>& entries,
+                                     const std::function<bool(std::size_t done)>& progress,
+                                     bool* cancelled, std::vector<qint64>* ids = nullptr);
 
 }  // namespace tivor::test

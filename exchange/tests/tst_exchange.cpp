@@ -4,7 +4,6 @@
 #include "Dictionary.h"
 #include "Fixture.h"
 #include "Reader.h"
-#include "StoredEntries.h"
 #include "Transfer.h"
 #include "Writer.h"
 
@@ -476,7 +475,7 @@ void ExchangeTest::importOnAConnectionOfItsOwn() {
     for (int i = 0; i < 1000; ++i)
         plan.entries.push_back({QByteArray("kata") + QByteArray::number(i), "arti"});
     plan.entries.push_back({"apel", "apple"});
-    QVERIFY(!store::FindStoredIn(file.Path(), plan.entries, &plan.stored));
+    QVERIFY(!exchange::MarkStored(file.Path(), &plan));
     exchange::Outcome out = exchange::ImportInto(
         target, plan, true, [](std::size_t done, std::size_t) { return done < 500; });
     QVERIFY(out.cancelled && out.addedIds.empty());
@@ -804,6 +803,23 @@ void ExchangeTest::exportThatCannotBeMovedIntoPlaceSaysWhy() {
     QCOMPARE(FileBytes(path + "/inside"), QByteArray("kept"));
 }
 
+// The plan's words added as File > Import… adds them: long work on a connection of its own,
+// then taken in as the dictionary's own writes.
+static exchange::Outcome ImportAsTheWindowDoes(store::Dictionary& dict,
+                                               const exchange::ImportPlan& plan,
+                                               const exchange::Progress& progress) {
+    store::Dictionary::Work work;
+    if (store::DbError e = dict.BeginWork(true, "nothing was added", &work)) {
+        exchange::Outcome refused;
+        refused.error = e.Text();
+        return refused;
+    }
+    const exchange::Outcome out = exchange::ImportInto(work.file, plan, false, progress);
+    dict.EndWork(&work, !out.changedElsewhere, out.changedElsewhere);
+    if (out.Ok()) dict.TakeInAdded(out.added, out.addedIds);
+    return out;
+}
+
 void ExchangeTest::importIsAllOrNothing() {
     DictionaryFile file({{"apel", "apple"}});
     store::DbError e;
@@ -813,22 +829,22 @@ void ExchangeTest::importIsAllOrNothing() {
     for (int i = 0; i < 5000; ++i)
         plan.entries.push_back({QByteArray("kata") + QByteArray::number(i), "arti"});
     plan.entries.push_back({" apel ", "again"});
-    QVERIFY(!store::FindStoredIn(file.Path(), plan.entries, &plan.stored));
+    QVERIFY(!exchange::MarkStored(file.Path(), &plan));
     QCOMPARE(plan.StoredCount(), std::size_t(0));  // same word, another meaning
     // Cancelled halfway: nothing added.
-    exchange::Outcome out = exchange::Import(
-        *dict, plan, false, [](std::size_t done, std::size_t) { return done < 2000; });
+    exchange::Outcome out = ImportAsTheWindowDoes(
+        *dict, plan, [](std::size_t done, std::size_t) { return done < 2000; });
     QVERIFY(out.cancelled);
     QCOMPARE(OtherConnection(file.Path()).Count(), 1);
     // Refused by another program's lock: nothing added, the database's words given.
     OtherConnection holder(file.Path());
     holder.Exec("BEGIN EXCLUSIVE");
-    out = exchange::Import(*dict, plan, false, {});
-    QVERIFY(out.error.startsWith("Error 5: database is locked"));
+    out = ImportAsTheWindowDoes(*dict, plan, {});
+    QVERIFY2(out.error.startsWith("Error 5: database is locked"), qPrintable(out.error));
     holder.Exec("COMMIT");
     QCOMPARE(OtherConnection(file.Path()).Count(), 1);
     // Through: every word a new entry, listed at the next search.
-    out = exchange::Import(*dict, plan, false, {});
+    out = ImportAsTheWindowDoes(*dict, plan, {});
     QVERIFY2(out.Ok(), qPrintable(out.error));
     QCOMPARE(out.count, plan.entries.size());
     QCOMPARE(OtherConnection(file.Path()).Count(), 5002);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "DbError.h"
-#include "Dictionary.h"
+#include "Entries.h"
 
 #include <QString>
 

@@ -114,15 +114,17 @@ private:
     void StartWorkers(std::size_t count);
 
     std::size_t helpers_ = 0;  // the workers there may be: one per core beside the caller's
-    std::vector<std::unique_ptr<Bell>> bells_;
-    std::vector<std::thread> workers_;  // started as batches first need them
-    std::mutex turn_;                   // held by the caller for a whole batch
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    const std::function<void(std::size_t)>* task_ = nullptr;
-    std::size_t tasks_ = 0, inside_ = 0;
-    std::uint64_t batch_ = 0;
-    std::atomic<std::size_t> next_{0}, done_{0};
+    std::vector<std::unique_ptr<Bell>> bells_;  // one per worker: how it is called to a batch
+    std::vector<std::thread> workers_;          // started as batches first need them
+    std::mutex turn_;                           // held by the caller for a whole batch
+    std::mutex mutex_;                          // guards the batch's fields below
+    std::condition_variable finished_;  // for the caller: the last task done, the last worker out
+    const std::function<void(std::size_t)>* task_ = nullptr;  // the batch's task; null: none open
+    std::size_t tasks_ = 0;                                   // how many tasks the open batch has
+    std::size_t inside_ = 0;                                  // workers still inside the open batch
+    std::uint64_t batch_ = 0;                                 // the number of the batch last opened
+    std::atomic<std::size_t> next_{0};                        // the batch's next task to take
+    std::atomic<std::size_t> done_{0};                        // and how many of its tasks are done
 };
 
 // Splits 0..count into about equal ranges, one task each on the pool's cores, each given

@@ -299,7 +299,7 @@ void MeaningsTest::manyRowsAddedAtOnce() {
         entries.push_back({"kata1500 " + QByteArray::number(i), meaning});
     }
     bool cancelled = false;
-    QVERIFY(!dict->InsertAll(entries, {}, &cancelled));
+    QVERIFY(!test::ImportAsTheWindowDoes(*dict, entries, {}, &cancelled));
     for (const QString term : {"impor 1", "kata15", "qqqq", "zebra", "impor 19", "q"}) {
         const Rows found = Search(*dict, term);
         QVERIFY(dict->MeaningsReady());

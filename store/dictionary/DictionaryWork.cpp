@@ -69,8 +69,12 @@ DbError Dictionary::ChangeRowsElsewhere(const std::vector<Row>& from, const std:
     bool taken = false;
     // Rows removed all over the words: they are read again there too, not on this thread.
     const bool readBack = !from.empty();
-    const std::size_t rows = words_ ? words_->size() : 0;
-    const qsizetype bytes = words_ ? words_->Bytes() : 0;
+    // Sized for the rows the file holds after the change, not before: the undo of a large
+    // import would otherwise keep room for every row it removed.
+    const std::size_t known = words_ ? words_->size() : 0;
+    const std::size_t rows = known + to.size() > from.size() ? known + to.size() - from.size() : 0;
+    const qsizetype bytes =
+        known ? qsizetype(double(words_->Bytes()) * double(rows) / double(known)) : 0;
     std::shared_ptr<const WordIndex> read;
     run([&] {
         std::unique_ptr<Connection> c = Connection::OpenForWork(work.file, &e);
@@ -111,9 +115,9 @@ void Dictionary::TakeInWords(std::shared_ptr<const WordIndex> read) {
     // A read in the background began before this one, and can tell no more.
     reloader_->Cancel();
     ticket_ = 0;
-    learned_.clear();
+    DropLearned();
     tidy_.Release({std::exchange(words_, std::move(read))});
-    changes_.clear();  // the file as read holds them
+    DropChanges();  // the file as read holds them
     // seenVersion_ stays: the work's commit shows as another program's, and the read of every
     // word that it brings finds the words as they are.
 }

@@ -96,7 +96,7 @@ DbError Dictionary::Reload() {
     // A read in the background began before this one, and can tell no more.
     reloader_->Cancel();
     ticket_ = 0;
-    learned_.clear();
+    DropLearned();
     qint64 version = 0;
     FileStamp stamp;
     // The version and the file as the read found them: inside its transaction.
@@ -124,7 +124,7 @@ DbError Dictionary::Reload() {
     if (!read) return WordsTooLarge(QDir::toNativeSeparators(path_));
     std::shared_ptr<const WordIndex> before = std::exchange(words_, std::move(read));
     tidy_.Release({std::move(asRead), std::move(before)});
-    changes_.clear();  // the file as read holds them
+    DropChanges();  // the file as read holds them
     seenVersion_ = version;
     known_ = stamp;
     trouble_ = {};
@@ -190,7 +190,7 @@ DbError Dictionary::TakeInNewFile(bool wait, FileState why) {
     state_ = why;
     // Nothing of the old file's words may stand for the new one's, even if it cannot be read.
     std::shared_ptr<const WordIndex> before = std::move(words_);
-    changes_.clear();
+    DropChanges();
     DbError read = Reload();
     c_->WaitForLocks(true);
     ++filesTakenIn_;
@@ -235,9 +235,8 @@ DbError Dictionary::CatchUp() {
 
 DbError Dictionary::Search(const QString& term, Listing* out) {
     DbError e = CatchUp();
-    // Found unreadable in the background: read again at a key, which tells what still
-    // stands in the way (the window's own looks do not, so as not to spin on a broken file).
-    if (trouble_ && !ticket_ && words_ && !Held()) {
+    // Only at a key: the window's own looks do not, so as not to spin on a broken file.
+    if (ReadAgainAtKey()) {
         c_->WaitForLocks(false);
         e = Explained(Reload());
         c_->WaitForLocks(true);
@@ -279,6 +278,10 @@ DbError Dictionary::ReadAdded(qint64 most, bool* all, qint64* version, FileStamp
     return {};
 }
 
+// An import's rows are millions of changes: their room goes back with them.
+void Dictionary::DropChanges() { std::vector<Change>().swap(changes_); }
+void Dictionary::DropLearned() { std::vector<std::pair<std::uint64_t, Change>>().swap(learned_); }
+
 void Dictionary::Learn(Change change) {
     if (ticket_) learned_.emplace_back(ticket_, change);
     changes_.push_back(std::move(change));
@@ -302,7 +305,7 @@ void Dictionary::TakeInLanded() {
     // What was learned before it was asked for, it holds; what was learned since is made
     // again on its words (a row it holds already is replaced).
     const qint64 readMax = read.words->MaxId();
-    changes_.clear();
+    DropChanges();
     for (const auto& [ticket, change] : learned_) {
         if (ticket < read.ticket) continue;
         if (change.insert && change.id <= readMax) changes_.push_back({false, change.id, {}, {}});
@@ -311,6 +314,7 @@ void Dictionary::TakeInLanded() {
     learned_.erase(std::remove_if(learned_.begin(), learned_.end(),
                                   [&](const auto& l) { return l.first < read.ticket || !ticket_; }),
                    learned_.end());
+    if (learned_.empty()) DropLearned();  // the room of an import's rows goes back too
     if (!words_ || !changes_.empty() || !read.words->SameRows(*words_))
         words_ = std::move(read.words);
 }
@@ -339,7 +343,7 @@ void Dictionary::ApplyChanges() {
     LetMeaningsGo();  // a change learned while meanings are not searched carries none
     if (changes_.empty()) return;
     if (!words_) {
-        changes_.clear();  // read whole at the next search
+        DropChanges();  // read whole at the next search
         return;
     }
     const bool allAdded =
@@ -351,7 +355,7 @@ void Dictionary::ApplyChanges() {
         // Past what the words in memory can hold: the next search reads the file whole, and
         // says why it cannot.
         words_.reset();
-        changes_.clear();
+        DropChanges();
         return;
     }
     if (allAdded && changes_.size() > kMostPatchedOneByOne) {
@@ -364,7 +368,7 @@ void Dictionary::ApplyChanges() {
     } else {
         for (const Change& change : changes_) Patch(change);
     }
-    changes_.clear();
+    DropChanges();
 }
 
 void Dictionary::Patch(const Change& change) {
@@ -540,27 +544,6 @@ DbError Dictionary::ForEachEntry(const EntryVisitor& visit) {
     return Explained(e);
 }
 
-DbError Dictionary::InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
-                              bool* cancelled, std::vector<qint64>* addedIds) {
-    *cancelled = false;
-    if (addedIds) addedIds->clear();
-    if (DbError e = ReadyToWrite(QStringLiteral("nothing was imported"))) return Explained(e);
-    std::vector<qint64> ids;
-    Reloader::Pause pause(*reloader_);  // its read lock would hold up our commit
-    const DbError e = InsertAllEntries(*c_, entries, progress, cancelled, &ids);
-    if (e || *cancelled) {
-        if (e.code == SQLITE_READONLY) state_ = FileState::kReadOnly;
-        if (c_->StillAt(path_)) known_ = StampOf(path_);  // a rollback may have written
-        return Explained(e);
-    }
-    if (addedIds) *addedIds = std::move(ids);
-    // The rows just added are read back, to be merged in at the next search.
-    bool all = false;
-    if (words_ && ReadAdded(-1, &all)) ReadAllInBackground();
-    AfterOwnWrite();
-    return {};
-}
-
 DbError Dictionary::FileForReading(QString* file) {
     if (DbError e = NoticeFileChange(true)) return Explained(e);
     *file = c_->file;
@@ -581,7 +564,7 @@ void Dictionary::SearchMeanings(bool on) {
     const bool reading = ticket_ != 0;
     reloader_->Cancel();
     ticket_ = 0;
-    learned_.clear();
+    DropLearned();
     if (words_ && (reading || on)) ReadAllInBackground();
 }
 

@@ -2,7 +2,7 @@
 #include "StoredEntries.h"
 
 #include "Connection.h"
-#include "Dictionary.h"
+#include "Entries.h"
 #include "Fold.h"
 
 #include <QHash>

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -187,6 +189,8 @@ private slots:
     void anotherProgramsChangeIsNeverOverwritten();
     void undoOfAnImportLeavesOtherWords();
     void manyRowsAtOnce();
+    void largeImportWaitsOutOfMemory_data();
+    void largeImportWaitsOutOfMemory();
     void updateWordChecksLikeSave_data();
     void updateWordChecksLikeSave();
     void keysOutsideTextBoxesOnly_data();
@@ -492,6 +496,75 @@ void UndoTest::manyRowsAtOnce() {
              QString("800 words \u2013 Redid: Import of 300 words from many.csv"));
 }
 
+// An import of many megabytes waits for Undo and Redo in a temporary file, not in memory: it
+// comes back from there exactly, and a file that no longer holds what was written is refused.
+void UndoTest::largeImportWaitsOutOfMemory_data() {
+    QTest::addColumn<QString>("temporaryFile");  // what another hand does to it
+    QTest::newRow("left alone") << "kept";
+    QTest::newRow("cut short") << "cut";
+    QTest::newRow("a byte changed") << "changed";
+}
+
+void UndoTest::largeImportWaitsOutOfMemory() {
+    QFETCH(QString, temporaryFile);
+    QTemporaryDir temporary;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
+    QTemporaryDir dir;
+    QByteArray csv = "Word,Meaning\r\n";
+    for (int i = 0; i < 30000; ++i)
+        csv += "besar " + QByteArray::number(i) + ",\"" + QByteArray(300, char('a' + i % 26)) +
+               "\r\n\"\r\n";
+    const QString path = dir.filePath("large.csv");
+    test::WriteFile(path, csv);
+    windowing::SetFileChooser([&](bool save) { return save ? QString() : path; });
+    MainWindow w(dictionary.Path());
+    {
+        AlertWatcher yes(QMessageBox::YesToAll);
+        w.window.findChild<QAction*>("mnuImport")->trigger();
+    }
+    windowing::SetFileChooser({});
+    const QStringList imported = FileRows(dictionary.Path());
+    QCOMPARE(imported.size(), 30003);
+    const QStringList waiting = QDir(temporary.path()).entryList({"tivor-undo-*"}, QDir::Files);
+    QCOMPARE(waiting.size(), 1);
+    const QString held = temporary.filePath(waiting[0]);
+    QFile file(held);
+    if (temporaryFile == "cut") {
+        QVERIFY(file.resize(file.size() - 1));
+    } else if (temporaryFile == "changed") {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() / 2));
+        const char byte = file.peek(1).at(0);
+        QVERIFY(file.putChar(char(byte ^ 1)));
+        file.close();
+    }
+    AlertWatcher alerts;
+    w.undo->trigger();
+    if (temporaryFile == "kept") {
+        QCOMPARE(alerts.Texts(), QStringList());
+        QCOMPARE(FileRows(dictionary.Path()), kBase);
+        w.redo->trigger();
+        QCOMPARE(FileRows(dictionary.Path()), imported);
+        QVERIFY(w.ListsTheFile(dictionary.Path()));
+        // A new change drops what could be redone, and its file goes with it.
+        w.undo->trigger();
+        Act(w, "save", {});
+        QVERIFY(!QFile::exists(held));
+    } else {
+        QCOMPARE(alerts.Texts().size(), 1);
+        QVERIFY2(alerts.Texts()[0].startsWith("The Import of 30,000 words from large.csv was not "
+                                              "undone: nothing was changed. The rows it needs "
+                                              "were kept in the temporary file"),
+                 qPrintable(alerts.Texts()[0]));
+        QVERIFY(alerts.Texts()[0].endsWith("It is no longer offered to undo."));
+        QCOMPARE(FileRows(dictionary.Path()), imported);
+        QVERIFY(!w.undo->isEnabled());
+    }
+    qputenv("TMPDIR", tmpdir);
+}
+
 void UndoTest::updateWordChecksLikeSave_data() {
     QTest::addColumn<QString>("click");  // the word clicked first, if any
     QTest::addColumn<QString>("word");
@@ -719,7 +792,7 @@ void UndoTest::importTellsTheIdOfEachWord() {
         entries.push_back({QString("w%1").arg(599 - i).toUtf8(), QByteArray::number(i)});
     bool cancelled = false;
     std::vector<qint64> ids;
-    QVERIFY(!dict->InsertAll(entries, {}, &cancelled, &ids));
+    QVERIFY(!test::ImportAsTheWindowDoes(*dict, entries, {}, &cancelled, &ids));
     QCOMPARE(ids.size(), entries.size());
     OtherConnection other(dictionary.Path());
     QStringList told, stored;
@@ -742,8 +815,8 @@ void UndoTest::importTellsTheIdOfEachWord() {
     QCOMPARE(stored, told);
     // Cancelled: nothing added, no Id told.
     const int count = other.Count();
-    QVERIFY(!dict->InsertAll(
-        entries, [](std::size_t done) { return done < 256; }, &cancelled, &ids));
+    QVERIFY(!test::ImportAsTheWindowDoes(
+        *dict, entries, [](std::size_t done) { return done < 256; }, &cancelled, &ids));
     QVERIFY(cancelled);
     QVERIFY(ids.empty());
     QCOMPARE(other.Count(), count);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DbError.h"
+#include "Entries.h"
 #include "FileLife.h"
 #include "FileStamp.h"
 #include "Listing.h"
@@ -20,18 +21,7 @@ namespace tivor::store {
 
 struct Connection;
 class Reloader;
-// Told each entry's word and meaning exactly as stored; returns false to stop.
-using EntryVisitor = std::function<bool(QByteArrayView word, QByteArrayView meaning)>;
 class Statement;
-
-// A word and its meaning to be stored, UTF-8; with hasId, under that Id (a file brought
-// over from elsewhere keeps its Ids), otherwise under one the database assigns.
-struct NewEntry {
-    QByteArray word;
-    QByteArray meaning;
-    bool hasId = false;
-    qint64 id = 0;
-};
 
 // One entry as the file holds it now; found is false when no row has that Id.
 struct Entry {
@@ -55,21 +45,6 @@ Entry StoredEntry(qint64 id, const QString& word, const QString& meaning);
 // every word is read again in the background (Reloader) for what no Id can tell: words
 // changed in place, rows removed. That read is taken in only if it began after everything
 // known since it was asked for. Our own writes pause it, so that it never holds up a commit.
-//
-// State: words_ is what the file held when last read, with changes_ still to be made to it
-// (our writes and rows read one by one since), made at the next CatchUp, once the window
-// has let its listing go; words_ is null until the first read and after another file took
-// this one's place. words_ is touched on this thread only (by us and by the listings we
-// hand out), so its use count is exact and a change is made in place when nobody else
-// holds it. ticket_ is the newest background read asked for and not yet in (0: none), and
-// learned_ every change learned while one was, with the ticket then newest: a read that
-// lands is given again what was learned after it was asked for. seenVersion_ is our
-// connection's data_version when we last looked, and known_ the file as it was then (or
-// after our last write): a file whose bytes changed while data_version did not was
-// rewritten in place, and SQLite's cached pages no longer tell what it holds. trouble_ is
-// why the last background read failed; firstRead_ that no read has gone through yet (it
-// alone waits for locks); state_ where the file stands for the next write (FileState);
-// holds_ how many WorkHolds are out (while any is, no other file is taken in).
 class Dictionary {
 public:
     // Opens an existing dictionary read-write; never creates one. Fails when the file
@@ -108,14 +83,6 @@ public:
     // The file for reading on a connection of its own (an export on another thread): the
     // one at the path, taken in first when another has taken this one's place.
     DbError FileForReading(QString* file);
-    // Adds all entries, each with a new Id, in one transaction: all or nothing. progress is
-    // told how many are written so far and may return false to cancel, which adds nothing
-    // and sets *cancelled. It runs inside the transaction: it must not run an event loop.
-    using Progress = std::function<bool(std::size_t done)>;
-    // addedIds, when given, is told the Id each entry was given, in the entries' order (none
-    // when nothing was added).
-    DbError InsertAll(const std::vector<NewEntry>& entries, const Progress& progress,
-                      bool* cancelled, std::vector<qint64>* addedIds = nullptr);
     // The file for long work on a connection of its own (an import on another thread), once
     // it is known to be the one read and writable; what that work writes comes in as another
     // program's writes do.
@@ -224,6 +191,9 @@ private:
     // The words as the file holds them now, for what must be whole (export, an import's count).
     DbError Exact();
     bool FileReplaced() const;
+    // The last background read failed and none is out, nor long work: a key reads again,
+    // which tells what still stands in the way.
+    bool ReadAgainAtKey() const { return trouble_ && !ticket_ && words_ && !Held(); }
     // The file at the path is the one open and its bytes are not those of known_: whether
     // they changed without a commit SQLite tells of (a copy in place), so that its cached
     // pages cannot be trusted.
@@ -253,6 +223,8 @@ private:
     // A change the words must show: made at the next CatchUp, and on a read still to land.
     void Learn(Change change);
     void ApplyChanges();
+    void DropChanges();  // made, or no longer wanted
+    void DropLearned();
     void Patch(const Change& change);
     // Before a write: the file must still be the one read, there and writable.
     DbError ReadyToWrite(const QString& refused);
@@ -267,17 +239,25 @@ private:
     // Adds to a refusal what stood in the way, naming the file.
     DbError Explained(DbError e) const;
 
-    QString path_;
-    std::unique_ptr<Connection> c_;
+    QString path_;                   // the dictionary's path, as the window opened it
+    std::unique_ptr<Connection> c_;  // our connection, to the file it has open
+    // The words as the file held them when last read; null before the first read and after
+    // another file took this one's place. Touched on this thread only (by us and the listings
+    // we hand out), so its use count is exact: a change is made in place when none holds it.
     std::shared_ptr<const WordIndex> words_;
-    std::vector<Change> changes_;
-    std::uint64_t ticket_ = 0;
+    std::vector<Change> changes_;  // still to be made to words_ (our writes, rows read one by one)
+    std::uint64_t ticket_ = 0;     // the newest background read asked for and not in (0: none)
+    // Each change learned while a background read was out, with the ticket then newest: a
+    // read that lands is given again what was learned after it was asked for.
     std::vector<std::pair<std::uint64_t, Change>> learned_;
-    qint64 seenVersion_ = 0;
+    qint64 seenVersion_ = 0;  // our connection's data_version when we last looked
+    // The file as it was then, or after our last write: bytes that changed while data_version
+    // did not were rewritten in place, and SQLite's cached pages no longer tell what it holds.
     FileStamp known_;
-    DbError trouble_;
-    bool firstRead_ = true;
-    FileState state_ = FileState::kOpen;
+    DbError trouble_;        // why the last background read failed (told at each search)
+    bool firstRead_ = true;  // no read has gone through yet: only that one waits for locks
+    FileState state_ = FileState::kOpen;  // where the file stands for our next write
+    // How many WorkHolds are out: while any is, no other file is taken in.
     std::shared_ptr<std::atomic<int>> holds_ = std::make_shared<std::atomic<int>>(0);
 
     // Search Meanings Too.

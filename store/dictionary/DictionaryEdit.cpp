@@ -185,7 +185,7 @@ void Dictionary::LearnChangedRows(const std::vector<Row>& from, const std::vecto
             // Read whole at the next search, rather than patched a row at a time.
             Q_UNUSED(e);
             words_.reset();
-            changes_.clear();
+            DropChanges();
         }
         return;
     }

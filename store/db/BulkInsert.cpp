@@ -3,7 +3,7 @@
 
 #include "BulkCache.h"
 #include "Connection.h"
-#include "Dictionary.h"
+#include "Entries.h"
 #include "IndexSort.h"
 
 #include <sqlite3.h>

@@ -471,7 +471,8 @@ void StoreTest::writesDoNotWaitForTheBackgroundRead() {
     // An import too, in one transaction.
     bool cancelled = false;
     QVERIFY(dict->Reading());
-    e = dict->InsertAll({{"imported", "m"}, {"imported too", "m"}}, {}, &cancelled);
+    e = test::ImportAsTheWindowDoes(*dict, {{"imported", "m"}, {"imported too", "m"}}, {},
+                                    &cancelled);
     store::SetLockWait(kTestLockWait);
     QVERIFY2(!e, qPrintable(e.Text()));
     QCOMPARE(Words(*dict, "imported"), QStringList({"imported", "imported too"}));
@@ -531,7 +532,7 @@ void StoreTest::bulkAddsKeepTheOrderOfAlikeWords() {
     {
         auto dict = Open(added);
         bool cancelled = false;
-        const store::DbError e = dict->InsertAll(entries, {}, &cancelled, &ids);
+        const store::DbError e = test::ImportAsTheWindowDoes(*dict, entries, {}, &cancelled, &ids);
         QVERIFY2(!e && !cancelled, qPrintable(e.Text()));
     }
     QVERIFY(!store::CreateDictionary(made, entries));
@@ -612,8 +613,9 @@ void StoreTest::largeImportsMakeTheWordIndexAgain() {
     {
         auto dict = Open(file.Path());
         bool cancelled = false;
-        const store::DbError e = dict->InsertAll(
-            entries, [cancel](std::size_t done) { return !cancel || done < 256; }, &cancelled);
+        const store::DbError e = test::ImportAsTheWindowDoes(
+            *dict, entries, [cancel](std::size_t done) { return !cancel || done < 256; },
+            &cancelled);
         QVERIFY2(!e, qPrintable(e.Text()));
         QCOMPARE(cancelled, cancel);
         QCOMPARE(Words(*dict, "apel"), QStringList({"apel"}));

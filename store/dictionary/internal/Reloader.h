@@ -27,15 +27,6 @@ namespace tivor::store {
 // meanings a user has just asked to search), which reads on connections of its own at
 // once, under one read transaction, on threads of its own. The window's thread never waits
 // for it, except for the moment a pause takes to make it let go of its read lock.
-//
-// State, guarded by mutex_: wanted_ is the newest ticket asked for and not yet begun
-// (0: none), withMeanings_ and allCores_ how it is to read (allCores_ stays asked for until
-// a read lands), reading_ says the thread may hold a read lock, pauses_ how many writes of ours
-// need the file without it, restarts_ how many reads newer requests stopped since one last
-// landed, landed_ the last read that ended (until Take), dropBelow_ the
-// lowest ticket whose read may still land (Cancel raises it), stopping_ that the owner is
-// going. abandon_ mirrors "a pause, a cancel or the end stands" for SQLite's handlers,
-// which must not take the mutex.
 class Reloader {
 public:
     struct Read {
@@ -96,25 +87,27 @@ private:
     static int OnProgress(void* self);
     static int OnBusy(void* self, int tries);
 
-    const QString path_;
-    const std::function<void()> onLanded_;
-    std::mutex mutex_;
+    const QString path_;                    // the file read, as the connection opened it
+    const std::function<void()> onLanded_;  // told on the thread when a read has ended
+    std::mutex mutex_;                      // guards every field below but the atomics
     std::condition_variable wake_;  // for the thread: a request, the end of a pause, stopping
     std::condition_variable idle_;  // for a pause: reading_ was cleared
-    std::uint64_t lastTicket_ = 0;
-    std::uint64_t wanted_ = 0;
-    std::uint64_t dropBelow_ = 0;
-    int restarts_ = 0;
-    std::size_t expectRows_ = 0;
-    qsizetype expectBytes_ = 0;
-    bool withMeanings_ = false;
-    bool allCores_ = false;
-    bool reading_ = false;
-    int pauses_ = 0;
-    bool stopping_ = false;
-    Read landed_;
+    std::uint64_t lastTicket_ = 0;  // the ticket last handed out
+    std::uint64_t wanted_ = 0;      // the newest ticket asked for and not yet begun (0: none)
+    std::uint64_t dropBelow_ = 0;   // the lowest ticket whose read may still land (Cancel)
+    int restarts_ = 0;              // reads newer requests stopped since one last landed
+    std::size_t expectRows_ = 0;    // how many rows the words known hold (to size a read)
+    qsizetype expectBytes_ = 0;     // and how many bytes
+    bool withMeanings_ = false;     // the read asked for reads every meaning too
+    bool allCores_ = false;         // on every core: asked for until a read lands
+    bool reading_ = false;          // the thread may hold a read lock on the file
+    int pauses_ = 0;                // how many writes of ours need the file without it
+    bool stopping_ = false;         // the owner is going
+    Read landed_;                   // the last read that ended, until Take
+    // Mirrors "a pause, a cancel or the end stands" for SQLite's handlers, which must not
+    // take the mutex.
     std::atomic<bool> abandon_{false};
-    std::atomic<std::uint64_t> ended_{0};
+    std::atomic<std::uint64_t> ended_{0};  // how many reads have ended
     std::thread thread_;
 };
 

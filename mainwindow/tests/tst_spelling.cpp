@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -147,6 +148,7 @@ private slots:
     void personalListThatCannotBeWritten();
     void checkSpellingOff();
     void aMeaningShownInPartIsKeptWhole();
+    void noDictionaryNoCheck();
     void cleanupTestCase() { test::RemoveSettings(); }
 };
 
@@ -350,6 +352,27 @@ void SpellingTest::aMeaningShownInPartIsKeptWhole() {
     QTRY_VERIFY_WITH_TIMEOUT(w.Marked("meaning").size() > 1000, 20000);
     QVERIFY(box->ShowsPart());
     QCOMPARE(box->Meaning(), longMeaning);
+}
+
+// Without a dictionary for its language a box is simply not checked: no mark, no Alert.
+void SpellingTest::noDictionaryNoCheck() {
+    QTemporaryDir onlyEnglish;
+    QVERIFY(QFile::copy(TIVOR_TEST_DATA "/spelling/en_US.aff", onlyEnglish.filePath("en_US.aff")));
+    QVERIFY(QFile::copy(TIVOR_TEST_DATA "/spelling/en_US.dic", onlyEnglish.filePath("en_US.dic")));
+    windowing::SetSpellingFolders({onlyEnglish.path()});
+    test::DictionaryFile file(kWords);
+    {
+        test::AlertWatcher alerts;
+        Window w(file.Path());
+        QVERIFY(w.loaded);
+        w.meaning->setPlainText("besra");
+        w.word->setText("hosue");
+        QTRY_COMPARE(w.Marked("word"), QStringList{"hosue"});
+        QTest::qWait(windowing::SpellingHighlighter::kPauseMs * 3);
+        QCOMPARE(w.Marked("meaning"), QStringList());
+        QCOMPARE(alerts.Texts(), QStringList());
+    }
+    windowing::SetSpellingFolders({QStringLiteral(TIVOR_TEST_DATA "/spelling")});
 }
 
 QTEST_MAIN(SpellingTest)

@@ -21,6 +21,7 @@ class QToolButton;
 namespace tivor::windowing {
 class MeaningEdit;
 class ReportList;
+class Spelling;
 }  // namespace tivor::windowing
 namespace tivor::exchange {
 class Job;
@@ -112,6 +113,12 @@ private:
     // What the status bar adds to the count about the meanings.
     QString MeaningsNote(const QString& term) const;
     QAction* mnuSearchMeanings = nullptr;
+
+    // Edit > Check Spelling (remembered in the settings file).
+    void AddCheckSpellingItem(QMenu* edit);
+    void mnuCheckSpelling_Toggle(bool on);
+    QAction* mnuCheckSpelling = nullptr;
+    windowing::Spelling* spelling_ = nullptr;  // marks the editor's misspelled words
 
     std::unique_ptr<store::Dictionary> gConn;
     store::Entry shown_;

@@ -207,6 +207,7 @@ void frmMain::CreateMenus() {
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     CreateEditMenu();  // between File and Help
     AddSearchMeaningsItem(mnuEdit);
+    AddCheckSpellingItem(mnuEdit);
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuAbout = mnuHelp->addAction(QStringLiteral("About"));

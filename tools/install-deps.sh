@@ -8,6 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libsqlite3-dev zlib1g-dev sqlite3
     mdbtools-dev
+    libhunspell-dev hunspell-en-us hunspell-id
     libbenchmark-dev
     dict-freedict-eng-ind
     fonts-liberation2 fonts-wine

@@ -23,7 +23,8 @@ bool HasLongRun(const QString& text) {
 
 MeaningEdit::MeaningEdit(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!showing_) LetWholeGo();
+        if (showing_ || (ShowsPart() && document()->toRawText() == shownPart_)) return;
+        LetWholeGo();
     });
 }
 
@@ -41,6 +42,7 @@ void MeaningEdit::ShowMeaning(const QString& meaning) {
     setReadOnly(part);
     whole_ = part ? meaning : QString();
     setPlainText(text);
+    shownPart_ = part ? document()->toRawText() : QString();
     showing_ = false;
 }
 
@@ -58,6 +60,7 @@ QString MeaningEdit::Meaning() const {
 void MeaningEdit::LetWholeGo() {
     if (whole_.isNull() && !isReadOnly()) return;
     whole_ = QString();
+    shownPart_ = QString();
     setReadOnly(false);
 }
 

@@ -11,9 +11,11 @@ namespace tivor::windowing {
 // with such a run wraps anywhere, and a meaning too long to lay out at once shows its
 // beginning only, read-only, while the whole of it is kept for Save.
 //
-// State: whole_ is the meaning in full while only its beginning is shown (null otherwise);
-// showing_ is set while ShowMeaning itself changes the text, so that any other change of
-// it (clear(), setPlainText()) lets the kept meaning go.
+// State: whole_ is the meaning in full while only its beginning is shown (null otherwise),
+// and shownPart_ that beginning as the box holds it; showing_ is set while ShowMeaning itself
+// changes the text, so that any other change of it (clear(), setPlainText()) lets the kept
+// meaning go. A change of formats alone (the spelling's marks) tells of a change too, and
+// keeps it.
 class MeaningEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ private:
     void LetWholeGo();
 
     QString whole_;
+    QString shownPart_;
     bool showing_ = false;
 };
 

@@ -82,17 +82,8 @@ private:
         return true;
     }
 
-    // The box's own menu, its Paste entry ours.
     static void ShowMenu(QLineEdit* edit, QContextMenuEvent* event) {
-        QMenu* menu = edit->createStandardContextMenu();
-        if (!menu) return;
-        for (QAction* action : menu->actions()) {
-            if (QObject::disconnect(action, SIGNAL(triggered()), edit, SLOT(paste())))
-                QObject::connect(action, &QAction::triggered, edit,
-                                 [edit] { Paste(edit, QClipboard::Clipboard); });
-        }
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPos());
+        if (QMenu* menu = OneLineMenu(edit)) menu->popup(event->globalPos());
     }
 
     // The middle button pastes the selection where it was pressed (the press put the cursor
@@ -133,5 +124,18 @@ QString OneLine(const QString& text) {
 }
 
 void PasteAsOneLine(QLineEdit* edit) { edit->installEventFilter(new PasteFilter(edit)); }
+
+// The box's own menu, its Paste entry ours.
+QMenu* OneLineMenu(QLineEdit* edit) {
+    QMenu* menu = edit->createStandardContextMenu();
+    if (!menu) return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (QObject::disconnect(action, SIGNAL(triggered()), edit, SLOT(paste())))
+            QObject::connect(action, &QAction::triggered, edit,
+                             [edit] { Paste(edit, QClipboard::Clipboard); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    return menu;
+}
 
 }  // namespace tivor::windowing

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLineEdit;
+class QMenu;
 
 namespace tivor::windowing {
 
@@ -16,5 +17,9 @@ QString OneLine(const QString& text);
 // would otherwise keep a pasted line break, show it as a space, and search for it. Text the
 // program sets is left as it is.
 void PasteAsOneLine(QLineEdit* edit);
+
+// The context menu of such a box, not yet shown: the box's own, its Paste entry pasting as
+// one line. Deleted when closed.
+QMenu* OneLineMenu(QLineEdit* edit);
 
 }  // namespace tivor::windowing

@@ -6,7 +6,8 @@
 #   Tivor-1.00-portable.zip   the same folder as a .zip, unpacking to Tivor-1.00\
 #   Tivor-1.00-setup.exe      the installer (for all users or for the user alone, Start menu,
 #                             an uninstaller that removes exactly the files it installed)
-# Qt (qtbase), SQLite and libmdb are built once and kept in the user's cache folder.
+# Qt (qtbase), SQLite, libmdb and hunspell are built once and kept in the user's cache folder,
+# with the spelling dictionaries' packages.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -58,12 +59,51 @@ if [ ! -f "$mdb/.complete" ]; then
     touch "$mdb/.complete"
 fi
 
+# hunspell for the spelling of the editor's boxes, from Debian's hunspell source package
+# (bookworm's 1.7.1, its original tarball), checked against the hash below before anything in
+# it is built; a static library inside tivor.exe.
+hun_tarball=$cache/src/hunspell_1.7.1.orig.tar.gz
+hun_sha256=b2d9c5369c2cc7f321cb5983fda2dbf007dce3d9e17519746840a6f0c4bf7444
+hun_key=$(cat tools/windows/hunspell/CMakeLists.txt tools/windows/mingw-toolchain.cmake |
+    sha1sum | cut -c1-12)
+hun=$cache/hunspell-1.7.1-$hun_key
+if [ ! -f "$hun/.complete" ]; then
+    [ -f "$hun_tarball" ] || tools/windows/debian-source.sh bookworm "$cache/src" hunspell || true
+    echo "$hun_sha256  $hun_tarball" | sha256sum -c --quiet - ||
+        { echo "hunspell source missing or not the expected one: $hun_tarball"; exit 1; }
+    work=$(mktemp -d "$cache/hunspell-build.XXXXXX")
+    tar -C "$work" -xzf "$hun_tarball"
+    cmake -S tools/windows/hunspell -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-toolchain.cmake" \
+        -DHUNSPELL_SOURCE="$work/hunspell-1.7.1" -DCMAKE_INSTALL_PREFIX="$hun" >/dev/null
+    cmake --build "$work/build" >/dev/null
+    cmake --install "$work/build" >/dev/null
+    rm -rf "$work"
+    touch "$hun/.complete"
+fi
+
+# The dictionaries the boxes are checked with (en_US, id_ID), from Debian's own packages of
+# them, downloaded here (never this machine's installed ones) and checked against these hashes.
+dictionaries=(
+    "hunspell-en-us 1:2020.12.07-2 04fdf8f6d3171d72980e8ebe4cb1a00c8100e609025cabb65dfb8f7170e65e07"
+    "hunspell-id 1:7.5.0-1 8b81edcfd868ede25b1f068a7b3982e2965376de566d11886d22d06e4cfce809"
+)
+dict_debs=$cache/src/dictionaries
+mkdir -p "$dict_debs"
+for entry in "${dictionaries[@]}"; do
+    read -r package version sha <<<"$entry"
+    deb=$dict_debs/${package}_${version/:/%3a}_all.deb
+    [ -f "$deb" ] || (cd "$dict_debs" && apt-get download "$package=$version" >/dev/null)
+    echo "$sha  $deb" | sha256sum -c --quiet - ||
+        { echo "$package $version missing or not the expected one: $deb"; exit 1; }
+done
+
 out=$root/build-windows
 # Qt's own toolchain file would chain to the MinGW one of the checkout that built the cached
 # Qt, which may be gone: this checkout's is given instead (the same file, by the cache key).
 "$qt/bin/qt-cmake" -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/tools/windows/mingw-toolchain.cmake" \
-    -DTIVOR_LIBMDB_PREFIX="$mdb" \
+    -DTIVOR_LIBMDB_PREFIX="$mdb" -DTIVOR_HUNSPELL_PREFIX="$hun" \
     -DCMAKE_AUTORCC_OPTIONS=--no-zstd -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
     -DSQLite3_INCLUDE_DIR="$sqlite/include" -DSQLite3_LIBRARY="$sqlite/lib/libsqlite3.a" \
     -DTIVOR_BUILD_BENCH=OFF -DTIVOR_INSTALL_MARKER=OFF >/dev/null
@@ -106,13 +146,26 @@ for f in qjpeg qgif qico; do cp "$qt/plugins/imageformats/$f.dll" "$app/imagefor
 cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libgcc_s_seh-1.dll,libstdc++-6.dll} "$app/"
 cp /usr/x86_64-w64-mingw32/lib/{libwinpthread-1.dll,zlib1.dll} "$app/"
 cp "$mdb/bin/libmdb.dll" "$app/"
+# The spelling dictionaries, in the folder tivor.exe looks in, and their packages' statements.
+mkdir -p "$app/hunspell" "$out/dictionaries"
+for entry in "${dictionaries[@]}"; do
+    read -r package version sha <<<"$entry"
+    dpkg-deb -x "$dict_debs/${package}_${version/:/%3a}_all.deb" "$out/dictionaries/$package"
+done
+for language in en_US id_ID; do
+    cp "$out"/dictionaries/*/usr/share/hunspell/$language.{aff,dic} "$app/hunspell/"
+done
 # The licence texts, from the sources built; THIRD-PARTY.txt names which covers what.
 qt_tarball=$(ls "$cache"/src/qt6-base_*.orig.tar.xz 2>/dev/null | head -1 || true)
 if [ -z "$qt_tarball" ]; then
     tools/windows/debian-source.sh bookworm "$cache/src" qt6-base
     qt_tarball=$(ls "$cache"/src/qt6-base_*.orig.tar.xz | head -1)
 fi
-tools/windows/licences.sh "$qt_tarball" "$mdb/share/libmdb-COPYING.LIB.txt" "$app/licences"
+tools/windows/licences.sh "$qt_tarball" "$mdb/share/libmdb-COPYING.LIB.txt" "$app/licences" \
+    "$hun/share/hunspell-COPYING.MPL.txt" \
+    "$out/dictionaries/hunspell-en-us/usr/share/doc/hunspell-en-us/copyright" \
+    "$out/dictionaries/hunspell-id/usr/share/doc/hunspell-id/copyright"
+rm -rf "$out/dictionaries"
 cp "$root/packaging/windows/THIRD-PARTY.txt" "$app/"
 version_of() { dpkg-query -W -f='${source:Package} ${source:Version} (binary package ${Package} ${Version})' "$1"; }
 {
@@ -121,6 +174,13 @@ version_of() { dpkg-query -W -f='${source:Package} ${source:Version} (binary pac
     printf '  (SHA-256 %s)\n' "$(sha256sum "$qt_tarball" | cut -d' ' -f1)"
     printf 'libmdb: %s of Debian'"'"'s mdbtools source package\n  (SHA-256 %s)\n' \
         "$(basename "$mdb_tarball")" "$mdb_sha256"
+    printf 'hunspell: %s of Debian'"'"'s hunspell source package, unpatched\n  (SHA-256 %s)\n' \
+        "$(basename "$hun_tarball")" "$hun_sha256"
+    for entry in "${dictionaries[@]}"; do
+        read -r package version sha <<<"$entry"
+        printf 'hunspell/: Debian'"'"'s binary package %s %s, as it is\n  (SHA-256 %s)\n' \
+            "$package" "$version" "$sha"
+    done
     printf 'The GCC runtime: Debian'"'"'s source package %s\n' "$(version_of gcc-mingw-w64-x86-64-posix-runtime)"
     printf 'The MinGW-w64 runtime and winpthreads: Debian'"'"'s source package %s\n' "$(version_of mingw-w64-x86-64-dev)"
     printf 'zlib: Debian'"'"'s source package %s\n' "$(version_of libz-mingw-w64)"

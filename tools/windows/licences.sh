@@ -4,10 +4,11 @@
 # each taken from the very sources it was built from: Qt's from Debian's qt6-base source
 # tarball (Qt's own licences and those of the code Qt bundles into the DLLs and plugins we
 # ship), the MinGW-w64 runtime's, winpthreads', GCC's and zlib's from the Debian packages
-# whose DLLs are copied, libmdb's from mdbtools. THIRD-PARTY.txt says which text covers what.
-# Usage: tools/windows/licences.sh QT_TARBALL LIBMDB_COPYING DEST
+# whose DLLs are copied, libmdb's from mdbtools, hunspell's from its source and the spelling
+# dictionaries' from their Debian packages. THIRD-PARTY.txt says which text covers what.
+# Usage: tools/windows/licences.sh QT_TARBALL LIBMDB_COPYING DEST HUNSPELL_MPL EN_US_COPYRIGHT ID_COPYRIGHT
 set -euo pipefail
-tarball=$1 mdb_copying=$2 dest=$3
+tarball=$1 mdb_copying=$2 dest=$3 hunspell_mpl=$4 en_us_copyright=$5 id_copyright=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$dest"
@@ -67,5 +68,8 @@ grep -q "^2. No Weakening of GCC Copyleft" "$dest/gcc-runtime-library-exception.
     grep -q "^requirements of the license of GCC\.$" "$dest/gcc-runtime-library-exception.txt" ||
     { echo "the GCC Runtime Library Exception was not found whole"; exit 1; }
 cp "$mdb_copying" "$dest/libmdb-LGPL-2.txt"
+cp "$hunspell_mpl" "$dest/hunspell-MPL-1.1.txt"
+cp "$en_us_copyright" "$dest/hunspell-en-us.txt"
+cp "$id_copyright" "$dest/hunspell-id.txt"
 
 for f in "$dest"/*; do [ -s "$f" ] || { echo "empty licence text: $f"; exit 1; }; done

@@ -63,8 +63,8 @@ failed=()
 # TIVOR_WINE_TESTS runs only the ones it names.
 for t in ${TIVOR_WINE_TESTS:-tst_store tst_scan tst_exchange tst_access tst_location tst_makedb \
     tst_about tst_filedialogs tst_listdrawing tst_layout tst_mainwindow tst_exchangewindow tst_undo \
-    tst_meanings tst_paste tst_suggest tst_suggesthint tst_glossary tst_onewindow tst_globalshortcut \
-    tst_backup tst_grams}; do
+    tst_meanings tst_paste tst_suggest tst_suggesthint tst_spelling tst_glossary tst_onewindow \
+    tst_globalshortcut tst_backup tst_grams}; do
     [ -f "$bin/$t.exe" ] || { echo "missing: $t.exe"; failed+=("$t"); continue; }
     echo "== $t"
     # The results go to a file: wine hands a console program's output to a pipe unreliably.

@@ -447,7 +447,7 @@ std::shared_ptr<const WordIndex> WordIndex::Builder::Finish(
 // Each row's meaning is found by its Id among the stretches read, and the rows are laid out
 // in blocks of about equal size, each block made on a core of its own: the lay-out reads
 // a hundred megabytes in an order of its own.
-void WordIndex::AttachMeanings(MeaningRead& read) {
+bool WordIndex::AttachMeanings(MeaningRead& read, bool exactly) {
     read.Sort();
     const std::size_t n = size();
     constexpr std::uint32_t kNone = UINT32_MAX;
@@ -480,6 +480,7 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
         readDigest += s.digest;
     }
     const bool allUsed = found == readRows;
+    if (exactly && (!allUsed || found != n)) return false;
     std::vector<std::size_t> cuts{0};
     qsizetype filled = 0;
     for (std::size_t r = 0; r < n; ++r) {
@@ -519,9 +520,17 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
         }
         digest += mine;
     });
+    // The rows as read go before anything else is made: they are as large as the blocks.
+    read = MeaningRead();
     meanings_ = MeaningBlocks::FromBlocks(std::move(blocks));
     meaningDigest_ = digest;
     hasMeanings_ = true;
+    return true;
+}
+
+bool WordIndex::TakeMeanings(MeaningRead read) {
+    if (hasMeanings_) return false;
+    return AttachMeanings(read, true);
 }
 
 std::size_t WordIndex::LowerBound(QByteArrayView key, qint64 id) const {

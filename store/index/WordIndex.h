@@ -122,6 +122,10 @@ public:
     void InsertInPlace(qint64 id, QByteArrayView word, QByteArrayView meaning = {});
     void RemoveInPlace(qint64 id);
     void DropMeanings();
+    // Holds the meanings of a read of the table by Id, row for row, for an index that holds
+    // none: false, holding none still, unless the read has exactly the rows' Ids (no row
+    // without its meaning, no meaning without its row: the file moved under the words).
+    bool TakeMeanings(MeaningRead read);
 
 private:
     QByteArrayView KeyAt(std::size_t row) const;
@@ -134,8 +138,9 @@ private:
     bool InOrder() const;
     std::shared_ptr<WordIndex> Sorted() const;
     void AppendRows(const WordIndex& from, std::size_t begin, std::size_t end);
-    // Lays out the meanings of every row in row order, on all cores.
-    void AttachMeanings(MeaningRead& read);
+    // Lays out the meanings of every row in row order, on all cores, and lets the read go;
+    // with `exactly`, only when the read has exactly the rows' Ids (else false, nothing held).
+    bool AttachMeanings(MeaningRead& read, bool exactly = false);
 
     UnsetVector<qint64> ids_;
     // keys_ holds every folded word in row order, each followed by a 0xFF byte, which

@@ -312,11 +312,11 @@ bool Dictionary::WordsAsTheFileHolds() {
 void Dictionary::ReadMeaningsInBackground() {
     ApplyChanges();
     if (!WordsAsTheFileHolds() || words_->HasMeanings()) return ReadAllInBackground();
-    ticket_ = reloader_->RequestMeanings(std::make_shared<WordIndex>(*words_));
+    ticket_ = reloader_->RequestMeanings(words_->Ids());
     meaningsFor_ = words_;
 }
 
-void Dictionary::TakeInMeanings(std::shared_ptr<const WordIndex> read, const DbError& error,
+void Dictionary::TakeInMeanings(std::shared_ptr<WordIndex::LaidOut> read, const DbError& error,
                                 std::uint64_t ticket) {
     if (ticket != ticket_) return;  // a newer read is on its way, which brings the meanings
     ticket_ = 0;
@@ -334,13 +334,17 @@ void Dictionary::TakeInMeanings(std::shared_ptr<const WordIndex> read, const DbE
     // (read null), or a commit since. Nothing half matched is shown: every word is read again.
     if (!read || !sameWords || learnedSince || !WordsAsTheFileHolds()) return ReadAllInBackground();
     trouble_ = {};
-    words_ = std::move(read);
+    if (words_.use_count() == 1)  // held by nobody: every holder is on this thread
+        const_cast<WordIndex*>(words_.get())->TakeMeaningsInPlace(std::move(*read));
+    else
+        words_ = words_->WithMeanings(std::move(*read));
 }
 
 void Dictionary::TakeInLanded() {
     Reloader::Read read = reloader_->Take();
     if (read.ticket == 0) return;
-    if (read.meaningsAlone) return TakeInMeanings(std::move(read.words), read.error, read.ticket);
+    if (read.meaningsAlone)
+        return TakeInMeanings(std::move(read.meanings), read.error, read.ticket);
     if (read.ticket == ticket_) ticket_ = 0;  // else a newer one is on its way
     if (!read.words) {
         trouble_ = read.error;  // told at each search until a read goes through

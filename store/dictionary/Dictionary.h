@@ -213,7 +213,7 @@ private:
     void TakeInLanded();
     // A read of the meanings alone landed: taken in only while the words it was asked for are
     // still the file's; otherwise every word is read again with them.
-    void TakeInMeanings(std::shared_ptr<const WordIndex> read, const DbError& error,
+    void TakeInMeanings(std::shared_ptr<WordIndex::LaidOut> read, const DbError& error,
                         std::uint64_t ticket);
     // One row as the file holds it (found or not), where the words show it otherwise.
     void TakeInRow(qint64 id, bool found, QByteArrayView stored, QByteArrayView storedMeaning,

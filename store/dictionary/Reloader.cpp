@@ -64,13 +64,14 @@ std::uint64_t Reloader::Request(const WordIndex* like, bool withMeanings, bool a
     return ticket;
 }
 
-std::uint64_t Reloader::RequestMeanings(std::shared_ptr<WordIndex> words) {
+std::uint64_t Reloader::RequestMeanings(std::vector<qint64> ids) {
+    auto forIds = std::make_shared<std::vector<qint64>>(std::move(ids));
     std::uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ticket = wanted_ = ++lastTicket_;
         withMeanings_ = true;
-        meaningsFor_ = std::move(words);
+        meaningsFor_ = std::move(forIds);
         allCores_ = true;
         if (reading_ && restarts_ < kMostRestarts) {
             ++restarts_;
@@ -135,8 +136,7 @@ void Reloader::Loop() {
         const std::uint64_t ticket = wanted_;
         wanted_ = 0;
         const bool withMeanings = withMeanings_, allCores = allCores_;
-        std::shared_ptr<WordIndex> attachTo = meaningsFor_;
-        const WordIndex* const attached = attachTo.get();
+        std::shared_ptr<std::vector<qint64>> attachTo = meaningsFor_;
         WordIndex::Builder words(expectRows_, expectBytes_);
         MeaningRead meanings;
         reading_ = true;
@@ -160,14 +160,15 @@ void Reloader::Loop() {
             wake_.wait_for(lock, kRetryAfter, [&] { return stopping_ || pauses_ > 0; });
         if (again || !wantedStill) continue;
         inTurns = true;
+        if (meaningsFor_ == attachTo) meaningsFor_.reset();  // landing: the Ids are its own now
         lock.unlock();
-        Read read{ticket, nullptr, e, attachTo != nullptr};
+        Read read{ticket, nullptr, e, attachTo != nullptr, nullptr};
         if (!e) {
             std::optional<CorePool::OwnThreads> onAllCores;
             if (allCores) onAllCores.emplace();
             if (attachTo) {
-                // Only this thread holds those words: they take the meanings in place.
-                if (attachTo->TakeMeanings(std::move(meanings))) read.words = std::move(attachTo);
+                read.meanings =
+                    WordIndex::LayOutMeanings(std::move(*attachTo), std::move(meanings));
                 attachTo.reset();
             } else {
                 if (withMeanings) words.SetMeanings(std::move(meanings));
@@ -179,7 +180,6 @@ void Reloader::Loop() {
         // goes back to the system, not to the heaps of threads that are gone.
         if (withMeanings) ReturnFreedMemory();
         lock.lock();
-        if (meaningsFor_.get() == attached) meaningsFor_.reset();  // the read's own, let go
         if (ticket < dropBelow_) continue;  // cancelled while it was being sorted
         landed_ = std::move(read);
         restarts_ = 0;
@@ -231,6 +231,9 @@ sqlite3* Reloader::OpenForRead(DbError* e) {
 
 // The words known are the file's: only the meanings are read, by stretches of Ids.
 DbError Reloader::ReadMeaningsAlone(MeaningRead* meanings) {
+    // Meanings let go a moment ago (turned off and on again) may still sit in the heaps: they
+    // go back first, so that the peak is the read's alone.
+    ReturnFreedMemory();
     DbError e;
     sqlite3* db = OpenForRead(&e);
     if (!db) return e;

@@ -231,9 +231,6 @@ sqlite3* Reloader::OpenForRead(DbError* e) {
 
 // The words known are the file's: only the meanings are read, by stretches of Ids.
 DbError Reloader::ReadMeaningsAlone(MeaningRead* meanings) {
-    // Meanings let go a moment ago (turned off and on again) may still sit in the heaps: they
-    // go back first, so that the peak is the read's alone.
-    ReturnFreedMemory();
     DbError e;
     sqlite3* db = OpenForRead(&e);
     if (!db) return e;

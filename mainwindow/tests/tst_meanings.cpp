@@ -141,6 +141,8 @@ private slots:
     void findsWordsByTheirMeaning();
     void meaningsStayExactThroughChanges_data();
     void meaningsStayExactThroughChanges();
+    void turningOnAsTheFileChanges_data();
+    void turningOnAsTheFileChanges();
     void manyRowsAddedAtOnce_data();
     void manyRowsAddedAtOnce();
     void togglingLetsTheMeaningsGoAndReadsThemAgain();
@@ -274,6 +276,77 @@ void MeaningsTest::meaningsStayExactThroughChanges() {
     QCOMPARE(clicked.meaning, QString("zebra lagi"));
     QCOMPARE(Search(*dict, "zebra"), ReferenceInWordsAndMeanings(file.Path(), "zebra"));
     check("a row read after its meaning changed");
+}
+
+void MeaningsTest::turningOnAsTheFileChanges_data() {
+    QTest::addColumn<ReadWay>("way");
+    QTest::addColumn<QByteArray>("change");  // another program's statement, or "ours": a Save
+    QTest::addColumn<bool>("whileReading");  // made right after turning on, else just before
+    const std::pair<const char*, QByteArray> changes[] = {
+        {"a row added",
+         "INSERT INTO EngToMalay(Istilah, IstilahDesc) VALUES ('baru', 'zebra baru')"},
+        {"a row removed", "DELETE FROM EngToMalay WHERE Istilah = 'x'"},
+        {"a word changed in place", "UPDATE EngToMalay SET Istilah = 'zebra kata' WHERE Id = 3"},
+        {"a meaning changed in place",
+         "UPDATE EngToMalay SET IstilahDesc = 'zebra juga' WHERE Istilah = 'kopi'"},
+        {"our Save", "ours"},
+    };
+    for (const ReadWay way : {ReadWay::AllCores, ReadWay::OneCore}) {
+        const char* how = way == ReadWay::AllCores ? "all cores" : "one connection";
+        for (const auto& [name, change] : changes) {
+            QTest::addRow("%s before turning on, %s", name, how) << way << change << false;
+            QTest::addRow("%s while the meanings are read, %s", name, how) << way << change << true;
+        }
+    }
+}
+
+// The words held are the file's when it is turned on, so the meanings alone are read; a
+// change made before or while they are read (so that they no longer fit the words, or the
+// words no longer the file) must not show half matched: every search by meaning is exact.
+void MeaningsTest::turningOnAsTheFileChanges() {
+    QFETCH(ReadWay, way);
+    QFETCH(QByteArray, change);
+    QFETCH(bool, whileReading);
+    DictionaryFile file(kGlossary);
+    store::SetRangeLoadMinRows(way == ReadWay::OneCore ? std::numeric_limits<qint64>::max() : 0);
+    auto dict = Open(file.Path());
+    QVERIFY(dict);
+    QVERIFY(Settle(*dict));  // the words read, nothing out
+    OtherConnection other(file.Path());
+    auto make = [&] {
+        if (change == "ours")
+            QVERIFY(!dict->Insert("kuda belang", "zebra (ours)"));
+        else
+            other.Exec(change.constData());
+    };
+    if (!whileReading) make();
+    const std::uint64_t ended = dict->ReadsEnded();
+    dict->SearchMeanings(true);
+    if (whileReading) make();
+    // The read has landed before any look at the file can tell of the change: its own
+    // take-in must.
+    const auto landed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (dict->ReadsEnded() == ended && std::chrono::steady_clock::now() < landed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // From the first search that looks in the meanings on, each one shows the file as it is.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (bool settled = false; !settled;) {
+        settled = !dict->Reading() && dict->MeaningsReady();
+        for (const QString term : {"zebra", "rumah", "kopi", "baru", "house", "", "e"}) {
+            bool meanings = false;
+            const Rows found = Search(*dict, term, &meanings);
+            if (!meanings) {
+                settled = false;
+                continue;  // the words alone so far
+            }
+            const Rows expected = ReferenceInWordsAndMeanings(file.Path(), term);
+            QVERIFY2(found == expected,
+                     qPrintable(QStringLiteral("'%1': %2\nreference: %3")
+                                    .arg(term, Describe(found), Describe(expected))));
+        }
+        QVERIFY2(std::chrono::steady_clock::now() < until, "the meanings never came in");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void MeaningsTest::manyRowsAddedAtOnce_data() {

@@ -354,6 +354,61 @@ bool LoadInRanges(sqlite3* main, const QString& path, const std::function<DbErro
     return true;
 }
 
+namespace {
+
+// A stretch read keeps only the room its rows take: a million meanings grown by doubling
+// would hold a third more than they need while they are laid out.
+void Fit(MeaningRows* rows) {
+    rows->keys.squeeze();
+    rows->ids.shrink_to_fit();
+    rows->ends.shrink_to_fit();
+}
+
+// Reads every stretch of Ids on a connection of each core's own; false when any connection
+// could not be opened or any stretch read.
+bool ReadStretches(const QString& path, const IdStretches& ids, std::vector<MeaningRows>* read,
+                   const std::atomic<bool>* abandon) {
+    const std::size_t count = CorePool::Instance().Cores();
+    read->assign(std::size_t(ids.Count()), MeaningRows());
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    CorePool::Instance().Run(count, [&](std::size_t) {
+        RangeReader connection;
+        MeaningReader reader;
+        if (!connection.Open(path, abandon) || reader.Use(connection.Db())) {
+            failed = true;
+            return;
+        }
+        for (int k = next++; k < ids.Count() && !failed; k = next++) {
+            MeaningRows& rows = (*read)[std::size_t(k)];
+            if (reader.Read(ids, k, &rows)) failed = true;
+            Fit(&rows);
+        }
+    });
+    return !failed;
+}
+
+}  // namespace
+
+bool LoadMeaningsInStretches(sqlite3* main, const QString& path, MeaningRead* meanings,
+                             const std::atomic<bool>* abandon) {
+    if (CorePool::Instance().Cores() < 2 || !sqlite3_get_autocommit(main)) return false;
+    QByteArray value;
+    if (!Scalar(main, "SELECT max(Id) FROM EngToMalay", &value) || value.toLongLong() < gMinRows)
+        return false;
+    if (Exec(main, "BEGIN")) return false;
+    std::vector<MeaningRows> stretches;
+    IdStretches ids;
+    const bool read = Scalar(main, "SELECT count(*) FROM sqlite_schema", &value) &&
+                      Scalar(main, "PRAGMA journal_mode", &value) &&
+                      value.compare("wal", Qt::CaseInsensitive) != 0 && ids.Read(main) &&
+                      ReadStretches(path, ids, &stretches, abandon);
+    if (Exec(main, "COMMIT")) (void)Exec(main, "ROLLBACK");
+    if (!read) return false;
+    for (MeaningRows& rows : stretches) meanings->Take(std::move(rows));
+    return true;
+}
+
 DbError ReadRangesInTurn(sqlite3* db, WordIndex::Builder* words, bool* changed,
                          MeaningRead* meanings) {
     *changed = false;
@@ -403,7 +458,10 @@ DbError ReadMeanings(sqlite3* db, MeaningRead* meanings) {
         ResetOnExit reset(all);
         while (!e && all.Step(&e)) rows.Add(all.Int64(0), all.Bytes(1));
     }
-    if (!e) meanings->Take(std::move(rows));
+    if (!e) {
+        Fit(&rows);
+        meanings->Take(std::move(rows));
+    }
     return e;
 }
 

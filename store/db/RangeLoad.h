@@ -33,6 +33,14 @@ bool LoadInRanges(sqlite3* main, const QString& path, const std::function<DbErro
                   WordIndex::Builder* words, MeaningRead* meanings = nullptr,
                   const std::atomic<bool>* abandon = nullptr);
 
+// Every row's meaning alone, by stretches of Ids on connections of its own on all cores at
+// once, while `main` holds a read transaction (so that they are one state of the file), each
+// stretch folded by the core that read it and kept at its exact size; the connections go, with
+// their caches, before it returns. False, with nothing read, where LoadInRanges would be (but
+// for the NOCASE index, which it does not use).
+bool LoadMeaningsInStretches(sqlite3* main, const QString& path, MeaningRead* meanings,
+                             const std::atomic<bool>* abandon = nullptr);
+
 // Whether the file's words can be read by ranges: it holds UTF-8 text, has the NOCASE
 // index, and its word column compares the ranges' bounds as text.
 bool CanReadInRanges(sqlite3* db);

@@ -292,11 +292,59 @@ void Dictionary::Learn(Change change) {
 void Dictionary::ReadAllInBackground() {
     const bool firstMeanings = meaningsWanted_ && !(words_ && words_->HasMeanings());
     ticket_ = reloader_->Request(words_.get(), meaningsWanted_, firstMeanings);
+    meaningsFor_.reset();
+}
+
+bool Dictionary::WordsAsTheFileHolds() {
+    if (!words_ || ticket_ || trouble_ || Held() || !changes_.empty()) return false;
+    if (!StampOf(path_).SameBytes(known_)) return false;
+    // data_version changes with every commit of another connection (of any program) since
+    // the words were read at seenVersion_; our own commits are in the words already.
+    c_->WaitForLocks(false);
+    qint64 version = 0;
+    const DbError e = ReadVersion(&version);
+    c_->WaitForLocks(true);
+    return !e && version == seenVersion_;
+}
+
+// Reading the words again beside the meanings would be half the read's time, and hold the
+// words twice at its peak.
+void Dictionary::ReadMeaningsInBackground() {
+    ApplyChanges();
+    if (!WordsAsTheFileHolds() || words_->HasMeanings()) return ReadAllInBackground();
+    ticket_ = reloader_->RequestMeanings(words_->Ids());
+    meaningsFor_ = words_;
+}
+
+void Dictionary::TakeInMeanings(std::shared_ptr<WordIndex::LaidOut> read, const DbError& error,
+                                std::uint64_t ticket) {
+    if (ticket != ticket_) return;  // a newer read is on its way, which brings the meanings
+    ticket_ = 0;
+    // A change learned since (ours, or a row read back) was made on words it does not hold.
+    const bool learnedSince = std::any_of(learned_.begin(), learned_.end(),
+                                          [&](const auto& l) { return l.first >= ticket; });
+    const bool sameWords = !meaningsFor_.owner_before(words_) && !words_.owner_before(meaningsFor_);
+    meaningsFor_.reset();
+    DropLearned();
+    if (error) {
+        trouble_ = error;  // told at each search until a read goes through
+        return;
+    }
+    // The file may have moved under them: a meaning the words lack, or the other way round
+    // (read null), or a commit since. Nothing half matched is shown: every word is read again.
+    if (!read || !sameWords || learnedSince || !WordsAsTheFileHolds()) return ReadAllInBackground();
+    trouble_ = {};
+    if (words_.use_count() == 1)  // held by nobody: every holder is on this thread
+        const_cast<WordIndex*>(words_.get())->TakeMeaningsInPlace(std::move(*read));
+    else
+        words_ = words_->WithMeanings(std::move(*read));
 }
 
 void Dictionary::TakeInLanded() {
     Reloader::Read read = reloader_->Take();
     if (read.ticket == 0) return;
+    if (read.meaningsAlone)
+        return TakeInMeanings(std::move(read.meanings), read.error, read.ticket);
     if (read.ticket == ticket_) ticket_ = 0;  // else a newer one is on its way
     if (!read.words) {
         trouble_ = read.error;  // told at each search until a read goes through
@@ -566,7 +614,10 @@ void Dictionary::SearchMeanings(bool on) {
     reloader_->Cancel();
     ticket_ = 0;
     DropLearned();
-    if (words_ && (reading || on)) ReadAllInBackground();
+    if (words_ && on && !reading)
+        ReadMeaningsInBackground();
+    else if (words_ && (reading || on))
+        ReadAllInBackground();
 }
 
 void Dictionary::LetMeaningsGo() {
@@ -586,7 +637,7 @@ void Dictionary::FitGrams() {
 void Dictionary::FitMeanings() {
     ApplyChanges();  // lets them go when not wanted
     if (meaningsWanted_ && words_ && !words_->HasMeanings() && !ticket_ && !trouble_)
-        ReadAllInBackground();
+        ReadMeaningsInBackground();
 }
 
 DbError Dictionary::ReadAddedWithMeanings(qint64 past, qint64 limit, std::vector<Change>* added) {

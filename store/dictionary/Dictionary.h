@@ -211,10 +211,20 @@ private:
     DbError ReadAdded(qint64 most, bool* all, qint64* version = nullptr,
                       FileStamp* stamp = nullptr);
     void TakeInLanded();
+    // A read of the meanings alone landed: taken in only while the words it was asked for are
+    // still the file's; otherwise every word is read again with them.
+    void TakeInMeanings(std::shared_ptr<WordIndex::LaidOut> read, const DbError& error,
+                        std::uint64_t ticket);
     // One row as the file holds it (found or not), where the words show it otherwise.
     void TakeInRow(qint64 id, bool found, QByteArrayView stored, QByteArrayView storedMeaning,
                    std::size_t listedAt);
     void ReadAllInBackground();
+    // The meanings asked for: when the words held are the file's as it is now, only the
+    // meanings are read (for a copy of those words), else every word with them.
+    void ReadMeaningsInBackground();
+    // Whether the words held are exactly the file's now: no change of ours still to make, no
+    // background read out or failed, and no other program's commit since they were read.
+    bool WordsAsTheFileHolds();
     struct Change {
         bool insert;
         qint64 id;
@@ -287,6 +297,9 @@ private:
     // meaningsWanted_: Search Meanings Too is on. grams_ makes the meanings' grams.
     bool meaningsWanted_ = false;
     GramMaker grams_;
+    // The words a read of the meanings alone was asked for (while it is out): it is taken in
+    // only on these words.
+    std::weak_ptr<const WordIndex> meaningsFor_;
 
     std::function<void()> readLanded_;
     Tidy tidy_;  // lets go of what a read of every word left over

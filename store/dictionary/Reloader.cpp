@@ -50,6 +50,7 @@ std::uint64_t Reloader::Request(const WordIndex* like, bool withMeanings, bool a
         std::lock_guard<std::mutex> lock(mutex_);
         ticket = wanted_ = ++lastTicket_;
         withMeanings_ = withMeanings;
+        meaningsFor_.reset();
         allCores_ = allCores_ || allCores;
         // A re-read is sized by the words known; most of them will still be there.
         expectRows_ = like ? like->size() + 64 : 0;
@@ -63,9 +64,28 @@ std::uint64_t Reloader::Request(const WordIndex* like, bool withMeanings, bool a
     return ticket;
 }
 
+std::uint64_t Reloader::RequestMeanings(std::vector<qint64> ids) {
+    auto forIds = std::make_shared<std::vector<qint64>>(std::move(ids));
+    std::uint64_t ticket = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ticket = wanted_ = ++lastTicket_;
+        withMeanings_ = true;
+        meaningsFor_ = std::move(forIds);
+        allCores_ = true;
+        if (reading_ && restarts_ < kMostRestarts) {
+            ++restarts_;
+            abandon_ = true;
+        }
+    }
+    wake_.notify_all();
+    return ticket;
+}
+
 void Reloader::Cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
     wanted_ = 0;
+    meaningsFor_.reset();
     allCores_ = false;
     dropBelow_ = lastTicket_ + 1;
     landed_ = Read();
@@ -116,14 +136,16 @@ void Reloader::Loop() {
         const std::uint64_t ticket = wanted_;
         wanted_ = 0;
         const bool withMeanings = withMeanings_, allCores = allCores_;
+        std::shared_ptr<std::vector<qint64>> attachTo = meaningsFor_;
         WordIndex::Builder words(expectRows_, expectBytes_);
         MeaningRead meanings;
         reading_ = true;
         abandon_ = false;
         lock.unlock();
         bool changed = false;
-        const DbError e =
-            ReadRows(&words, withMeanings ? &meanings : nullptr, inTurns, allCores, &changed);
+        const DbError e = attachTo ? ReadMeaningsAlone(&meanings)
+                                   : ReadRows(&words, withMeanings ? &meanings : nullptr, inTurns,
+                                              allCores, &changed);
         lock.lock();
         reading_ = false;
         idle_.notify_all();
@@ -138,14 +160,21 @@ void Reloader::Loop() {
             wake_.wait_for(lock, kRetryAfter, [&] { return stopping_ || pauses_ > 0; });
         if (again || !wantedStill) continue;
         inTurns = true;
+        if (meaningsFor_ == attachTo) meaningsFor_.reset();  // landing: the Ids are its own now
         lock.unlock();
-        Read read{ticket, nullptr, e};
+        Read read{ticket, nullptr, e, attachTo != nullptr, nullptr};
         if (!e) {
             std::optional<CorePool::OwnThreads> onAllCores;
             if (allCores) onAllCores.emplace();
-            if (withMeanings) words.SetMeanings(std::move(meanings));
-            read.words = words.Finish();
-            if (!read.words) read.error = WordsTooLarge(QDir::toNativeSeparators(path_));
+            if (attachTo) {
+                read.meanings =
+                    WordIndex::LayOutMeanings(std::move(*attachTo), std::move(meanings));
+                attachTo.reset();
+            } else {
+                if (withMeanings) words.SetMeanings(std::move(meanings));
+                read.words = words.Finish();
+                if (!read.words) read.error = WordsTooLarge(QDir::toNativeSeparators(path_));
+            }
         }
         // What the read held on its way (the meanings as read, the connections' caches)
         // goes back to the system, not to the heaps of threads that are gone.
@@ -185,19 +214,43 @@ DbError Reloader::ReadOnAllCores(sqlite3* db, WordIndex::Builder* words, Meaning
     return {SQLITE_NOTFOUND, {}, {}};
 }
 
-DbError Reloader::ReadRows(WordIndex::Builder* words, MeaningRead* meanings, bool inTurns,
-                           bool allCores, bool* changed) {
+sqlite3* Reloader::OpenForRead(DbError* e) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-        const DbError e = LastError(db);
+        *e = LastError(db);
         sqlite3_close_v2(db);
-        return e;
+        return nullptr;
     }
     // Both handlers give way at once when the read is abandoned, so that a pause never waits
     // for another program's lock, nor for the rest of the read.
     sqlite3_busy_handler(db, &Reloader::OnBusy, this);
     sqlite3_progress_handler(db, 1000, &Reloader::OnProgress, this);
+    return db;
+}
+
+// The words known are the file's: only the meanings are read, by stretches of Ids.
+DbError Reloader::ReadMeaningsAlone(MeaningRead* meanings) {
+    DbError e;
+    sqlite3* db = OpenForRead(&e);
+    if (!db) return e;
+    {
+        CorePool::OwnThreads onAllCores;
+        if (LoadMeaningsInStretches(db, path_, meanings, &abandon_)) return Closed(db, {});
+    }
+    if (abandon_)
+        return Closed(db,
+                      {SQLITE_INTERRUPT, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), {}});
+    e = Exec(db, "BEGIN");
+    if (!e) e = ReadMeanings(db, meanings);
+    return Closed(db, e);
+}
+
+DbError Reloader::ReadRows(WordIndex::Builder* words, MeaningRead* meanings, bool inTurns,
+                           bool allCores, bool* changed) {
+    DbError opened;
+    sqlite3* db = OpenForRead(&opened);
+    if (!db) return opened;
     const bool inRanges = CanReadInRanges(db);
     DbError e = allCores ? ReadOnAllCores(db, words, meanings) : DbError{SQLITE_NOTFOUND, {}, {}};
     if (e.code != SQLITE_NOTFOUND) return Closed(db, e);  // read on all cores, or abandoned

@@ -2,6 +2,7 @@
 #include "GramMaker.h"
 
 #include "CorePool.h"
+#include "ReturnMemory.h"
 
 #include <algorithm>
 
@@ -48,6 +49,8 @@ void GramMaker::Make(std::shared_ptr<const WordIndex> index) {
         // workers, and does not wait for a batch of these.
         CorePool::OwnThreads own;
         made_ = MakeAll(index_->FoldedWords(), blocks_, &stop_);
+        // What the making held on its way stays in its threads' heaps otherwise.
+        ReturnFreedMemory();
         done_.store(true, std::memory_order_release);
     });
 }

@@ -46,6 +46,11 @@ bool MeaningRead::Find(qint64 id, std::size_t* stretch, std::size_t* row) const 
     return true;
 }
 
+void MeaningRead::DropIds() {
+    std::vector<std::uint64_t>().swap(byId_);
+    for (MeaningRows& s : stretches) std::vector<qint64>().swap(s.ids);
+}
+
 void MeaningRead::Sort() {
     SortStretches();
     byId_.clear();

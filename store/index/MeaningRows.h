@@ -44,6 +44,8 @@ struct MeaningRead {
     void Sort();
     // The stretch and row that hold the Id; false when none does.
     bool Find(qint64 id, std::size_t* stretch, std::size_t* row) const;
+    // Once every row's place is known: the Ids and the table Find uses go, the keys stay.
+    void DropIds();
 
 private:
     void SortStretches();

@@ -4,6 +4,7 @@
 #include "CorePool.h"
 #include "Fold.h"
 #include "RawBuffer.h"
+#include "ReturnMemory.h"
 #include "RowDigest.h"
 #include "Scan.h"
 
@@ -17,6 +18,8 @@ namespace tivor::store {
 namespace {
 
 constexpr char kEndOfKey = '\xFF';
+// From this many rows on, laying out the meanings first gives the heaps' free room back.
+constexpr std::size_t kTrimAfterRows = std::size_t{1} << 16;
 
 void PrefetchBytes(QByteArrayView bytes) {
 #if defined(__GNUC__)
@@ -448,8 +451,35 @@ std::shared_ptr<const WordIndex> WordIndex::Builder::Finish(
 // in blocks of about equal size, each block made on a core of its own: the lay-out reads
 // a hundred megabytes in an order of its own.
 void WordIndex::AttachMeanings(MeaningRead& read) {
+    LaidOut laid;
+    LayOut(ids_.data(), size(), read, nullptr, &laid);
+    TakeMeaningsInPlace(std::move(laid));
+}
+
+std::shared_ptr<WordIndex::LaidOut> WordIndex::LayOutMeanings(std::vector<qint64> ids,
+                                                              MeaningRead read) {
+    auto laid = std::make_shared<LaidOut>();
+    const qint64* const rows = ids.data();
+    if (!LayOut(rows, ids.size(), read, &ids, laid.get())) return nullptr;
+    return laid;
+}
+
+std::shared_ptr<const WordIndex> WordIndex::WithMeanings(LaidOut meanings) const {
+    auto index = std::make_shared<WordIndex>(*this);
+    index->TakeMeaningsInPlace(std::move(meanings));
+    return index;
+}
+
+void WordIndex::TakeMeaningsInPlace(LaidOut meanings) {
+    meanings_ = std::move(meanings.blocks);
+    meaningDigest_ = meanings.digest;
+    hasMeanings_ = true;
+}
+
+bool WordIndex::LayOut(const qint64* ids, std::size_t n, MeaningRead& read,
+                       std::vector<qint64>* ownIds, LaidOut* out) {
     read.Sort();
-    const std::size_t n = size();
+    const bool exactly = ownIds != nullptr;
     constexpr std::uint32_t kNone = UINT32_MAX;
     struct Place {
         std::uint32_t stretch, row;
@@ -459,7 +489,7 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
     ForRangesOnAllCores(n, 20000, [&](std::size_t begin, std::size_t end) {
         std::size_t stretch = 0, row = 0, mine = 0;
         for (std::size_t r = begin; r < end; ++r) {
-            const bool has = read.Find(ids_[r], &stretch, &row);
+            const bool has = read.Find(ids[r], &stretch, &row);
             mine += has ? 1 : 0;
             at[r] =
                 has ? Place{static_cast<std::uint32_t>(stretch), static_cast<std::uint32_t>(row)}
@@ -480,6 +510,13 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
         readDigest += s.digest;
     }
     const bool allUsed = found == readRows;
+    if (exactly && (!allUsed || found != n)) return false;
+    // The Ids read have told every row's place: their room goes before the blocks are made.
+    // With them goes what the read left in the heaps (its connections' caches) for a large
+    // dictionary; a few rows added are not worth the walk through the heaps.
+    read.DropIds();
+    if (exactly) std::vector<qint64>().swap(*ownIds);  // every row's digest is the read's
+    if (n >= kTrimAfterRows) ReturnFreedMemory();
     std::vector<std::size_t> cuts{0};
     qsizetype filled = 0;
     for (std::size_t r = 0; r < n; ++r) {
@@ -509,7 +546,7 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
                 // rows ahead are asked for early, so that their cache misses overlap.
                 if (r + 8 < last) PrefetchBytes(keyOf(r + 8));
                 const QByteArrayView key = keyOf(r);
-                if (!allUsed || at[r].stretch == kNone) mine += MeaningDigest(ids_[r], key);
+                if (!allUsed || at[r].stretch == kNone) mine += MeaningDigest(ids[r], key);
                 std::memcpy(to + used, key.data(), std::size_t(key.size()));
                 used += static_cast<std::uint32_t>(key.size());
                 to[used++] = kEndOfKey;
@@ -519,9 +556,11 @@ void WordIndex::AttachMeanings(MeaningRead& read) {
         }
         digest += mine;
     });
-    meanings_ = MeaningBlocks::FromBlocks(std::move(blocks));
-    meaningDigest_ = digest;
-    hasMeanings_ = true;
+    // The rows as read go before anything else is made: they are as large as the blocks.
+    read = MeaningRead();
+    out->blocks = MeaningBlocks::FromBlocks(std::move(blocks));
+    out->digest = digest;
+    return true;
 }
 
 std::size_t WordIndex::LowerBound(QByteArrayView key, qint64 id) const {

@@ -122,6 +122,23 @@ public:
     void InsertInPlace(qint64 id, QByteArrayView word, QByteArrayView meaning = {});
     void RemoveInPlace(qint64 id);
     void DropMeanings();
+    // Meanings laid out row for row for an index's rows, apart from it (made on another
+    // thread than the index's holders): blocks, and the digest of every row's meaning.
+    struct LaidOut {
+        MeaningBlocks blocks;
+        std::uint64_t digest = 0;
+    };
+    // The meanings of a read of the table by Id, laid out for rows of these Ids in this
+    // order; null unless the read has exactly these Ids (no row without its meaning, no
+    // meaning without its row: the file moved under the words). The Ids go as soon as each
+    // row's place is known.
+    static std::shared_ptr<LaidOut> LayOutMeanings(std::vector<qint64> ids, MeaningRead read);
+    // This index's rows with those meanings (laid out for its Ids), as a new index, or in
+    // place for the one owner of an index no listing refers to.
+    std::shared_ptr<const WordIndex> WithMeanings(LaidOut meanings) const;
+    void TakeMeaningsInPlace(LaidOut meanings);
+    // Every row's Id, in row order.
+    std::vector<qint64> Ids() const { return {ids_.begin(), ids_.end()}; }
 
 private:
     QByteArrayView KeyAt(std::size_t row) const;
@@ -134,8 +151,13 @@ private:
     bool InOrder() const;
     std::shared_ptr<WordIndex> Sorted() const;
     void AppendRows(const WordIndex& from, std::size_t begin, std::size_t end);
-    // Lays out the meanings of every row in row order, on all cores.
+    // Lays out the meanings of every row in row order, on all cores, and lets the read go;
+    // with `exactly`, only when the read has exactly the rows' Ids (else false, nothing held).
     void AttachMeanings(MeaningRead& read);
+    // The lay-out itself, for rows of ids[0 .. n); with ownIds (the same Ids), only when the
+    // read has exactly them, which are let go once every row's place is known.
+    static bool LayOut(const qint64* ids, std::size_t n, MeaningRead& read,
+                       std::vector<qint64>* ownIds, LaidOut* out);
 
     UnsetVector<qint64> ids_;
     // keys_ holds every folded word in row order, each followed by a 0xFF byte, which

@@ -33,6 +33,10 @@ public:
         std::uint64_t ticket = 0;                // the request it answers; 0: none landed
         std::shared_ptr<const WordIndex> words;  // null when the read failed
         DbError error;
+        // It read the meanings alone (RequestMeanings): laid out for the Ids given, null (and
+        // words null) when the read failed or did not have exactly those Ids.
+        bool meaningsAlone = false;
+        std::shared_ptr<WordIndex::LaidOut> meanings;
     };
 
     // landed is called on the reading thread each time a read has ended.
@@ -47,6 +51,9 @@ public:
     // withMeanings: the index it hands over holds every meaning; allCores: it reads on all
     // cores at once, for a user who waits for it.
     std::uint64_t Request(const WordIndex* like, bool withMeanings = false, bool allCores = false);
+    // Asks for a read of every meaning alone, on all cores, laid out for the rows of these
+    // Ids (the words as the file holds them now, in their order).
+    std::uint64_t RequestMeanings(std::vector<qint64> ids);
     // No read is wanted any more; one going on is abandoned, and none asked for so far lands.
     void Cancel();
     // The read that ended last, once; ticket 0 when none has since the last Take.
@@ -84,6 +91,10 @@ private:
     DbError ReadRows(WordIndex::Builder* words, MeaningRead* meanings, bool inTurns, bool allCores,
                      bool* changed);
     DbError ReadOnAllCores(sqlite3* db, WordIndex::Builder* words, MeaningRead* meanings);
+    // Every meaning alone, on all cores where the file can be read so, else on one connection.
+    DbError ReadMeaningsAlone(MeaningRead* meanings);
+    // A connection of its own for one read, its handlers set; null (and *e) when it cannot open.
+    sqlite3* OpenForRead(DbError* e);
     static int OnProgress(void* self);
     static int OnBusy(void* self, int tries);
 
@@ -99,11 +110,13 @@ private:
     std::size_t expectRows_ = 0;    // how many rows the words known hold (to size a read)
     qsizetype expectBytes_ = 0;     // and how many bytes
     bool withMeanings_ = false;     // the read asked for reads every meaning too
-    bool allCores_ = false;         // on every core: asked for until a read lands
-    bool reading_ = false;          // the thread may hold a read lock on the file
-    int pauses_ = 0;                // how many writes of ours need the file without it
-    bool stopping_ = false;         // the owner is going
-    Read landed_;                   // the last read that ended, until Take
+    // The rows' Ids the read asked for lays the meanings out for (null: it reads every word).
+    std::shared_ptr<std::vector<qint64>> meaningsFor_;
+    bool allCores_ = false;  // on every core: asked for until a read lands
+    bool reading_ = false;   // the thread may hold a read lock on the file
+    int pauses_ = 0;         // how many writes of ours need the file without it
+    bool stopping_ = false;  // the owner is going
+    Read landed_;            // the last read that ended, until Take
     // Mirrors "a pause, a cancel or the end stands" for SQLite's handlers, which must not
     // take the mutex.
     std::atomic<bool> abandon_{false};

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The word index put in listing order from rows as readers bring them: one by one, or
 // stretch by stretch as the cores folded them; large enough that the rows are sorted and
-// merged on several cores, with rows out of place at the stretches' seams.
+// merged on several cores, with rows out of place at the stretches' seams; and meanings read
+// alone, by Id, laid out for words already held only when the Ids read are exactly theirs.
 #include "CorePool.h"
 #include "Fixture.h"
+#include "Fold.h"
 #include "WordIndex.h"
 
 #include <QRandomGenerator>
@@ -71,6 +73,8 @@ private slots:
     void listingOrderFromRowsAsRead();
     void sortOnAllCoresAgreesWithStdSort_data();
     void sortOnAllCoresAgreesWithStdSort();
+    void meaningsReadAloneFitOnlyTheSameIds_data();
+    void meaningsReadAloneFitOnlyTheSameIds();
 };
 
 void WordIndexTest::listingOrderFromRowsAsRead_data() {
@@ -165,6 +169,55 @@ void WordIndexTest::sortOnAllCoresAgreesWithStdSort() {
         QVERIFY2(!seen[items[i].tag], "an item came out twice");
         seen[items[i].tag] = true;
     }
+}
+
+void WordIndexTest::meaningsReadAloneFitOnlyTheSameIds_data() {
+    QTest::addColumn<QList<qint64>>("read");  // the Ids whose meanings the read brought
+    QTest::addColumn<int>("cut");             // where its second stretch begins
+    QTest::addColumn<bool>("fits");
+    const QList<qint64> same = {2, 3, 5, 8, 13, 21};
+    QTest::newRow("the same Ids") << same << 6 << true;
+    QTest::newRow("the same Ids, in two stretches") << same << 2 << true;
+    QTest::newRow("a row removed since") << QList<qint64>{2, 3, 8, 13, 21} << 2 << false;
+    QTest::newRow("a row added since") << QList<qint64>{2, 3, 5, 8, 13, 21, 34} << 4 << false;
+    QTest::newRow("another Id in a row's place") << QList<qint64>{2, 3, 5, 9, 13, 21} << 3 << false;
+    QTest::newRow("the first row removed") << QList<qint64>{3, 5, 8, 13, 21} << 5 << false;
+    QTest::newRow("nothing read") << QList<qint64>{} << 0 << false;
+}
+
+// The meanings fit only rows whose Ids are exactly the read's; where they fit, each row holds
+// its own meaning, and the index is the one a read of every word with its meaning makes.
+void WordIndexTest::meaningsReadAloneFitOnlyTheSameIds() {
+    QFETCH(QList<qint64>, read);
+    QFETCH(int, cut);
+    QFETCH(bool, fits);
+    const std::vector<std::pair<qint64, QByteArray>> words = {
+        {21, "apel"}, {13, "Zebra"}, {8, "é"}, {5, "kuda"}, {3, "  spasi "}, {2, "Ärger"}};
+    auto meaningOf = [](qint64 id) { return "Arti Ke-" + QByteArray::number(id) + " ß"; };
+    store::WordIndex::Builder plain, whole;
+    for (const auto& [id, word] : words) {
+        plain.Add(id, word);
+        whole.Add(id, word);
+        whole.AddMeaning(id, meaningOf(id));
+    }
+    const std::shared_ptr<const store::WordIndex> index = plain.Finish();
+    const std::shared_ptr<const store::WordIndex> expected = whole.Finish();
+    store::MeaningRead meanings;
+    store::MeaningRows first, second;
+    for (int i = 0; i < read.size(); ++i)
+        (i < cut ? first : second).Add(read[i], meaningOf(read[i]));
+    meanings.Take(std::move(first));
+    meanings.Take(std::move(second));
+    const auto laid = store::WordIndex::LayOutMeanings(index->Ids(), std::move(meanings));
+    QCOMPARE(bool(laid), fits);
+    if (!fits) return;
+    const std::shared_ptr<const store::WordIndex> with = index->WithMeanings(*laid);
+    QVERIFY(with->HasMeanings());
+    QVERIFY(!index->HasMeanings());  // the words it was made from are left as they were
+    for (std::size_t row = 0; row < with->size(); ++row)
+        QCOMPARE(with->FoldedMeaningAt(row).toByteArray(),
+                 store::FoldKey(QByteArrayView(meaningOf(with->IdAt(row)))));
+    QVERIFY(with->SameRows(*expected));
 }
 
 QTEST_GUILESS_MAIN(WordIndexTest)

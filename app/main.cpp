@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
 #include "DictionaryLocation.h"
+#include "FirstPaint.h"
 #include "GlobalShortcut.h"
 #include "KeyboardMenus.h"
 #include "LookUpTerm.h"
 #include "OneWindow.h"
+#include "ReportList.h"
 #include "ReturnMemory.h"
 #include "Selection.h"
 #include "frmMain.h"
@@ -64,6 +66,8 @@ int main(int argc, char* argv[]) {
     const QKeySequence keys = tivor::windowing::LookUpShortcut();
     if (key.Register(keys) == tivor::windowing::GlobalShortcut::Outcome::Taken)
         window.AddToStatus(tivor::windowing::ShortcutTakenNote(keys));
+    tivor::app::QuitAfterFirstPaintIfAsked(
+        window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"))->viewport());
     window.show();
     return QApplication::exec();
 }

@@ -472,8 +472,15 @@ std::shared_ptr<const WordIndex> WordIndex::FirstRows(std::size_t k) const {
         std::vector<SortItem>& heap = heaps[used++];
         heap.reserve(k + 1);
         for (auto row = static_cast<std::uint32_t>(begin); row < end; ++row) {
-            if (heap.size() == k && KeyPrefix(TrimSpaces(KeyAt(row))) > heap.front().prefix)
-                continue;
+            if (heap.size() == k) {
+                // Most rows are turned away by their first byte (one that is no blank is the
+                // first byte of the trimmed key), the rest by their first eight.
+                const char* key = keys_.constData() + keyStart_[row];
+                const auto firstByte = static_cast<unsigned char>(key[0]);
+                if (firstByte != ' ' && firstByte != 0xFF && firstByte > heap.front().prefix >> 56)
+                    continue;
+                if (KeyPrefix(TrimSpaces(KeyAt(row))) > heap.front().prefix) continue;
+            }
             const SortItem item = SortItemOf(KeyAt(row), ids_[row], row);
             if (heap.size() == k && !SortItemLess(item, heap.front())) continue;
             heap.push_back(item);

@@ -464,7 +464,7 @@ std::shared_ptr<const WordIndex> WordIndex::Builder::Finish(
 }
 
 // The k smallest rows of each stretch in a heap of its own, the largest on top, then the
-// heaps' rows in order: a pass over the keys, most rows turned away by their first eight bytes.
+// heaps' rows in order: a pass over the keys, most rows turned away at their first byte.
 std::shared_ptr<const WordIndex> WordIndex::FirstRows(std::size_t k) const {
     std::vector<std::vector<SortItem>> heaps(CorePool::Instance().Cores());
     std::atomic<std::size_t> used{0};

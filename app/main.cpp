@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
 #include "DictionaryLocation.h"
+#include "FirstPaint.h"
 #include "GlobalShortcut.h"
 #include "KeyboardMenus.h"
 #include "LookUpTerm.h"
 #include "OneWindow.h"
+#include "ReportList.h"
 #include "ReturnMemory.h"
 #include "Selection.h"
 #include "frmMain.h"
@@ -53,7 +55,11 @@ int main(int argc, char* argv[]) {
     if (one.HandOver(term) || (!one.Listen() && one.HandOver(term))) return 0;
 
     tivor::mainwindow::frmMain window;
-    if (!window.Load(dictionary)) return 1;
+    tivor::app::QuitAfterFirstPaintIfAsked(
+        window.findChild<tivor::windowing::ReportList*>(QStringLiteral("lstView"))->viewport());
+    // A plain start paints the list as soon as the words are read; a term to look up is
+    // searched before the window shows.
+    if (term.isEmpty() ? !window.LoadShown(dictionary) : !window.Load(dictionary)) return 1;
     if (!term.isEmpty()) window.LookUp(term);
     QObject::connect(&one, &tivor::windowing::OneWindow::Asked, &window,
                      [&window](const QString& asked) { TakeTerm(window, asked); });
@@ -64,6 +70,9 @@ int main(int argc, char* argv[]) {
     const QKeySequence keys = tivor::windowing::LookUpShortcut();
     if (key.Register(keys) == tivor::windowing::GlobalShortcut::Outcome::Taken)
         window.AddToStatus(tivor::windowing::ShortcutTakenNote(keys));
-    window.show();
+    if (!term.isEmpty())
+        window.show();
+    else if (window.isHidden())
+        return 0;  // closed by the user while the words were put in order
     return QApplication::exec();
 }

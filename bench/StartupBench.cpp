@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Start-up against the sqlite3 shell reading every word of the same file in the same run, and
-// the memory a start-up takes at its highest, each size in a process of its own
-// (tivor-bench-peak), against the file's size.
+// Start-up against the sqlite3 shell reading every word of the same file in the same run (a
+// window of the bench's, and the program itself started as a process), and the memory a
+// start-up takes at its highest, each size in a process of its own (tivor-bench-peak), against
+// the file's size.
 #include "Data.h"
 #include "Dictionary.h"
 #include "ReportList.h"
@@ -13,6 +14,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +71,105 @@ void StartupAgainstShell(benchmark::State& state) {
     state.counters["ratio"] = ours / theirs;
     noted["startup"] = ours / n;
     noted["shell"] = theirs / n;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty()      ? 0
+           : v.size() % 2 ? v[v.size() / 2]
+                          : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The program in a portable folder of its own beside a copy of the real dictionary, with
+// settings and a runtime folder of its own, asked to say when its list was first painted.
+struct PortableProgram {
+    QTemporaryDir folder;
+    QString program, dictionary;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    bool ready = false;
+
+    explicit PortableProgram(const QString& real) {
+        const QString built =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tivor"));
+        program = folder.filePath(QStringLiteral("tivor"));
+        dictionary = folder.filePath(QStringLiteral("Tivor.mdb"));
+        const QString home = folder.filePath(QStringLiteral("home"));
+        const QString run = folder.filePath(QStringLiteral("run"));
+        ready = QFile::copy(built, program) && QFile::copy(real, dictionary) &&
+                QDir().mkpath(home) && QDir().mkpath(run) &&
+                QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+        env.insert(QStringLiteral("TIVOR_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+    }
+
+    // Milliseconds from the process's start to its word that the list is painted; -1 when it
+    // never came. The program then ends by itself.
+    double TimeToFirstPaint() const {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const auto start = std::chrono::steady_clock::now();
+        child.start(program, {});
+        QByteArray said;
+        while (!said.contains("painted\n") && child.waitForReadyRead(30000))
+            said += child.readAllStandardOutput();
+        const double ms = said.contains("painted\n") ? Since(start) : -1;
+        if (!child.waitForFinished(30000)) child.kill();
+        child.waitForFinished();
+        return ms;
+    }
+};
+
+// The shell reading every word of the file, its output thrown away.
+double TimeShell(const QString& shell, const QString& file) {
+    QProcess sqlite;
+    sqlite.setStandardOutputFile(QProcess::nullDevice());
+    const auto start = std::chrono::steady_clock::now();
+    sqlite.start(shell, {file, QStringLiteral("SELECT Istilah FROM EngToMalay")});
+    sqlite.waitForFinished(60000);
+    return Since(start);
+}
+
+// The program started as a process, to its list's first paint, against the sqlite3 shell
+// reading every word of the same copy of the real dictionary, in turn; medians. The platform
+// is the bench's own (offscreen unless QT_QPA_PLATFORM says otherwise).
+void ProgramStartupAgainstShell(benchmark::State& state) {
+    const QString path = bench::RealDictionaryPath();
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (path.isEmpty() || shell.isEmpty()) {
+        state.SkipWithError("needs real.mdb (bench/make-real-dictionary.sh) and sqlite3");
+        return;
+    }
+    const PortableProgram tivor(path);
+    if (!tivor.ready) {
+        state.SkipWithError("cannot make the portable folder");
+        return;
+    }
+    // Once each first, so that both find the file and the programs in the page cache.
+    if (tivor.TimeToFirstPaint() < 0) {
+        state.SkipWithError("the program never said its list was painted");
+        return;
+    }
+    TimeShell(shell, tivor.dictionary);
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        const double ms = tivor.TimeToFirstPaint();
+        if (ms < 0) {
+            state.SkipWithError("the program never said its list was painted");
+            return;
+        }
+        ours.push_back(ms);
+        theirs.push_back(TimeShell(shell, tivor.dictionary));
+        state.SetIterationTime(ms / 1000);
+    }
+    const double mine = Median(ours), shells = Median(theirs);
+    state.counters["startup_s"] = mine / 1000;
+    state.counters["shell_s"] = shells / 1000;
+    state.counters["ratio"] = mine / shells;
+    noted["program"] = mine;
+    noted["program shell"] = shells;
 }
 
 const int kPeakSizes[] = {10000, 100000, 1000000, 0};
@@ -145,6 +248,10 @@ void StartupMemory(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(StartupAgainstShell)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(ProgramStartupAgainstShell)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(11);
 BENCHMARK(StartupMemory)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void FinishStartupBench() {
@@ -153,6 +260,11 @@ void FinishStartupBench() {
             "\nStart-up, real dictionary: %.0f ms = %.2fx the sqlite3 shell reading every "
             "word (%.0f ms)\n",
             noted["startup"], noted["startup"] / noted["shell"], noted["shell"]);
+    if (noted.count("program") && noted["program shell"] > 0)
+        std::printf(
+            "The program started, to its first painted list, real dictionary: %.0f ms = %.2fx "
+            "the sqlite3 shell reading every word (%.0f ms), medians\n",
+            noted["program"], noted["program"] / noted["program shell"], noted["program shell"]);
     for (const char* kind : {"peak/", "beyond/"}) {
         bool any = false;
         for (int i = 0; i < 4; ++i) {

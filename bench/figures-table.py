@@ -47,7 +47,12 @@ ROWS = [
      [("times", "PlainRefill/10000/1", "Refill/10000/1"), ("times", "PlainRefill/1000000/1", "Refill/1000000/1")]),
     ("start-up to the first painted window, real 1M", "s", ["RealStartup"]),
     ("start-up, generated 1M / 100k", "s", ["Startup/1000000", "Startup/100000"]),
-    ("start-up, real 1M, times the sqlite3 shell reading its words", "x",
+    ("the program started as a process, to its first painted list, real 1M / the sqlite3 shell "
+     "reading its words", "ms",
+     [("counter", "ProgramStartupAgainstShell", "startup_s"),
+      ("counter", "ProgramStartupAgainstShell", "shell_s")]),
+    ("the same, times the shell", "x", [("counter", "ProgramStartupAgainstShell", "ratio")]),
+    ("a window's start-up inside the bench (no process start), real 1M, times the shell", "x",
      [("counter", "StartupAgainstShell", "ratio")]),
     ("start-up's peak memory growth / file size, generated 10k / 100k / 1M, real 1M", "x",
      [("counter", f"StartupMemory/{i}", "peak_growth_over_file") for i in range(4)]),

@@ -8,18 +8,27 @@ WordListModel::WordListModel(QObject* parent) : QAbstractTableModel(parent) {}
 void WordListModel::SetListing(store::Listing listing) {
     beginResetModel();
     listing_ = std::move(listing);
+    total_ = 0;
+    endResetModel();
+}
+
+void WordListModel::ShowFirstRows(store::Listing first, std::size_t total) {
+    beginResetModel();
+    listing_ = std::move(first);
+    total_ = total;
     endResetModel();
 }
 
 void WordListModel::Refill(const std::function<void(store::Listing*)>& fill) {
     beginResetModel();
     listing_ = store::Listing();
+    total_ = 0;
     fill(&listing_);
     endResetModel();
 }
 
 int WordListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(listing_.size());
+    return parent.isValid() ? 0 : static_cast<int>(total_ ? total_ : listing_.size());
 }
 
 int WordListModel::columnCount(const QModelIndex& parent) const {
@@ -29,6 +38,7 @@ int WordListModel::columnCount(const QModelIndex& parent) const {
 QVariant WordListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const auto row = static_cast<std::size_t>(index.row());
+    if (row >= listing_.size()) return {};  // past the first rows shown
     if (role == IdRole) return listing_.IdAt(row);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {

@@ -25,6 +25,9 @@ public:
     explicit WordListModel(QObject* parent = nullptr);
 
     void SetListing(store::Listing listing);
+    // The first rows of a listing of `total` rows, shown while the whole one is made: the
+    // rows past them have no text yet. SetListing or Refill then give the whole.
+    void ShowFirstRows(store::Listing first, std::size_t total);
     // Lets the old rows go, then takes the new ones from fill: with no listing left on the
     // old words, the store can bring them up to date in place instead of copying them.
     void Refill(const std::function<void(store::Listing*)>& fill);
@@ -37,6 +40,7 @@ public:
 
 private:
     store::Listing listing_;
+    std::size_t total_ = 0;  // while only the first rows are shown, the rows in all; else 0
 };
 
 }  // namespace tivor::mainwindow

@@ -16,7 +16,10 @@
 #include "frmAbout.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -75,6 +78,11 @@ bool frmMain::Load(const QString& dictionaryPath) {
         return false;
     }
     gConn->SearchMeanings(mnuSearchMeanings->isChecked());
+    if (showEarly_)
+        gConn->ShowFirstRowsEarly(
+            [this](std::shared_ptr<const store::WordIndex> first, std::size_t total) {
+                ShowFirstRows(std::move(first), total);
+            });
     // A file whose words cannot be read (a damaged one, say) is not worked on.
     store::Listing first;
     if (store::DbError e = gConn->Search(QString(), &first)) {
@@ -89,6 +97,62 @@ bool frmMain::Load(const QString& dictionaryPath) {
     look->start(kLookForChangesMs);
     StartBackups();
     return true;
+}
+
+bool frmMain::LoadShown(const QString& dictionaryPath) {
+    showEarly_ = true;
+    const bool loaded = Load(dictionaryPath);
+    showEarly_ = false;
+    // A window the user closed while the words were put in order stays closed.
+    if (loaded && !shownEarly_) show();
+    return loaded;
+}
+
+void frmMain::ShowFirstRows(std::shared_ptr<const store::WordIndex> first, std::size_t total) {
+    store::Listing listing;
+    listing.index = std::move(first);
+    model_->ShowFirstRows(std::move(listing), total);
+    FitNumberColumn();
+    ShowStatus(QString());
+    show();
+    shownEarly_ = true;
+    WaitForFirstPaint();
+}
+
+namespace {
+
+// Notes that the widget it watches is being painted: once the events being handled then are
+// done, that paint has reached the screen (the backing store is flushed in the same event).
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* watched) { watched->installEventFilter(this); }
+    bool Painted() const { return painted_; }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted_ = true;
+        return false;
+    }
+
+private:
+    bool painted_ = false;
+};
+
+// Long enough for a window system to show a window; one that shows none (a minimised start)
+// is not waited for longer.
+constexpr int kMostWaitForPaintMs = 1000;
+
+}  // namespace
+
+// Only what shows the window runs meanwhile: the user's input waits in the queue, and nothing
+// of ours that uses the dictionary has started yet.
+void frmMain::WaitForFirstPaint() {
+    PaintWatch watch(lstView->viewport());
+    QElapsedTimer waited;
+    waited.start();
+    QTimer late;  // wakes the wait below when nothing else comes
+    late.start(kMostWaitForPaintMs);
+    while (!watch.Painted() && waited.elapsed() < kMostWaitForPaintMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
 }
 
 void frmMain::TakeInOutsideChanges() {
@@ -188,7 +252,7 @@ void frmMain::NoteReadTrouble(const store::DbError& error) {
 }
 
 void frmMain::ShowStatus(const QString& term) {
-    QString text = WordCount(model_->Listing().size(), term) + MeaningsNote(term);
+    QString text = WordCount(std::size_t(model_->rowCount()), term) + MeaningsNote(term);
     if (!readNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + readNote_;
     if (!backupNote_.isEmpty()) text += QStringLiteral(" \u2013 ") + backupNote_;
     StatusBar1Panel1->setText(text);

@@ -56,6 +56,10 @@ public:
     // The start-up sequence: caption, dictionary, every word listed. Returns false when
     // the dictionary cannot be opened; the user has then been told why.
     bool Load(const QString& dictionaryPath);
+    // Load at the program's start, with the window shown: a large dictionary's list is
+    // painted once every word is read, while they are still being put in order. Until Load
+    // returns the window takes no input: keys and clicks wait in the queue for the whole list.
+    bool LoadShown(const QString& dictionaryPath);
 
     // Refills the list with the words that contain the term; an empty term lists all.
     // When the file cannot be read, lists the words as last read, says so in the status
@@ -95,6 +99,10 @@ private:
     // it holds now, and the user is told.
     void ShowChangedElsewhere(const store::DbError& error);
     void ShowStatus(const QString& term);
+    // The first rows of every word and their count, shown and painted while the rest are put
+    // in order (LoadShown).
+    void ShowFirstRows(std::shared_ptr<const store::WordIndex> first, std::size_t total);
+    void WaitForFirstPaint();
     void FitNumberColumn();
 
     void txtSearch_Change();
@@ -125,7 +133,9 @@ private:
     WordListModel* model_ = nullptr;
     QPointer<about::frmAbout> about_;
     bool readTrouble_ = false;
-    QString readNote_;  // what the status bar says about reading the file; empty when fine
+    bool showEarly_ = false;   // Load shows the first rows as soon as they are known
+    bool shownEarly_ = false;  // and it did
+    QString readNote_;         // what the status bar says about reading the file; empty when fine
     // What the status bar last added to the count (AddToStatus): kept when the list is filled
     // again for other programs' writes, dropped at the user's next step.
     QString statusNote_;

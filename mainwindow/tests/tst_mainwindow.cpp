@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -90,6 +91,8 @@ private slots:
     void init() { test::StartWithNoSettings(); }
     void cleanupTestCase() { test::RemoveSettings(); }
     void startsWithEveryWordNumbered();
+    void startShownPaintsTheFirstRowsOfTheWholeList_data();
+    void startShownPaintsTheFirstRowsOfTheWholeList();
     void screenReadersSeeTheListAsATable();
     void typingNarrowsOneRefillPerEdit();
     void rowClickFillsEditor();
@@ -152,6 +155,79 @@ void MainWindowTest::startsWithEveryWordNumbered() {
                    .data(mainwindow::WordListModel::IdRole)
                    .toString();
     QCOMPARE(ids, QStringList({"2", "3", "1"}));
+}
+
+namespace {
+
+// What the list showed at its first paint: the rows it had, the first ones' numbers and words,
+// what the status bar said, and whether the window had all its words in order by then.
+struct FirstPaintSeen : QObject {
+    FirstPaintSeen(tivor::windowing::ReportList* list, QLabel* status, const bool* loaded)
+        : list_(list), status_(status), loaded_(loaded) {
+        list->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painted) return false;
+        painted = true;
+        whole = *loaded_;
+        rows = list_->model()->rowCount();
+        for (int row = 0; row < std::min(rows, 20); ++row)
+            firstRows << list_->model()->index(row, NumberColumn).data().toString() + " " +
+                             list_->model()->index(row, WordColumn).data().toString();
+        status = status_->text();
+        return false;
+    }
+    tivor::windowing::ReportList* list_;
+    QLabel* status_;
+    const bool* loaded_;
+    bool painted = false, whole = false;
+    int rows = 0;
+    QStringList firstRows;
+    QString status;
+};
+
+}  // namespace
+
+// The program's start shows the window and paints the list once every word is read, while they
+// are put in order: what it paints then is the whole list's first rows, under its count.
+void MainWindowTest::startShownPaintsTheFirstRowsOfTheWholeList_data() {
+    QTest::addColumn<bool>("early");  // some words are not where the file's order puts them
+    QTest::newRow("plain words, in the file's order") << false;
+    QTest::newRow("words that must be put in order") << true;
+}
+
+void MainWindowTest::startShownPaintsTheFirstRowsOfTheWholeList() {
+    QFETCH(bool, early);
+    std::vector<test::Word> words;
+    for (int i = 0; i < 3000; ++i)
+        words.push_back({QString("kata%1").arg(i, 4, 10, QChar('0')), "arti"});
+    // Folded, they sort before plain words that the file's order puts first.
+    if (early)
+        for (const char* word :
+             {"Ápfel", "  ab", "ǅemal", "1ère", "Œuvre", "ḱata0001", "日本", "ŉ"})
+            for (int k = 0; k < 10; ++k)
+                words.push_back({QString::fromUtf8(word) + QString::number(k), "arti"});
+    DictionaryFile file(words);
+    mainwindow::frmMain window;
+    auto* list = window.findChild<tivor::windowing::ReportList*>("lstView");
+    auto* status = window.findChild<QLabel*>("StatusBar1Panel1");
+    bool loaded = false;
+    FirstPaintSeen seen(list, status, &loaded);
+    QVERIFY(window.LoadShown(file.Path()));
+    loaded = true;
+    QVERIFY(window.isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return seen.painted; }));
+    QCOMPARE(seen.whole, !early);
+    QCOMPARE(seen.rows, list->model()->rowCount());
+    QCOMPARE(seen.rows, int(words.size()));
+    QStringList whole;
+    for (int row = 0; row < 20; ++row)
+        whole << QString::number(row + 1) + " " +
+                     list->model()->index(row, WordColumn).data().toString();
+    QCOMPARE(seen.firstRows, whole);
+    QCOMPARE(seen.status, status->text());
+    QCOMPARE(status->text(),
+             QLocale(QLocale::English).toString(qlonglong(words.size())) + " words");
 }
 
 // What assistive technology is told about the list: a table of the rows with its name.

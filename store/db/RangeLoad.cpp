@@ -141,9 +141,13 @@ public:
             if (s == &between_)
                 if (DbError e = s->Bind(2, bounds.At(bound + 1))) return e;
         }
+        // Filled here and moved to its place at the end: the ranges' rows lie side by side,
+        // and cores adding to neighbours would keep taking each other's cache lines.
+        Rows read;
         ResetOnExit reset(*s);
         DbError e;
-        while (s->Step(&e)) rows->Add(s->Int64(0), s->Bytes(1));
+        while (s->Step(&e)) read.Add(s->Int64(0), s->Bytes(1));
+        *rows = std::move(read);
         return e;
     }
     // Adds the word at or after each Id to *words (none past the last Id).
@@ -215,9 +219,11 @@ public:
         if (DbError e = s->Bind(1, stretches.Lowest(k))) return e;
         if (s == &between_)
             if (DbError e = s->Bind(2, stretches.Lowest(k + 1))) return e;
+        MeaningRows read;  // moved to its place at the end, as the words are
         ResetOnExit reset(*s);
         DbError e;
-        while (s->Step(&e)) rows->Add(s->Int64(0), s->Bytes(1));
+        while (s->Step(&e)) read.Add(s->Int64(0), s->Bytes(1));
+        *rows = std::move(read);
         return e;
     }
 

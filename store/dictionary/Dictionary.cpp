@@ -93,6 +93,7 @@ DbError Dictionary::ReadVersion(qint64* version) {
 }
 
 DbError Dictionary::Reload() {
+    const WordIndex::FirstRowsShown early = std::exchange(early_, {});
     // A read in the background began before this one, and can tell no more.
     reloader_->Cancel();
     ticket_ = 0;
@@ -120,7 +121,7 @@ DbError Dictionary::Reload() {
         if (e) return e;
     }
     std::shared_ptr<const WordIndex> asRead;
-    std::shared_ptr<const WordIndex> read = words.Finish(&asRead);
+    std::shared_ptr<const WordIndex> read = words.Finish(&asRead, early);
     if (!read) return WordsTooLarge(QDir::toNativeSeparators(path_));
     std::shared_ptr<const WordIndex> before = std::exchange(words_, std::move(read));
     tidy_.Release({std::move(asRead), std::move(before)});

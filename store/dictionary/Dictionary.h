@@ -98,6 +98,11 @@ public:
         return listing.index == words_ && changes_.empty() && listing.meanings == MeaningsReady();
     }
     const QString& Path() const { return path_; }
+    // For the first read of every word only: once every word is read and while they are put in
+    // order, early is told the first rows in listing order and the count of all, on this
+    // thread, so that a window can paint them meanwhile (no transaction is open then). It
+    // must not call back into the dictionary.
+    void ShowFirstRowsEarly(WordIndex::FirstRowsShown early) { early_ = std::move(early); }
 
     // ---- Undo, Redo and Update Word (DictionaryEdit.cpp) ----
     // The window keeps what each of its writes did, as the rows before and after it, and
@@ -267,6 +272,7 @@ private:
     FileStamp known_;
     DbError trouble_;        // why the last background read failed (told at each search)
     bool firstRead_ = true;  // no read has gone through yet: only that one waits for locks
+    WordIndex::FirstRowsShown early_;     // for the first read of every word, if it is wanted
     FileState state_ = FileState::kOpen;  // where the file stands for our next write
     // How many WorkHolds are out: while any is, no other file is taken in.
     std::shared_ptr<std::atomic<int>> holds_ = std::make_shared<std::atomic<int>>(0);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 namespace tivor::store {
 
@@ -50,6 +51,29 @@ std::uint64_t KeyPrefix(QByteArrayView key) {
     std::uint64_t prefix = 0;
     for (unsigned char b : bytes) prefix = prefix << 8 | b;
     return prefix;
+}
+
+// A row as the listing order compares it: its trimmed key set out once, not trimmed again at
+// every comparison, and the key's first eight bytes as one number, so that most comparisons
+// never touch the text.
+struct SortItem {
+    std::uint64_t prefix;
+    QByteArrayView key;
+    qint64 id;
+    std::uint32_t row;
+};
+
+SortItem SortItemOf(QByteArrayView key, qint64 id, std::uint32_t row) {
+    key = TrimSpaces(key);
+    return SortItem{KeyPrefix(key), key, id, row};
+}
+
+// Keys whose first eight bytes differ are in the order of those bytes (a shorter key is
+// padded with zeros, which sorts it first, as a comparison of the text would).
+bool SortItemLess(const SortItem& a, const SortItem& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int c = a.key.compare(b.key, Qt::CaseSensitive);
+    return c != 0 ? c < 0 : a.id < b.id;
 }
 
 }  // namespace
@@ -227,25 +251,9 @@ std::shared_ptr<WordIndex> WordIndex::Sorted() const {
                   std::copy(part.kept.begin(), late, misfits.data() + misfitAt[p]));
         part = Part();
     });
-    // The sort compares trimmed keys set out once, not trimmed again at every comparison, and
-    // their first eight bytes as one number, so that most comparisons never touch the text.
-    struct Item {
-        std::uint64_t prefix;
-        QByteArrayView key;
-        qint64 id;
-        std::uint32_t row;
-    };
-    auto itemFor = [this](std::uint32_t row) {
-        const QByteArrayView key = TrimSpaces(KeyAt(row));
-        return Item{KeyPrefix(key), key, ids_[row], row};
-    };
-    // Keys whose first eight bytes differ are in the order of those bytes (a shorter key is
-    // padded with zeros, which sorts it first, as a comparison of the text would).
-    auto itemLess = [](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int c = a.key.compare(b.key, Qt::CaseSensitive);
-        return c != 0 ? c < 0 : a.id < b.id;
-    };
+    using Item = SortItem;
+    auto itemFor = [this](std::uint32_t row) { return SortItemOf(KeyAt(row), ids_[row], row); };
+    const auto itemLess = SortItemLess;
     RawBuffer<Item> items(misfits.size());
     ForRangesOnAllCores(misfits.size(), 50000, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) items[i] = itemFor(misfits[i]);
@@ -425,7 +433,7 @@ void WordIndex::Builder::AddMeaning(qint64 id, QByteArrayView meaning) {
 }
 
 std::shared_ptr<const WordIndex> WordIndex::Builder::Finish(
-    std::shared_ptr<const WordIndex>* asRead) {
+    std::shared_ptr<const WordIndex>* asRead, const FirstRowsShown& early) {
     if (tooLarge_ || (!folded_ && !index_->FoldAll())) {
         *this = Builder();
         return nullptr;
@@ -433,7 +441,18 @@ std::shared_ptr<const WordIndex> WordIndex::Builder::Finish(
     if (!index_->ids_.empty())
         index_->maxId_ = *std::max_element(index_->ids_.begin(), index_->ids_.end());
     // Rows usually arrive in the database index's order, which matches ours for ASCII.
-    std::shared_ptr<WordIndex> done = index_->InOrder() ? index_ : index_->Sorted();
+    std::shared_ptr<WordIndex> done;
+    if (index_->InOrder()) {
+        done = index_;
+    } else if (!early) {
+        done = index_->Sorted();
+    } else {
+        const std::shared_ptr<const WordIndex> first = index_->FirstRows(kFirstRows);
+        // On threads of its own (the pool's, called from there), while this one shows them.
+        std::thread sorter([this, &done] { done = index_->Sorted(); });
+        early(first, index_->size());
+        sorter.join();
+    }
     if (withMeanings_) {
         meanings_.Take(std::move(added_));
         done->AttachMeanings(meanings_);
@@ -445,6 +464,44 @@ std::shared_ptr<const WordIndex> WordIndex::Builder::Finish(
     meanings_ = MeaningRead();
     added_ = MeaningRows();
     return done;
+}
+
+// The k smallest rows of each stretch in a heap of its own, the largest on top, then the
+// heaps' rows in order: a pass over the keys, most rows turned away at their first byte.
+std::shared_ptr<const WordIndex> WordIndex::FirstRows(std::size_t k) const {
+    std::vector<std::vector<SortItem>> heaps(CorePool::Instance().Cores());
+    std::atomic<std::size_t> used{0};
+    ForRangesOnAllCores(size(), 50000, [&](std::size_t begin, std::size_t end) {
+        std::vector<SortItem>& heap = heaps[used++];
+        heap.reserve(k + 1);
+        for (auto row = static_cast<std::uint32_t>(begin); row < end; ++row) {
+            if (heap.size() == k) {
+                // Most rows are turned away by their first byte (one that is no blank is the
+                // first byte of the trimmed key), the rest by their first eight.
+                const char* key = keys_.constData() + keyStart_[row];
+                const auto firstByte = static_cast<unsigned char>(key[0]);
+                if (firstByte != ' ' && firstByte != 0xFF && firstByte > heap.front().prefix >> 56)
+                    continue;
+                if (KeyPrefix(TrimSpaces(KeyAt(row))) > heap.front().prefix) continue;
+            }
+            const SortItem item = SortItemOf(KeyAt(row), ids_[row], row);
+            if (heap.size() == k && !SortItemLess(item, heap.front())) continue;
+            heap.push_back(item);
+            std::push_heap(heap.begin(), heap.end(), SortItemLess);
+            if (heap.size() > k) {
+                std::pop_heap(heap.begin(), heap.end(), SortItemLess);
+                heap.pop_back();
+            }
+        }
+    });
+    std::vector<SortItem> first;
+    for (std::size_t h = 0; h < used; ++h)
+        first.insert(first.end(), heaps[h].begin(), heaps[h].end());
+    std::sort(first.begin(), first.end(), SortItemLess);
+    first.resize(std::min(first.size(), k));
+    auto rows = std::make_shared<WordIndex>();
+    for (const SortItem& item : first) rows->Append(item.id, KeyAt(item.row), StoredAt(item.row));
+    return rows;
 }
 
 // Each row's meaning is found by its Id among the stretches read, and the rows are laid out

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -45,6 +46,12 @@ public:
     }
     qsizetype WordBytes() const { return words_.size(); }
 
+    // Told the first rows of a listing of every word, and how many words there are in all.
+    using FirstRowsShown =
+        std::function<void(std::shared_ptr<const WordIndex> first, std::size_t total)>;
+    // More than a list shows on a screen of any size.
+    static constexpr std::size_t kFirstRows = 256;
+
     // Collects words as they are read, straight into the index's own storage, then puts
     // them in listing order: by folded word, ties by Id. Rows come one by one (Add), or all
     // of them at once as readers folded them (AddFolded), not both. Finish gives null when
@@ -60,8 +67,12 @@ public:
         void SetMeanings(MeaningRead read);
         void AddMeaning(qint64 id, QByteArrayView meaning);  // as stored
         // asRead, when given, receives the rows in the order read if they were put in order
-        // into an index of their own, for the caller to let go of where it likes.
-        std::shared_ptr<const WordIndex> Finish(std::shared_ptr<const WordIndex>* asRead = nullptr);
+        // into an index of their own, for the caller to let go of where it likes. early, when
+        // given and the rows must be put in order, is called on this thread, once, with the
+        // first kFirstRows rows in listing order (an index of their own) and the count of all,
+        // while the rest are put in order on other threads.
+        std::shared_ptr<const WordIndex> Finish(std::shared_ptr<const WordIndex>* asRead = nullptr,
+                                                const FirstRowsShown& early = {});
 
     private:
         std::shared_ptr<WordIndex> index_;
@@ -150,6 +161,8 @@ private:
     bool FoldAll();
     bool InOrder() const;
     std::shared_ptr<WordIndex> Sorted() const;
+    // The first k rows in listing order, as an index of their own.
+    std::shared_ptr<const WordIndex> FirstRows(std::size_t k) const;
     void AppendRows(const WordIndex& from, std::size_t begin, std::size_t end);
     // Lays out the meanings of every row in row order, on all cores, and lets the read go;
     // with `exactly`, only when the read has exactly the rows' Ids (else false, nothing held).

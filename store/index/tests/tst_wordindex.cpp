@@ -84,6 +84,7 @@ void WordIndexTest::listingOrderFromRowsAsRead_data() {
     QTest::addColumn<int>("oddEvery");
     for (bool folded : {false, true}) {
         const char* how = folded ? "stretches folded by readers" : "one by one";
+        QTest::addRow("fewer than the first rows shown, %s", how) << 100 << true << folded << 3;
         QTest::addRow("few, %s", how) << 2000 << false << folded << 997;
         QTest::addRow("many in index order, %s", how) << 320000 << false << folded << 997;
         QTest::addRow("many in reverse, %s", how) << 320000 << true << folded << 997;
@@ -112,9 +113,24 @@ void WordIndexTest::listingOrderFromRowsAsRead() {
     } else {
         for (const Row& r : rows) builder.Add(r.id, r.word);
     }
-    const std::shared_ptr<const store::WordIndex> index = builder.Finish();
+    // The first rows a window paints while the rest are put in order: told once, and the very
+    // rows the whole listing begins with.
+    std::vector<std::shared_ptr<const store::WordIndex>> told;
+    std::size_t toldTotal = 0;
+    const std::shared_ptr<const store::WordIndex> index = builder.Finish(
+        nullptr, [&](std::shared_ptr<const store::WordIndex> first, std::size_t total) {
+            told.push_back(std::move(first));
+            toldTotal = total;
+        });
     const auto expected = ReferenceOrder(rows);
     QCOMPARE(index->size(), expected.size());
+    QCOMPARE(told.size(), std::size_t(1));
+    QCOMPARE(toldTotal, expected.size());
+    QCOMPARE(told[0]->size(), std::min(expected.size(), store::WordIndex::kFirstRows));
+    for (std::size_t i = 0; i < told[0]->size(); ++i) {
+        QCOMPARE(told[0]->IdAt(i), expected[i].first);
+        QCOMPARE(QString::fromUtf8(told[0]->WordAt(i)), expected[i].second);
+    }
     for (std::size_t i = 0; i < expected.size(); ++i) {
         if (index->IdAt(i) != expected[i].first ||
             QString::fromUtf8(index->WordAt(i)) != expected[i].second)

@@ -30,6 +30,7 @@ private:
 #include <QThread>
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,10 +153,8 @@ SpellingChecker::SpellingChecker(const QString& language) {
     const std::string affPath = aff.isEmpty() ? std::string() : HunspellPath(aff);
     const std::string dicPath = dic.isEmpty() ? std::string() : HunspellPath(dic);
     if (affPath.empty() || dicPath.empty()) return;  // the language is not checked
-    auto read = std::make_shared<std::unique_ptr<Hunspell>>();
-    loader_ = QThread::create([read, affPath, dicPath] {
-        *read = std::make_unique<Hunspell>(affPath.c_str(), dicPath.c_str());
-    });
+    auto read = std::make_shared<Dictionary>();
+    loader_ = QThread::create([read, affPath, dicPath] { *read = Open(affPath, dicPath); });
     connect(loader_, &QThread::finished, this, [this, read] {
         loader_->deleteLater();
         loader_ = nullptr;
@@ -168,6 +167,28 @@ SpellingChecker::SpellingChecker(const QString& language) {
         emit Loaded();
     });
     loader_->start();
+}
+
+namespace {
+
+// hunspell keeps one table of letter cases for all its dictionaries, made by the first one
+// opened and freed with the last one closed, without a lock: two languages read at once on
+// their threads crashed. Dictionaries are opened and closed one at a time.
+std::mutex& OpenOrClose() {
+    static std::mutex one;
+    return one;
+}
+
+}  // namespace
+
+SpellingChecker::Dictionary SpellingChecker::Open(const std::string& aff, const std::string& dic) {
+    const std::lock_guard<std::mutex> lock(OpenOrClose());
+    return Dictionary(new Hunspell(aff.c_str(), dic.c_str()));
+}
+
+void SpellingChecker::Close::operator()(Hunspell* dictionary) const {
+    const std::lock_guard<std::mutex> lock(OpenOrClose());
+    delete dictionary;
 }
 
 SpellingChecker::~SpellingChecker() {

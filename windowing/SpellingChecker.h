@@ -46,10 +46,6 @@ private:
 // One language's checker (a dictionary's .aff and .dic pair), shared by the boxes that check
 // that language. The dictionary is read on a thread of its own; until it is in, and when no
 // dictionary for the language is found, every word is accepted.
-//
-// State: hunspell_ is the dictionary once read (null before, and when none was found);
-// loader_ the thread reading it while it runs; utf8_ whether the dictionary takes UTF-8, and
-// otherwise encoding_ names the one it does (its .aff's SET line).
 class SpellingChecker : public QObject {
     Q_OBJECT
 public:
@@ -73,11 +69,18 @@ private:
     std::string Encoded(const QString& word) const;
     QString Decoded(const std::string& bytes) const;
 
+    // Opens and closes hunspell's dictionaries one at a time (see the .cpp).
+    struct Close {
+        void operator()(Hunspell* dictionary) const;
+    };
+    using Dictionary = std::unique_ptr<Hunspell, Close>;
+    static Dictionary Open(const std::string& aff, const std::string& dic);
+
     std::shared_ptr<AcceptedWords> accepted_ = AcceptedWords::Shared();
-    std::unique_ptr<Hunspell> hunspell_;
-    QThread* loader_ = nullptr;
-    bool utf8_ = true;
-    QByteArray encoding_;
+    Dictionary hunspell_;        // the dictionary once read (null before, and when none was found)
+    QThread* loader_ = nullptr;  // the thread reading it, while it runs
+    bool utf8_ = true;           // the dictionary takes UTF-8 words
+    QByteArray encoding_;        // else the encoding it takes (its .aff's SET line)
 };
 
 // The folders searched for LANGUAGE.aff and LANGUAGE.dic, first match taken: the

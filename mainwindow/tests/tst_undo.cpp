@@ -21,6 +21,10 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
+#include <optional>
+#include <vector>
+
 using namespace tivor;
 using test::AlertWatcher;
 using test::Column;
@@ -171,6 +175,27 @@ void Act(MainWindow& w, const QString& action, const QString& csv) {
         windowing::SetFileChooser({});
     }
 }
+
+// The system's temporary folder is `path` while this lives, as each system names it (TMPDIR;
+// TMP and TEMP on Windows).
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const QString& path) {
+        for (const char* name : kNames) {
+            were_.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                            : std::nullopt);
+            qputenv(name, QFile::encodeName(QDir::toNativeSeparators(path)));
+        }
+    }
+    ~TemporaryFolder() {
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            were_[i] ? qputenv(kNames[i], *were_[i]) : qunsetenv(kNames[i]);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"TMPDIR", "TMP", "TEMP"};
+    std::vector<std::optional<QByteArray>> were_;
+};
 
 }  // namespace
 
@@ -508,8 +533,8 @@ void UndoTest::largeImportWaitsOutOfMemory_data() {
 void UndoTest::largeImportWaitsOutOfMemory() {
     QFETCH(QString, temporaryFile);
     QTemporaryDir temporary;
-    const QByteArray tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const TemporaryFolder folder(temporary.path());
+    QCOMPARE(QDir(QDir::tempPath()), QDir(temporary.path()));
     DictionaryFile dictionary({{"alpha", "a"}, {"beta", "b"}, {"delta", "d"}});
     QTemporaryDir dir;
     QByteArray csv = "Word,Meaning\r\n";
@@ -562,7 +587,6 @@ void UndoTest::largeImportWaitsOutOfMemory() {
         QCOMPARE(FileRows(dictionary.Path()), imported);
         QVERIFY(!w.undo->isEnabled());
     }
-    qputenv("TMPDIR", tmpdir);
 }
 
 void UndoTest::updateWordChecksLikeSave_data() {

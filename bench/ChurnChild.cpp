@@ -5,6 +5,7 @@
 //   fresh  after-import  after-undo  after-meanings-on-and-off  after-a-save
 // Every question is answered as a user adding a whole file does ("Add All", "Yes").
 #include "FileDialogs.h"
+#include "ProcessMemory.h"
 #include "ReportList.h"
 #include "ReturnMemory.h"
 #include "frmMain.h"
@@ -20,24 +21,8 @@
 #include <QToolButton>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 namespace {
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    long value = 0;
-    while (status >> word) {
-        if (word == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
 
 // What a user waits for after a step: the list painted, and five seconds of the window's own
 // looks (the reads the step brought land, and what they left over is let go).
@@ -48,7 +33,7 @@ long SettledKiB(tivor::mainwindow::frmMain& window) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return ResidentKiB();
+    return tivor::bench::StatusKiB("VmRSS:");
 }
 
 // Answers every question box: "Add All" (YesToAll) where offered, else Yes, else OK.
@@ -86,7 +71,7 @@ int main(int argc, char** argv) {
     };
     const long imported = action("mnuImport");
     const long undone = action("mnuUndo");
-    (void)action("mnuSearchMeanings");  // on: every meaning read
+    (void)action("mnuSearchMeanings");                  // on: every meaning read
     const long meanings = action("mnuSearchMeanings");  // and off again
     window.findChild<QLineEdit*>(QStringLiteral("txtWord"))->setText(QStringLiteral("churned"));
     window.findChild<QPlainTextEdit*>(QStringLiteral("txtMeaning"))

@@ -44,19 +44,24 @@ QByteArray Blob(int chars) {
     return blob;
 }
 
-mainwindow::frmMain& Window(int size) {
-    auto& w = windows[size];
-    if (w) return *w;
+// A window on a new dictionary `name` of two words, "besar" meaning `meaning` and "kecil".
+std::unique_ptr<mainwindow::frmMain> WindowOn(const QString& name, const QByteArray& meaning) {
     const QDir folder(bench::DataFolder());
     folder.mkpath(QStringLiteral("."));
-    const QString path = folder.filePath(QStringLiteral("meaning-%1.mdb").arg(size));
+    const QString path = folder.filePath(name);
     QFile::remove(path);
-    if (store::CreateDictionary(path, {{"besar", Blob(kMeaningChars[size])}, {"kecil", "small"}}))
+    if (store::CreateDictionary(path, {{"besar", meaning}, {"kecil", "small"}}))
         qFatal("cannot make %s", qPrintable(path));
-    w = std::make_unique<mainwindow::frmMain>();
+    auto w = std::make_unique<mainwindow::frmMain>();
     if (!w->Load(path)) qFatal("cannot load %s", qPrintable(path));
     w->show();
     bench::Settle();
+    return w;
+}
+
+mainwindow::frmMain& Window(int size) {
+    auto& w = windows[size];
+    if (!w) w = WindowOn(QStringLiteral("meaning-%1.mdb").arg(size), Blob(kMeaningChars[size]));
     return *w;
 }
 
@@ -111,17 +116,7 @@ std::map<bool, std::unique_ptr<mainwindow::frmMain>> proseWindows;
 
 mainwindow::frmMain& ProseWindow(bool lines) {
     auto& w = proseWindows[lines];
-    if (w) return *w;
-    const QDir folder(bench::DataFolder());
-    folder.mkpath(QStringLiteral("."));
-    const QString path = folder.filePath(QStringLiteral("prose-%1.mdb").arg(lines));
-    QFile::remove(path);
-    if (store::CreateDictionary(path, {{"besar", Prose(lines)}, {"kecil", "small"}}))
-        qFatal("cannot make %s", qPrintable(path));
-    w = std::make_unique<mainwindow::frmMain>();
-    if (!w->Load(path)) qFatal("cannot load %s", qPrintable(path));
-    w->show();
-    bench::Settle();
+    if (!w) w = WindowOn(QStringLiteral("prose-%1.mdb").arg(lines), Prose(lines));
     return *w;
 }
 

@@ -7,6 +7,7 @@
 #include "Data.h"
 #include "Dictionary.h"
 #include "DictionaryLocation.h"
+#include "ProcessMemory.h"
 #include "ReportList.h"
 #include "Scan.h"
 #include "WorstTerms.h"
@@ -28,7 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,20 +51,6 @@ void Note(const std::string& name, double ms) { measured[name] = ms; }
 std::map<std::string, std::string> noteTerm;
 QByteArray worstMeaningsTerm;  // the slowest term found, with the grams
 double gramsMadeMs = 0, gramsOverFile = 0;
-
-long StatusKiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    long value = 0;
-    while (status >> word) {
-        if (word == key) {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
 
 // Every window of the benchmark keeps its settings in a folder of its own, not the user's,
 // from the start: a user's Search Meanings Too would turn the meanings on for every window.
@@ -117,27 +103,34 @@ mainwindow::frmMain* Window(benchmark::State& state) {
 }
 
 // From the new term to the final paint, after the view has laid out its scroll bar; each
-// time from another term, so that the row count changes.
+// time from the list of `from`, so that the row count changes. The milliseconds in all.
+double TimeRefills(benchmark::State& state, mainwindow::frmMain& w, windowing::ReportList& list,
+                   const QString& from, const QString& term) {
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.ShowWords(from);
+        QCoreApplication::processEvents();
+        list.viewport()->repaint();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        w.ShowWords(term);
+        QCoreApplication::processEvents();
+        list.viewport()->repaint();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    return total;
+}
+
+// From the new term to the final paint, each time from another term (TimeRefills).
 void RealMeaningsRefill(benchmark::State& state) {
     mainwindow::frmMain* w = Window(state);
     if (!w) return;
     auto* list = w->findChild<windowing::ReportList*>(QStringLiteral("lstView"));
     const QString term = QString::fromUtf8(kTerms[state.range(0)]);
     const QString other = term.isEmpty() ? QStringLiteral("xq") : QString();
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        w->ShowWords(other);
-        QCoreApplication::processEvents();
-        list->viewport()->repaint();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        w->ShowWords(term);
-        QCoreApplication::processEvents();
-        list->viewport()->repaint();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
-    }
+    const double total = TimeRefills(state, *w, *list, other, term);
     state.counters["rows"] = list->model()->rowCount();
     Note("refill/" + std::to_string(state.range(0)), total / double(state.iterations()));
 }
@@ -278,20 +271,7 @@ void RealMeaningsWorstRefill(benchmark::State& state) {
     }
     auto* list = w->findChild<windowing::ReportList*>(QStringLiteral("lstView"));
     const QString term = QString::fromUtf8(worstMeaningsTerm);
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        w->ShowWords(QString());
-        QCoreApplication::processEvents();
-        list->viewport()->repaint();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        w->ShowWords(term);
-        QCoreApplication::processEvents();
-        list->viewport()->repaint();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
-    }
+    const double total = TimeRefills(state, *w, *list, QString(), term);
     state.counters["rows"] = list->model()->rowCount();
     state.SetLabel(worstMeaningsTerm.toStdString());
     Note("worst-refill", total / double(state.iterations()));
@@ -447,7 +427,7 @@ void RealMeaningsOn(benchmark::State& state) {
     w.show();
     QCoreApplication::processEvents();
     const double fileBytes = static_cast<double>(QFile(path).size());
-    const double before = StatusKiB("VmRSS:") * 1024.0;
+    const double before = bench::StatusKiB("VmRSS:") * 1024.0;
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -465,14 +445,14 @@ void RealMeaningsOn(benchmark::State& state) {
             QCoreApplication::processEvents();
             QThread::msleep(5);
         }
-        state.counters["rss_on_over_file"] = StatusKiB("VmRSS:") * 1024.0 / fileBytes;
+        state.counters["rss_on_over_file"] = bench::StatusKiB("VmRSS:") * 1024.0 / fileBytes;
         Item(w)->setChecked(false);
         QCoreApplication::processEvents();
-        state.counters["rss_off_over_file"] = StatusKiB("VmRSS:") * 1024.0 / fileBytes;
+        state.counters["rss_off_over_file"] = bench::StatusKiB("VmRSS:") * 1024.0 / fileBytes;
         state.ResumeTiming();
     }
     state.counters["rss_before_over_file"] = before / fileBytes;
-    state.counters["peak_over_file"] = StatusKiB("VmHWM:") * 1024.0 / fileBytes;
+    state.counters["peak_over_file"] = bench::StatusKiB("VmHWM:") * 1024.0 / fileBytes;
     Note("on", total / double(state.iterations()));
 }
 

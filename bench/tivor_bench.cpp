@@ -6,6 +6,7 @@
 #include "Data.h"
 #include "Harness.h"
 #include "PlainRefill.h"
+#include "ProcessMemory.h"
 #include "RatioReporter.h"
 #include "ReportList.h"
 #include "ReturnMemory.h"
@@ -22,7 +23,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -44,20 +44,6 @@ QString Dictionary(int rows) { return bench::MakeDictionary(bench::DataFolder(),
 
 windowing::ReportList* List(mainwindow::frmMain& window) {
     return window.findChild<windowing::ReportList*>(QStringLiteral("lstView"));
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
 }
 
 // The term's last key, its list never shown before the one key back (see TypeLastKey).
@@ -243,7 +229,7 @@ void Memory(benchmark::State& state) {
         window->Load(path);
         window->show();
         bench::Settle();
-        state.counters["rss_over_file"] = ResidentKiB() * 1024.0 / fileBytes;
+        state.counters["rss_over_file"] = bench::StatusKiB("VmRSS:") * 1024.0 / fileBytes;
         state.counters["file_MB"] = fileBytes / 1e6;
     }
 }
